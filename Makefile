@@ -1,0 +1,38 @@
+# make run   installs what is missing, builds, starts Hexapane
+# make test  installs what is missing, builds, runs every test
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build run test bench format clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+configure: $(BUILD)/CMakeCache.txt
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: deps build
+	$(BUILD)/hexapane
+
+# Unit and widget tests run on the offscreen platform; the end-to-end tests
+# drive the real binary on a private Xvfb server.
+test: deps build
+	cd $(BUILD) && ctest --output-on-failure -L unit -j $(JOBS)
+	tools/with-xvfb.sh sh -c 'cd $(BUILD) && ctest --output-on-failure -L e2e'
+
+bench: deps build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD)
