@@ -1,0 +1,216 @@
+// The window's fixed composition: two rows of three panes with splitters,
+// the context menu and the two timers, with their names, nesting, alignment,
+// initial geometry and handler bindings.
+#include "mainwindow/MainImpl.h"
+#include "mainwindow/UpGlyph.h"
+
+namespace {
+
+constexpr int kRowHeight[2] = {320, 348};
+constexpr int kColumnWidth[3] = {300, 300, 307};
+constexpr int kColumnLeft[3] = {0, 303, 606};
+
+QString PaneWhere(int r, int c) { return QStringLiteral("row %1, column %2").arg(r).arg(c); }
+
+}  // namespace
+
+void TMain::CreateComponents() {
+  SetCaption(QStringLiteral("Hexapane"));
+  setObjectName(QStringLiteral("Main"));
+  // The initial composition: outer 921 x 703 at 393, 203 with a client area of
+  // 913 x 671; the creation handler sizes and centres it before it shows.
+  SetLeft(393);
+  SetTop(203);
+  SetClientWidth(913);
+  SetClientHeight(671);
+
+  VP01 = new TPanel(this, QStringLiteral("VP01"));
+  VP01->SetBounds(0, 0, 913, 320);
+  VP01->SetAlign(alTop);
+  VS01 = new TSplitter(this, QStringLiteral("VS01"));
+  VS01->SetBounds(0, 320, 913, 3);
+  VS01->SetAlign(alTop);
+  VS01->setCursor(Qt::SplitVCursor);
+  VP02 = new TPanel(this, QStringLiteral("VP02"));
+  VP02->SetBounds(0, 323, 913, 348);
+  VP02->SetAlign(alClient);
+
+  TPanel** columns[2][3] = {{&HP11, &HP12, &HP13}, {&HP21, &HP22, &HP23}};
+  TSplitter** splitters[2][2] = {{&HS11, &HS12}, {&HS21, &HS22}};
+  TPanel* rows[2] = {VP01, VP02};
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const QString rc = QStringLiteral("%1%2").arg(r + 1).arg(c + 1);
+      TPanel* hp = new TPanel(rows[r], QStringLiteral("HP") + rc);
+      hp->SetBounds(kColumnLeft[c], 0, kColumnWidth[c], kRowHeight[r]);
+      hp->SetAlign(c < 2 ? alLeft : alClient);
+      hp->OnResize = [this](TObject* Sender) { HPanelResize(Sender); };
+      *columns[r][c] = hp;
+      if (c < 2) {
+        TSplitter* hs = new TSplitter(rows[r], QStringLiteral("HS") + rc);
+        hs->SetBounds(kColumnLeft[c] + kColumnWidth[c], 0, 3, kRowHeight[r]);
+        hs->SetAlign(alLeft);
+        hs->setCursor(Qt::SplitHCursor);
+        *splitters[r][c] = hs;
+      }
+    }
+  }
+  for (int r = 1; r <= 2; ++r)
+    for (int c = 1; c <= 3; ++c) CreatePane(r, c);
+
+  CreateMenu();
+
+  EditTimer = new TTimer(this, QStringLiteral("EditTimer"));
+  EditTimer->SetEnabled(false);
+  EditTimer->SetInterval(200);
+  EditTimer->OnTimer = [this](TObject* Sender) { EditTimerTimer(Sender); };
+  RefreshTimer = new TTimer(this, QStringLiteral("RefreshTimer"));
+  RefreshTimer->SetEnabled(false);
+  RefreshTimer->SetInterval(1);
+  RefreshTimer->OnTimer = [this](TObject* Sender) { RefreshTimerTimer(Sender); };
+}
+
+void TMain::CreatePane(int r, int c) {
+  TPanel* const hps[2][3] = {{HP11, HP12, HP13}, {HP21, HP22, HP23}};
+  TPanel* hp = hps[r - 1][c - 1];
+  const QString rc = QStringLiteral("%1%2").arg(r).arg(c);
+  const QString where = PaneWhere(r, c);
+  const int width = hp->Width(), height = hp->Height();
+
+  auto* bp = new TPanel(hp, QStringLiteral("BP") + rc);
+  bp->SetBounds(0, 0, width, 24);
+  bp->SetAlign(alTop);
+  auto* pd = new TPanel(bp, QStringLiteral("PD") + rc);
+  pd->SetBounds(0, 0, 24, 24);
+  pd->SetAlign(alLeft);
+  auto* up = new TSpeedButton(pd, QStringLiteral("UP") + rc);
+  up->SetBounds(0, 0, 24, 24);
+  up->SetFlat(true);
+  up->SetGlyph(UpFolderGlyph(), QSize(13, 16));
+  up->SetHint(QStringLiteral("Up one level"));
+  up->setAccessibleName(QStringLiteral("Up one level, pane at %1").arg(where));
+  up->Button()->setAccessibleName(up->accessibleName());
+  up->OnClick = [this](TObject* Sender) { PrevFolderClick(Sender); };
+  auto* cb = new TVirtualExplorerCombobox(bp, QStringLiteral("CB") + rc);
+  cb->SetBounds(24, 0, width - 24, 24);
+  cb->SetAlign(alClient);
+  cb->SetTextType(ecbtFullPath);
+  cb->SetPath(QStringLiteral("CB") + rc);
+  cb->setAccessibleName(QStringLiteral("Address, pane at %1").arg(where));
+  cb->setAccessibleDescription(
+      QStringLiteral("The folder this pane shows; type a path or choose a folder"));
+
+  auto* lv = new TVirtualExplorerListviewEx(hp, QStringLiteral("LV") + rc);
+  lv->SetBounds(0, 24, width, height - 24);
+  lv->SetAlign(alClient);
+  lv->setAccessibleName(QStringLiteral("Files, pane at %1").arg(where));
+  lv->setAccessibleDescription(QStringLiteral("The items of the folder this pane shows"));
+  lv->SetActive(false);
+  lv->SetRootFolder(rfDesktop);
+  lv->SetViewStyle(vsxReport);
+  lv->SetColumnDetails(cdShellColumns);
+  lv->SetFileObjects({foFolders, foNonFolders, foHidden});
+  lv->SetFileSizeFormat(fsfExplorer);
+  lv->SetFileSort(fsFileType);
+  lv->SetDefaultNodeHeight(17);
+  lv->SetIndent(0);
+  lv->SetDragSize(150, 250);
+  lv->SetHintMode(hmHint);
+  lv->setFocusPolicy(Qt::StrongFocus);
+  lv->Header()->SetOptions(
+      {hoColumnResize, hoDblClickResize, hoDrag, hoShowSortGlyphs, hoVisible});
+  lv->Header()->SetAutoSizeIndex(-1);
+  TVETTreeOptions* o = lv->TreeOptions();
+  o->SetAutoOptions({toAutoScroll});
+  o->SetMiscOptions({toAcceptOLEDrop, toEditable, toReportMode, toToggleOnDblClick});
+  o->SetPaintOptions({toShowTreeLines, toUseBlendedImages, toGhostedIfUnfocused});
+  o->SetSelectionOptions({toMultiSelect, toRightClickSelect, toSiblingSelectConstraint});
+  o->SetVETFolderOptions({toHideRootFolder});
+  o->SetVETShellOptions({toRightAlignSizeColumn, toDragDrop, toShellColumnMenu});
+  o->SetVETSyncOptions({toCollapseTargetFirst, toExpandTarget, toSelectTarget});
+  o->SetVETMiscOptions({toBrowseExecuteFolder, toBrowseExecuteFolderShortcut,
+                        toBrowseExecuteZipFolder, toChangeNotifierThread, toExecuteOnDblClk});
+  o->SetVETImageOptions({toImages, toThreadedImages, toMarkCutAndCopy});
+  lv->SetColumnMenuItemCount(8);
+  lv->ThumbsOptions()->SetCacheFileName(QStringLiteral("Thumbnails.Cache"));
+  lv->SetExplorerComboBox(cb);
+  cb->SetVirtualExplorerTree(lv);
+  if (r == 1 && c == 1) {
+    lv->OnIncrementalSearch = [this](TObject* Sender, PVirtualNode Node, const QString& Text,
+                                     int& Result) {
+      ListviewIncrementalSearch(Sender, Node, Text, Result);
+    };
+  }
+
+  TPanel** bps[2][3] = {{&BP11, &BP12, &BP13}, {&BP21, &BP22, &BP23}};
+  TPanel** pds[2][3] = {{&PD11, &PD12, &PD13}, {&PD21, &PD22, &PD23}};
+  TSpeedButton** ups[2][3] = {{&UP11, &UP12, &UP13}, {&UP21, &UP22, &UP23}};
+  TVirtualExplorerCombobox** cbs[2][3] = {{&CB11, &CB12, &CB13}, {&CB21, &CB22, &CB23}};
+  TVirtualExplorerListviewEx** lvs[2][3] = {{&LV11, &LV12, &LV13}, {&LV21, &LV22, &LV23}};
+  *bps[r - 1][c - 1] = bp;
+  *pds[r - 1][c - 1] = pd;
+  *ups[r - 1][c - 1] = up;
+  *cbs[r - 1][c - 1] = cb;
+  *lvs[r - 1][c - 1] = lv;
+}
+
+void TMain::CreateMenu() {
+  PopupMenu = new TPopupMenu(this, QStringLiteral("PopupMenu"));
+  PopupMenu->OnPopup = [this](TObject* Sender) { PopupMenuPopup(Sender); };
+
+  // One item: its name, caption, parent, radio group (-1: not a radio item)
+  // and handler.
+  auto item = [this](TMenuItem* parent, const char* name, const char* caption, int group,
+                     void (TMain::*handler)(TObject*)) {
+    auto* mi = new TMenuItem(this, QString::fromLatin1(name));
+    mi->SetCaption(QString::fromLatin1(caption));
+    if (group >= 0) {
+      mi->SetRadioItem(true);
+      mi->SetAutoCheck(true);
+      mi->SetGroupIndex(group);
+    }
+    if (handler) mi->OnClick = [this, handler](TObject* Sender) { (this->*handler)(Sender); };
+    parent->Add(mi);
+    return mi;
+  };
+  TMenuItem* root = PopupMenu->Items();
+  MINew = item(root, "MINew", "New", -1, nullptr);
+  N1 = item(root, "N1", "-", -1, nullptr);
+  MIPaste = item(root, "MIPaste", "Paste", -1, &TMain::MIPasteClick);
+  PasteShortcut1 = item(root, "PasteShortcut1", "Paste Shortcut", -1, nullptr);
+  N2 = item(root, "N2", "-", -1, nullptr);
+  MIPaneStyle = item(root, "MIPaneStyle", "Pane Style", -1, nullptr);
+  MILargeIcons = item(MIPaneStyle, "MILargeIcons", "Large Icons", 0, &TMain::MILargeIconsClick);
+  MISmallIcons = item(MIPaneStyle, "MISmallIcons", "Small Icons", 0, &TMain::MISmallIconsClick);
+  MIList = item(MIPaneStyle, "MIList", "List", 0, &TMain::MIListClick);
+  MIDetails = item(MIPaneStyle, "MIDetails", "Details", 0, &TMain::MIDetailsClick);
+  MIThumbnails = item(MIPaneStyle, "MIThumbnails", "Thumbnails", 0, &TMain::MIThumbnailsClick);
+  ArrangeBy1 = item(root, "ArrangeBy1", "Arrange By", -1, nullptr);
+  MISortByName = item(ArrangeBy1, "MISortByName", "Name", 0, &TMain::MISortByNameClick);
+  MISortByType = item(ArrangeBy1, "MISortByType", "Type", 0, &TMain::MISortByTypeClick);
+  MISortBySize = item(ArrangeBy1, "MISortBySize", "Size", 0, &TMain::MISortBySizeClick);
+  MISortByDateModified = item(ArrangeBy1, "MISortByDateModified", "Date Modified", 0,
+                              &TMain::MISortByDateModifiedClick);
+  N4 = item(ArrangeBy1, "N4", "-", -1, nullptr);
+  MISortAscending = item(ArrangeBy1, "MISortAscending", "Ascending", 1,
+                         &TMain::MISortAscendingClick);
+  MISortDescending = item(ArrangeBy1, "MISortDescending", "Descending", 1,
+                          &TMain::MISortDescendingClick);
+  N6 = item(root, "N6", "-", -1, nullptr);
+  MIConfiguration = item(root, "MIConfiguration", "Configuration", -1, nullptr);
+  MILayout = item(MIConfiguration, "MILayout", "Layout", -1, nullptr);
+  N1x1 = item(MILayout, "N1x1", "1x1", 0, &TMain::N1x1Click);
+  N1x2 = item(MILayout, "N1x2", "1x2", 0, &TMain::N1x2Click);
+  N1x3 = item(MILayout, "N1x3", "1x3", 0, &TMain::N1x3Click);
+  N2x2 = item(MILayout, "N2x2", "2x2", 0, &TMain::N2x2Click);
+  N2x3 = item(MILayout, "N2x3", "2x3", 0, &TMain::N2x3Click);
+  N5 = item(MILayout, "N5", "-", -1, nullptr);
+  MIAutosize = item(MILayout, "MIAutosize", "Autosize", -1, &TMain::MIAutosizeClick);
+  MITextSize = item(MIConfiguration, "MITextSize", "Text Size", -1, nullptr);
+  MITextSizeSmall = item(MITextSize, "MITextSizeSmall", "Small", 0, &TMain::MITextSizeSmallClick);
+  MITextSizeMedium =
+      item(MITextSize, "MITextSizeMedium", "Medium", 0, &TMain::MITextSizeMediumClick);
+  MITextSizeLarge = item(MITextSize, "MITextSizeLarge", "Large", 0, &TMain::MITextSizeLargeClick);
+  N3 = item(root, "N3", "-", -1, nullptr);
+  MIRefresh = item(root, "MIRefresh", "Refresh", -1, &TMain::MIRefreshClick);
+}

@@ -1,0 +1,120 @@
+#pragma once
+// TMain: the main window. Six panes in a grid of two rows by three columns,
+// the context menu and two timers. Member functions live in the folder of
+// their concern: layout/, commands/, settings/; composition, life cycle, the
+// pane registry and deferred activation here.
+#include <cstdint>
+
+#include "platform/os/Messages.h"
+#include "platform/shell/ExplorerCombobox.h"
+#include "platform/shell/ExplorerListview.h"
+#include "platform/vcl/Form.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Panel.h"
+#include "platform/vcl/SpeedButton.h"
+#include "platform/vcl/Splitter.h"
+#include "platform/vcl/Timer.h"
+
+class TVirtualShellNewMenu;
+class TVirtualShellNewItemList;
+class TIniFile;
+
+class TMain : public TForm {
+  Q_OBJECT
+ public:
+  explicit TMain(QWidget* Owner);
+  ~TMain() override;
+
+  // Components, named as in the window's design.
+  TPanel *VP01, *VP02;
+  TSplitter* VS01;
+  TPanel *HP11, *HP12, *HP13, *HP21, *HP22, *HP23;
+  TSplitter *HS11, *HS12, *HS21, *HS22;
+  TPanel *BP11, *BP12, *BP13, *BP21, *BP22, *BP23;
+  TPanel *PD11, *PD12, *PD13, *PD21, *PD22, *PD23;
+  TSpeedButton *UP11, *UP12, *UP13, *UP21, *UP22, *UP23;
+  TVirtualExplorerCombobox *CB11, *CB12, *CB13, *CB21, *CB22, *CB23;
+  TVirtualExplorerListviewEx *LV11, *LV12, *LV13, *LV21, *LV22, *LV23;
+  TPopupMenu* PopupMenu;
+  TMenuItem *MINew, *N1, *MIPaste, *PasteShortcut1, *N2, *MIPaneStyle, *MILargeIcons,
+      *MISmallIcons, *MIList, *MIDetails, *MIThumbnails, *ArrangeBy1, *MISortByName,
+      *MISortByType, *MISortBySize, *MISortByDateModified, *N4, *MISortAscending,
+      *MISortDescending, *N6, *MIConfiguration, *MILayout, *N1x1, *N1x2, *N1x3, *N2x2, *N2x3,
+      *N5, *MIAutosize, *MITextSize, *MITextSizeSmall, *MITextSizeMedium, *MITextSizeLarge, *N3,
+      *MIRefresh;
+  TTimer* EditTimer;
+  TTimer* RefreshTimer;
+
+  // Life cycle (mainwindow/).
+  void FormCreate(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void RefreshTimerTimer(TObject* Sender);
+  void Dispatch(TMessage& Message) override;
+
+  // Layout (layout/).
+  void StorePaneSizes();
+  void AutosizePanes();
+  void N1x1Click(TObject* Sender);
+  void N1x2Click(TObject* Sender);
+  void N1x3Click(TObject* Sender);
+  void N2x2Click(TObject* Sender);
+  void N2x3Click(TObject* Sender);
+  void MIAutosizeClick(TObject* Sender);
+  void HPanelResize(TObject* Sender);
+
+  // Commands (commands/).
+  void PopupMenuPopup(TObject* Sender);
+  TVirtualExplorerListviewEx* PaneAtPoint(int X, int Y);
+  void MILargeIconsClick(TObject* Sender);
+  void MISmallIconsClick(TObject* Sender);
+  void MIListClick(TObject* Sender);
+  void MIDetailsClick(TObject* Sender);
+  void MIThumbnailsClick(TObject* Sender);
+  void MISortByNameClick(TObject* Sender);
+  void MISortByTypeClick(TObject* Sender);
+  void MISortBySizeClick(TObject* Sender);
+  void MISortByDateModifiedClick(TObject* Sender);
+  void MISortAscendingClick(TObject* Sender);
+  void MISortDescendingClick(TObject* Sender);
+  void MIPasteClick(TObject* Sender);
+  void MIRefreshClick(TObject* Sender);
+  void MITextSizeSmallClick(TObject* Sender);
+  void MITextSizeMediumClick(TObject* Sender);
+  void MITextSizeLargeClick(TObject* Sender);
+  void ResortListView(TVirtualExplorerListviewEx* L);
+  void SortByColumnCaption(TVirtualExplorerListviewEx* L, QString Caption);
+  void EditTimerTimer(TObject* Sender);
+  void PrevFolderClick(TObject* Sender);
+  void ListviewRootChanging(TObject* Sender, TRootFolder NewValue,
+                            const TNamespace& CurrentNamespace, const TNamespace* Namespace,
+                            bool& Allow);
+  void ListviewIncrementalSearch(TObject* Sender, PVirtualNode Node, const QString& SearchText,
+                                 int& Result);
+
+  // Settings (settings/).
+  void LoadSettings();
+  void SaveSettings();
+  void WMSysCommand(TMessage& Message);
+
+  // Read access for tests and the other concerns.
+  int GetLayout() const { return Layout; }
+  TVirtualExplorerListviewEx* GetCurrentListView() const { return CurrentListView; }
+  int RefreshTicks() const { return refreshTicks_; }
+
+ private:
+  void CreateComponents();
+  void CreatePane(int row, int column);
+  void CreateMenu();
+  void SetTextSize(int points);
+
+  TVirtualExplorerListviewEx* CurrentListView = nullptr;
+  TVirtualShellNewMenu* NewMenu = nullptr;
+  TVirtualShellNewItemList* NewItemList = nullptr;
+  uint16_t NewItemAtom = 0;
+  int Layout = 4;
+
+  int refreshTicks_ = 0;  // ticks of RefreshTimer so far; never reset
+};
+
+// The application's main window.
+extern TMain* Main;

@@ -1,0 +1,90 @@
+#include "platform/vcl/Application.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "platform/vcl/Exceptions.h"
+#include "platform/vcl/Form.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+TScreen theScreen;
+}
+TScreen* Screen = &theScreen;
+
+TApplication::TApplication(int& argc, char** argv) {
+  if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  forms_.clear();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::SetTitle(const QString& t) {
+  title_ = t;
+  QGuiApplication::setApplicationDisplayName(QString());
+  QCoreApplication::setApplicationName(t);
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  TForm* f = form.get();
+  forms_.push_back(std::move(form));
+  if (!mainForm_) mainForm_ = f;
+  f->DoCreate();
+}
+
+void TApplication::Run() {
+  if (!mainForm_) return;
+  mainForm_->Show();
+  QApplication::exec();
+}
+
+void TApplication::Terminate() { QCoreApplication::quit(); }
+
+QString TApplication::ErrorText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';
+  return message;
+}
+
+void TApplication::ShowException(const QString& message) {
+  const QString text = ErrorText(message);
+  if (MessageBox) {
+    MessageBox(title_, text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
+  box.exec();
+}
+
+void TApplication::HandleException() {
+  try {
+    throw;
+  } catch (const EAbort&) {
+  } catch (const Exception& e) {
+    ShowException(e.Message());
+  } catch (const std::exception& e) {
+    ShowException(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    ShowException(QString());
+  }
+}
+
+void RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (...) {
+    if (Application) Application->HandleException();
+    else qWarning("unhandled exception in a handler");
+  }
+}
+
+QRect TScreen::WorkAreaRect() const {
+  if (WorkAreaProvider) return WorkAreaProvider();
+  if (QScreen* s = QGuiApplication::primaryScreen()) return s->availableGeometry();
+  return QRect(0, 0, 1024, 768);
+}
