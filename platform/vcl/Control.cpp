@@ -40,7 +40,18 @@ bool InsertBefore(const TControl* c1, const TControl* c2, TAlign align) {
 
 }  // namespace
 
+void TAlignHost::EnableAlign() {
+  if (--alignDisabled_ == 0 && alignPending_) {
+    alignPending_ = false;
+    Realign();
+  }
+}
+
 void TAlignHost::Realign(TControl* moved) {
+  if (alignDisabled_ > 0) {
+    alignPending_ = true;
+    return;
+  }
   // A child's resize handler may ask this host to realign while it is busy:
   // run the whole pass again afterwards instead of nesting.
   if (aligning_ > 0) {

@@ -44,6 +44,10 @@ class TAlignHost {
   // Recomputes the bounds of every aligned, visible child. `moved` is the
   // child whose position was just set: it goes first among equal positions.
   void Realign(TControl* moved = nullptr);
+  // While disabled, alignment requests wait; enabling runs one pass with the
+  // positions the children were given meanwhile (as a loaded design aligns).
+  void DisableAlign() { ++alignDisabled_; }
+  void EnableAlign();
 
  protected:
   friend class TControl;
@@ -54,6 +58,8 @@ class TAlignHost {
   std::vector<TControl*> controls_;
   int aligning_ = 0;
   bool again_ = false;
+  int alignDisabled_ = 0;
+  bool alignPending_ = false;
 };
 
 class TControl : public QWidget, public TAlignHost {

@@ -138,6 +138,7 @@ void TSplitter::keyPressEvent(QKeyEvent* e) {
 }
 
 void TSplitter::paintEvent(QPaintEvent*) {
+  // A bar a shade darker than the window, so that the panes read as separate.
   QPainter p(this);
-  p.fillRect(rect(), palette().color(QPalette::Window));
+  p.fillRect(rect(), palette().color(QPalette::Window).darker(118));
 }

@@ -1,0 +1,48 @@
+// Starts the real program on the X server in DISPLAY, finds its window,
+// checks where it is, closes it as a window manager would and expects exit
+// code 0.
+#include <QProcess>
+#include <QtTest>
+
+#include "XWindows.h"
+
+class TestEndToEnd : public QObject {
+  Q_OBJECT
+ private slots:
+  void startShowCloseExit();
+};
+
+void TestEndToEnd::startShowCloseExit() {
+  const QString bin = qEnvironmentVariable("HEXAPANE_BIN");
+  QVERIFY2(!bin.isEmpty(), "HEXAPANE_BIN is not set");
+  XDisplay x;
+  QVERIFY2(x.IsOpen(), "no X display");
+  QTemporaryDir home;  // a fresh user: an empty home
+  QProcess app;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home.path());
+  env.remove("QT_QPA_PLATFORM");
+  app.setProcessEnvironment(env);
+  app.setProcessChannelMode(QProcess::ForwardedChannels);
+  app.start(bin, {});
+  QVERIFY(app.waitForStarted());
+
+  unsigned long w = 0;
+  QTRY_VERIFY_WITH_TIMEOUT((w = x.FindWindow("Hexapane")) != 0, 15000);
+  // 90% of the work area, centred (this server has no panels).
+  const QSize s = x.ScreenSize();
+  const QRect expected((s.width() - int(s.width() * 0.9)) / 2,
+                       (s.height() - int(s.height() * 0.9)) / 2, int(s.width() * 0.9),
+                       int(s.height() * 0.9));
+  QTRY_COMPARE_WITH_TIMEOUT(x.Geometry(w), expected, 5000);
+  QTest::qWait(500);  // the panes activate from the running loop
+  QCOMPARE(app.state(), QProcess::Running);
+
+  x.RequestClose(w);
+  QVERIFY(app.waitForFinished(15000));
+  QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(app.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"
