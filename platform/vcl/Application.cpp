@@ -11,12 +11,29 @@
 TApplication* Application = nullptr;
 
 namespace {
+
 TScreen theScreen;
-}
+
+// Events are the last line of defence: an exception that leaves any event
+// handler is shown like one from a handler, and the loop goes on.
+class GuardedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      if (Application) Application->HandleException();
+      return false;
+    }
+  }
+};
+
+}  // namespace
 TScreen* Screen = &theScreen;
 
 TApplication::TApplication(int& argc, char** argv) {
-  if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) app_ = std::make_unique<GuardedApplication>(argc, argv);
   Application = this;
 }
 
