@@ -1,0 +1,107 @@
+#pragma once
+// The process-wide change notifier: one inotify instance watched by a thread of
+// its own. Each registered control has one watch folder; controls on the same
+// folder share one kernel watch. Changes are collected per folder and handed
+// to the GUI thread together once the folder has been quiet for
+// VirtualShellNotifyRefreshRate milliseconds (or at the latest after about a
+// second while changes keep coming), to every control watching that folder
+// that implements IVirtualChangeNotifyTarget.
+//
+// Threads: every member of IVirtualChangeNotifier is called on the GUI thread
+// (the thread that first called ChangeNotifier()), and batches are delivered
+// there. The GUI thread never waits on the disk or the watching thread: it
+// records the wanted watches and wakes the watcher, which arms them.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+#include "platform/vcl/Sets.h"
+
+enum TVirtualKernelNotifyEvent {
+  vkneFileName,    // files created, deleted, renamed
+  vkneDirName,     // folders created, deleted, renamed
+  vkneAttributes,  // mode, owner, extended attributes
+  vkneSize,
+  vkneLastWrite,
+  vkneLastAccess,  // never watched: reading a file is not a change
+  vkneCreation,
+  vkneSecurity
+};
+using TVirtualKernelNotifyEvents = TSet<TVirtualKernelNotifyEvent>;
+
+// Every kind of change but the last access.
+extern const TVirtualKernelNotifyEvents AllKernelNotifiers;
+
+// The quiet interval in milliseconds (750 until the main window shortens it).
+// Read by the watching thread at every wait, hence atomic.
+extern std::atomic<int> VirtualShellNotifyRefreshRate;
+
+// Special folder numbers accepted by RegisterKernelSpecialFolderWatch.
+constexpr int CSIDL_DESKTOP = 0;            // the desktop directory
+constexpr int CSIDL_PERSONAL = 5;           // the documents folder
+constexpr int CSIDL_COMMON_DOCUMENTS = 46;  // the public share folder
+
+// The changes of one watch folder, as one control receives them.
+struct TKernelChangeBatch {
+  QByteArray rawFolder;  // the watch folder's path, raw bytes
+  QString folder;        // the same, for display
+  // Entries of the folder that changed (created, deleted, renamed from or to,
+  // written, re-dated, re-permissioned), raw names without a path, each once,
+  // in the order of their first change.
+  QList<QByteArray> names;
+  // The folder itself was deleted, moved away or unmounted; its watch is gone.
+  bool folderGone = false;
+  // The kernel dropped events: `names` is incomplete, list the folder again.
+  bool overflow = false;
+  // Not empty: the folder's changes are not followed (watch limit reached,
+  // permission denied ...). A message for the user; refreshing by hand works.
+  QString error;
+};
+
+// Implemented by a control that wants the changes of its watch folder.
+class IVirtualChangeNotifyTarget {
+ public:
+  virtual ~IVirtualChangeNotifyTarget() = default;
+  // On the GUI thread. The control may call the notifier from here.
+  virtual void KernelChangesNotified(const TKernelChangeBatch& batch) = 0;
+};
+
+class IVirtualChangeNotifier {
+ public:
+  virtual ~IVirtualChangeNotifier() = default;
+
+  // From now on `control` receives the changes of the given kinds in its watch
+  // folder (none until NotifyWatchFolder names one). Registering again only
+  // changes the kinds. A control destroyed while registered is unregistered.
+  virtual void RegisterKernelChangeNotify(QObject* control, TVirtualKernelNotifyEvents events) = 0;
+  // Forgets the control and its watch folder; batches on their way to it are
+  // dropped. A control that was never registered: nothing happens.
+  virtual void UnRegisterKernelChangeNotify(QObject* control) = 0;
+  // Makes `path` the control's watch folder ("" for none) and re-arms the
+  // watch when it differs from the previous one. False, and nothing happens,
+  // for a control that is not registered.
+  virtual bool NotifyWatchFolder(QObject* control, const QString& path) = 0;
+  // The same with the path's raw bytes, for names that are not valid UTF-8.
+  virtual bool NotifyWatchFolderRaw(QObject* control, const QByteArray& rawPath) = 0;
+  // Also watches the directory behind a special folder (CSIDL_DESKTOP,
+  // CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS); its changes reach the controls
+  // watching that directory. Refused (false) before any control has been
+  // registered, for other numbers and when the directory does not exist.
+  virtual bool RegisterKernelSpecialFolderWatch(int specialFolder) = 0;
+
+  // Whether the control is registered, and its watch folder (raw bytes).
+  virtual bool IsRegistered(QObject* control) const = 0;
+  virtual QByteArray WatchFolder(QObject* control) const = 0;
+  // Whether the kernel watches this folder now. Arming follows the calls
+  // above a moment later, on the watching thread.
+  virtual bool IsWatching(const QByteArray& rawFolder) const = 0;
+};
+
+// The process-wide notifier, made on first use (on the GUI thread, once the
+// application object exists). Callers hold the reference only while they use
+// it. The watching thread stops when the application object is destroyed or
+// quits, so nothing runs during static destruction.
+std::shared_ptr<IVirtualChangeNotifier> ChangeNotifier();

@@ -1,0 +1,368 @@
+// The change notifier against the real file system: changes made in a watched
+// temporary folder reach the controls watching it, batched, on the GUI thread.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "platform/shell/ChangeNotifier.h"
+
+namespace {
+
+// The quiet interval the window sets, and how long a batch may take beyond it
+// on a busy machine.
+constexpr int kRefreshRate = 250;
+constexpr int kArrival = kRefreshRate + 2000;
+
+// A control that records what it is told.
+class FakePane : public QObject, public IVirtualChangeNotifyTarget {
+  Q_OBJECT
+ public:
+  QList<TKernelChangeBatch> batches;
+
+  void KernelChangesNotified(const TKernelChangeBatch& batch) override {
+    batches.append(batch);
+    emit Notified();
+  }
+  QList<QByteArray> AllNames() const {
+    QList<QByteArray> names;
+    for (const TKernelChangeBatch& b : batches) names += b.names;
+    return names;
+  }
+  bool Heard(const QByteArray& name) const { return AllNames().contains(name); }
+
+ signals:
+  void Notified();
+};
+
+void WriteFile(const QString& path, const QByteArray& data, QIODevice::OpenMode mode) {
+  QFile f(path);
+  QVERIFY2(f.open(mode), qPrintable(f.errorString()));
+  QCOMPARE(f.write(data), data.size());
+}
+
+}  // namespace
+
+class TestNotifier : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void specialFolderWatchNeedsARegisteredControl();
+  void init();
+  void cleanup();
+
+  void followsChanges_data();
+  void followsChanges();
+  void accessTimeAloneDoesNotArrive_data();
+  void accessTimeAloneDoesNotArrive();
+  void kindsAreFilteredPerControl();
+  void rawNamesArriveUnchanged();
+
+  void burstArrivesAsOneBatch();
+  void continuousWritesStillArrive();
+
+  void emptyWatchFolderStopsUpdates();
+  void controlsNotRegisteredGetNothing_data();
+  void controlsNotRegisteredGetNothing();
+  void twoControlsShareOneFolder();
+  void controlDestroyedWhileBatchOnItsWay();
+
+  void folderGoneIsReported_data();
+  void folderGoneIsReported();
+  void watchErrorIsReported_data();
+  void watchErrorIsReported();
+
+ private:
+  QString Path(const QString& name) const { return dir_->filePath(name); }
+  // Registers a new pane and makes `folder` its watch folder, armed.
+  std::unique_ptr<FakePane> Watch(const QString& folder,
+                                  TVirtualKernelNotifyEvents events = AllKernelNotifiers);
+
+  QTemporaryDir home_;
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestNotifier::initTestCase() {
+  QVERIFY(home_.isValid());
+  // The special folders resolve below a home of our own.
+  qputenv("HOME", QFile::encodeName(home_.path()));
+  qunsetenv("XDG_CONFIG_HOME");
+  for (const char* sub : {"Desktop", "Documents", "Public"}) QVERIFY(QDir(home_.path()).mkdir(sub));
+  VirtualShellNotifyRefreshRate = kRefreshRate;
+}
+
+// Runs first: no control has been registered in this process yet.
+void TestNotifier::specialFolderWatchNeedsARegisteredControl() {
+  QVERIFY(!ChangeNotifier()->RegisterKernelSpecialFolderWatch(CSIDL_DESKTOP));
+
+  FakePane pane;
+  ChangeNotifier()->RegisterKernelChangeNotify(&pane, AllKernelNotifiers);
+  for (int csidl : {CSIDL_DESKTOP, CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS}) {
+    QVERIFY2(ChangeNotifier()->RegisterKernelSpecialFolderWatch(csidl),
+             qPrintable(QString::number(csidl)));
+  }
+  QVERIFY(!ChangeNotifier()->RegisterKernelSpecialFolderWatch(7));
+  QTRY_VERIFY(ChangeNotifier()->IsWatching(QFile::encodeName(home_.filePath("Public"))));
+
+  // A pane on the desktop directory hears its changes through the shared watch.
+  ChangeNotifier()->NotifyWatchFolder(&pane, home_.filePath("Desktop"));
+  WriteFile(home_.filePath("Desktop/note.txt"), "x", QIODevice::WriteOnly);
+  QTRY_VERIFY_WITH_TIMEOUT(pane.Heard("note.txt"), kArrival);
+}
+
+void TestNotifier::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  WriteFile(Path("a.txt"), "hello", QIODevice::WriteOnly);
+}
+
+void TestNotifier::cleanup() {
+  dir_.reset();
+}
+
+std::unique_ptr<FakePane> TestNotifier::Watch(const QString& folder,
+                                              TVirtualKernelNotifyEvents events) {
+  auto pane = std::make_unique<FakePane>();
+  const auto notifier = ChangeNotifier();
+  notifier->RegisterKernelChangeNotify(pane.get(), events);
+  [&] {
+    QVERIFY(notifier->NotifyWatchFolder(pane.get(), folder));
+    QTRY_VERIFY(notifier->IsWatching(QFile::encodeName(folder)));
+  }();
+  return pane;
+}
+
+enum class Op { Create, Rename, Delete, Append, Touch, Chmod, MakeFolder };
+Q_DECLARE_METATYPE(Op)
+
+void TestNotifier::followsChanges_data() {
+  QTest::addColumn<Op>("op");
+  QTest::addColumn<QList<QByteArray>>("names");
+  QTest::newRow("create") << Op::Create << QList<QByteArray>{"new.txt"};
+  QTest::newRow("rename") << Op::Rename << QList<QByteArray>{"a.txt", "b.txt"};
+  QTest::newRow("delete") << Op::Delete << QList<QByteArray>{"a.txt"};
+  QTest::newRow("append") << Op::Append << QList<QByteArray>{"a.txt"};
+  QTest::newRow("touch") << Op::Touch << QList<QByteArray>{"a.txt"};
+  QTest::newRow("chmod") << Op::Chmod << QList<QByteArray>{"a.txt"};
+  QTest::newRow("make folder") << Op::MakeFolder << QList<QByteArray>{"sub"};
+}
+
+void TestNotifier::followsChanges() {
+  QFETCH(Op, op);
+  QFETCH(QList<QByteArray>, names);
+  const auto pane = Watch(dir_->path());
+  switch (op) {
+    case Op::Create:
+      WriteFile(Path("new.txt"), "", QIODevice::WriteOnly);
+      break;
+    case Op::Rename:
+      QVERIFY(QFile::rename(Path("a.txt"), Path("b.txt")));
+      break;
+    case Op::Delete:
+      QVERIFY(QFile::remove(Path("a.txt")));
+      break;
+    case Op::Append:
+      WriteFile(Path("a.txt"), " world", QIODevice::Append);
+      break;
+    case Op::Touch:
+      QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(Path("a.txt")), nullptr, 0), 0);
+      break;
+    case Op::Chmod:
+      QCOMPARE(chmod(QFile::encodeName(Path("a.txt")), 0600), 0);
+      break;
+    case Op::MakeFolder:
+      QVERIFY(QDir(dir_->path()).mkdir("sub"));
+      break;
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!pane->batches.isEmpty(), kArrival);
+  const TKernelChangeBatch& batch = pane->batches.first();
+  QCOMPARE(batch.names, names);
+  QCOMPARE(batch.folder, dir_->path());
+  QCOMPARE(batch.rawFolder, QFile::encodeName(dir_->path()));
+  QVERIFY(!batch.folderGone);
+  QVERIFY(batch.error.isEmpty());
+}
+
+// What does not arrive is seen against a later change that does: both travel
+// the same way, so once the marker is heard the other would have been too.
+void TestNotifier::accessTimeAloneDoesNotArrive_data() {
+  QTest::addColumn<bool>("setAccessTime");
+  QTest::newRow("read the file") << false;
+  QTest::newRow("set its access time") << true;
+}
+
+void TestNotifier::accessTimeAloneDoesNotArrive() {
+  QFETCH(bool, setAccessTime);
+  const auto pane = Watch(dir_->path());
+  if (setAccessTime) {
+    const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(Path("a.txt")), times, 0), 0);
+  } else {
+    QFile f(Path("a.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("hello"));
+  }
+  WriteFile(Path("marker"), "", QIODevice::WriteOnly);
+  QTRY_VERIFY_WITH_TIMEOUT(pane->Heard("marker"), kArrival);
+  QVERIFY(!pane->Heard("a.txt"));
+}
+
+void TestNotifier::kindsAreFilteredPerControl() {
+  // The wider control first: the shared watch is armed for all kinds at once.
+  const auto all = Watch(dir_->path());
+  const auto namesOnly = Watch(dir_->path(), {vkneFileName});
+  WriteFile(Path("a.txt"), "more", QIODevice::Append);
+  WriteFile(Path("marker"), "", QIODevice::WriteOnly);
+  QTRY_VERIFY_WITH_TIMEOUT(namesOnly->Heard("marker") && all->Heard("marker"), kArrival);
+  QVERIFY(all->Heard("a.txt"));
+  QVERIFY(!namesOnly->Heard("a.txt"));
+}
+
+void TestNotifier::rawNamesArriveUnchanged() {
+  const auto pane = Watch(dir_->path());
+  const QByteArray name("caf\xe9-\xff.bin");  // not UTF-8
+  const QByteArray path = QFile::encodeName(dir_->path()) + '/' + name;
+  const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  QVERIFY(fd >= 0);
+  ::close(fd);
+  QTRY_VERIFY_WITH_TIMEOUT(pane->Heard(name), kArrival);
+  QCOMPARE(::unlink(path.constData()), 0);  // QTemporaryDir cannot name it
+}
+
+void TestNotifier::burstArrivesAsOneBatch() {
+  const auto pane = Watch(dir_->path());
+  for (int i = 0; i < 1000; ++i) {
+    WriteFile(Path(QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0'))), "",
+              QIODevice::WriteOnly);
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!pane->batches.isEmpty(), kArrival);
+  const QList<QByteArray>& names = pane->batches.first().names;
+  QCOMPARE(names.size(), 1000);
+  QCOMPARE(names.first(), QByteArray("f0000"));  // in the order they came
+  QCOMPARE(names.last(), QByteArray("f0999"));
+}
+
+// A folder that never falls quiet still reports, again and again.
+void TestNotifier::continuousWritesStillArrive() {
+  const auto pane = Watch(dir_->path());
+  QTimer writer;
+  writer.setInterval(50);
+  connect(&writer, &QTimer::timeout, this, [this] {
+    QFile log(Path("log.txt"));
+    if (log.open(QIODevice::Append)) log.write("line\n");
+  });
+  writer.start();
+  QTRY_VERIFY_WITH_TIMEOUT(pane->batches.size() >= 2, 3 * kArrival);
+  QVERIFY(writer.isActive());
+  for (const TKernelChangeBatch& b : pane->batches) QCOMPARE(b.names, QList<QByteArray>{"log.txt"});
+}
+
+void TestNotifier::emptyWatchFolderStopsUpdates() {
+  const auto pane = Watch(dir_->path());
+  const auto probe = Watch(dir_->path());
+  QVERIFY(ChangeNotifier()->NotifyWatchFolder(pane.get(), ""));
+  QVERIFY(ChangeNotifier()->WatchFolder(pane.get()).isEmpty());
+  WriteFile(Path("new.txt"), "", QIODevice::WriteOnly);
+  QTRY_VERIFY_WITH_TIMEOUT(probe->Heard("new.txt"), kArrival);
+  QVERIFY(pane->batches.isEmpty());
+
+  // The last control leaving the folder drops the kernel's watch.
+  QVERIFY(ChangeNotifier()->NotifyWatchFolder(probe.get(), ""));
+  QTRY_VERIFY(!ChangeNotifier()->IsWatching(QFile::encodeName(dir_->path())));
+}
+
+void TestNotifier::controlsNotRegisteredGetNothing_data() {
+  QTest::addColumn<bool>("registerFirst");
+  QTest::newRow("never registered") << false;
+  QTest::newRow("unregistered") << true;
+}
+
+void TestNotifier::controlsNotRegisteredGetNothing() {
+  QFETCH(bool, registerFirst);
+  const auto probe = Watch(dir_->path());
+  FakePane pane;
+  const auto notifier = ChangeNotifier();
+  if (registerFirst) {
+    notifier->RegisterKernelChangeNotify(&pane, AllKernelNotifiers);
+    QVERIFY(notifier->NotifyWatchFolder(&pane, dir_->path()));
+  }
+  notifier->UnRegisterKernelChangeNotify(&pane);  // for one never registered: nothing happens
+  QVERIFY(!notifier->IsRegistered(&pane));
+  QVERIFY(!notifier->NotifyWatchFolder(&pane, dir_->path()));
+  QVERIFY(notifier->WatchFolder(&pane).isEmpty());
+
+  WriteFile(Path("new.txt"), "", QIODevice::WriteOnly);
+  QTRY_VERIFY_WITH_TIMEOUT(probe->Heard("new.txt"), kArrival);
+  QVERIFY(pane.batches.isEmpty());
+}
+
+void TestNotifier::twoControlsShareOneFolder() {
+  const auto first = Watch(dir_->path());
+  const auto second = Watch(dir_->path() + "/");  // the same folder, spelt otherwise
+  WriteFile(Path("new.txt"), "", QIODevice::WriteOnly);
+  QTRY_VERIFY_WITH_TIMEOUT(!first->batches.isEmpty() && !second->batches.isEmpty(), kArrival);
+  QCOMPARE(first->batches.first().names, QList<QByteArray>{"new.txt"});
+  QCOMPARE(second->batches.first().names, QList<QByteArray>{"new.txt"});
+}
+
+void TestNotifier::controlDestroyedWhileBatchOnItsWay() {
+  auto doomed = Watch(dir_->path());
+  QObject* const key = doomed.get();
+  const auto probe = Watch(dir_->path());
+  WriteFile(Path("new.txt"), "", QIODevice::WriteOnly);
+  doomed.reset();
+  QVERIFY(!ChangeNotifier()->IsRegistered(key));
+  QTRY_VERIFY_WITH_TIMEOUT(probe->Heard("new.txt"), kArrival);
+}
+
+void TestNotifier::folderGoneIsReported_data() {
+  QTest::addColumn<bool>("moveAway");
+  QTest::newRow("deleted") << false;
+  QTest::newRow("moved away") << true;
+}
+
+void TestNotifier::folderGoneIsReported() {
+  QFETCH(bool, moveAway);
+  QVERIFY(QDir(dir_->path()).mkdir("sub"));
+  const QString sub = Path("sub");
+  const auto pane = Watch(sub);
+  if (moveAway) {
+    QVERIFY(QDir(dir_->path()).rename("sub", "elsewhere"));
+  } else {
+    QVERIFY(QDir(dir_->path()).rmdir("sub"));
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!pane->batches.isEmpty() && pane->batches.last().folderGone, kArrival);
+  QCOMPARE(pane->batches.last().folder, sub);
+  QVERIFY(!ChangeNotifier()->IsWatching(QFile::encodeName(sub)));
+}
+
+void TestNotifier::watchErrorIsReported_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("missing folder") << "missing";
+  QTest::newRow("a file") << "a.txt";
+}
+
+void TestNotifier::watchErrorIsReported() {
+  QFETCH(QString, name);
+  FakePane pane;
+  const auto notifier = ChangeNotifier();
+  notifier->RegisterKernelChangeNotify(&pane, AllKernelNotifiers);
+  QVERIFY(notifier->NotifyWatchFolder(&pane, Path(name)));
+  QTRY_VERIFY_WITH_TIMEOUT(!pane.batches.isEmpty(), kArrival);
+  const TKernelChangeBatch& batch = pane.batches.first();
+  QVERIFY2(batch.error.contains(Path(name)), qPrintable(batch.error));
+  QVERIFY(batch.names.isEmpty());
+  QVERIFY(!notifier->IsWatching(QFile::encodeName(Path(name))));
+  notifier->UnRegisterKernelChangeNotify(&pane);
+}
+
+QTEST_MAIN(TestNotifier)
+#include "tst_notifier.moc"
