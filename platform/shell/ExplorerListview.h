@@ -4,14 +4,23 @@
 // view (tree view with a header) and a mirror view (list view) for large
 // icons, small icons, list and thumbnails. Switching styles keeps the folder,
 // the items and the selection.
+#include <QHash>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <functional>
 
+#include "platform/shell/ChangeNotifier.h"
 #include "platform/shell/FolderModel.h"
+#include "platform/shell/ListviewViews.h"
 #include "platform/shell/Namespace.h"
+#include "platform/shell/TypeAhead.h"
 #include "platform/vcl/Control.h"
 #include "platform/vcl/Sets.h"
 
+class QItemSelectionModel;
+class QStackedWidget;
+class TItemDelegate;
+class TPaneMessage;
 class TPopupMenu;
 class TVirtualExplorerCombobox;
 
@@ -33,25 +42,37 @@ enum TPaintOption { toShowTreeLines, toUseBlendedImages, toGhostedIfUnfocused };
 enum TSelectionOption { toMultiSelect, toRightClickSelect, toSiblingSelectConstraint };
 enum TVETFolderOption { toHideRootFolder };
 enum TVETShellOption {
-  toRightAlignSizeColumn, toContextMenus, toDragDrop, toShellHints, toShellColumnMenu
+  toRightAlignSizeColumn,
+  toContextMenus,
+  toDragDrop,
+  toShellHints,
+  toShellColumnMenu
 };
 enum TVETSyncOption { toCollapseTargetFirst, toExpandTarget, toSelectTarget };
 enum TVETMiscOption {
-  toBrowseExecuteFolder, toBrowseExecuteFolderShortcut, toBrowseExecuteZipFolder,
-  toChangeNotifierThread, toExecuteOnDblClk
+  toBrowseExecuteFolder,
+  toBrowseExecuteFolderShortcut,
+  toBrowseExecuteZipFolder,
+  toChangeNotifierThread,
+  toExecuteOnDblClk
 };
 enum TVETImageOption { toImages, toThreadedImages, toMarkCutAndCopy };
 
 // The option sets of a list view, read with P() and written with SetP().
 class TVETTreeOptions {
  public:
-#define HEXAPANE_OPTION_SET(Type, Name)               \
-  TSet<Type> Name() const { return Name##_; }         \
-  void Set##Name(TSet<Type> v) { Name##_ = v; Changed(); } \
-                                                       \
- private:                                              \
-  TSet<Type> Name##_;                                  \
-                                                       \
+#define HEXAPANE_OPTION_SET(Type, Name) \
+  TSet<Type> Name() const {             \
+    return Name##_;                     \
+  }                                     \
+  void Set##Name(TSet<Type> v) {        \
+    Name##_ = v;                        \
+    Changed();                          \
+  }                                     \
+                                        \
+ private:                               \
+  TSet<Type> Name##_;                   \
+                                        \
  public:
   HEXAPANE_OPTION_SET(TAutoOption, AutoOptions)
   HEXAPANE_OPTION_SET(TMiscOption, MiscOptions)
@@ -149,44 +170,63 @@ class PVirtualNode {
   QPersistentModelIndex index_;
 };
 
-class TVirtualExplorerListviewEx : public TControl {
+// What a pane shows: its folder, the selected items, the focused item and
+// the item at the top of the view (invalid namespaces: none).
+struct TListviewViewState {
+  TNamespace Folder;
+  QList<TNamespace> Selected;
+  TNamespace Focused;
+  TNamespace Top;
+};
+
+class TVirtualExplorerListviewEx : public TControl,
+                                   public IVirtualChangeNotifyTarget,
+                                   private TItemViewHost {
   Q_OBJECT
  public:
   using TVETOnRootChanging =
       std::function<void(TObject* Sender, TRootFolder NewValue, const TNamespace& CurrentNamespace,
                          const TNamespace* Namespace, bool& Allow)>;
-  using TVTIncrementalSearchEvent =
-      std::function<void(TObject* Sender, PVirtualNode Node, const QString& SearchText, int& Result)>;
+  using TVTIncrementalSearchEvent = std::function<void(TObject* Sender, PVirtualNode Node,
+                                                       const QString& SearchText, int& Result)>;
 
   explicit TVirtualExplorerListviewEx(QWidget* parent, const QString& name = {});
   ~TVirtualExplorerListviewEx() override;
 
-  // Activation: inactive lists nothing; activating reads the folder afresh.
+  // Activation: inactive lists nothing but keeps its folder; activating reads
+  // the folder afresh. Setting the value it has does nothing.
   bool Active() const { return active_; }
   void SetActive(bool value);
 
+  // The kind of the folder shown: rfDesktop, rfMyComputer, rfHome or
+  // rfFileSystem. Setting it shows that root (the Desktop, Computer, Home).
   TRootFolder RootFolder() const { return rootFolder_; }
   void SetRootFolder(TRootFolder r);
   // The folder shown (or kept while inactive).
   TNamespace RootFolderNamespace() const { return folder_; }
-  // Shows another folder (raises OnRootChanging first).
+  // Shows another folder; OnRootChanging runs first and may refuse.
   void BrowseTo(const TNamespace& folder);
-  // Shows the parent folder; nothing at the Desktop.
+  // Shows the parent folder and selects the folder it came from; nothing at
+  // the Desktop or while no folder is shown.
   void BrowseToPrevLevel();
 
+  // Same style again does nothing; a switch keeps folder, items, selection.
   TViewStyleEx ViewStyle() const { return viewStyle_; }
   void SetViewStyle(TViewStyleEx style);
 
   TColumnDetails ColumnDetails() const { return columnDetails_; }
   void SetColumnDetails(TColumnDetails c) { columnDetails_ = c; }
   TFileObjects FileObjects() const { return fileObjects_; }
-  void SetFileObjects(TFileObjects f) { fileObjects_ = f; }
+  // Which items are listed; takes effect at the next listing.
+  void SetFileObjects(TFileObjects f);
   TFileSizeFormat FileSizeFormat() const { return fileSizeFormat_; }
   void SetFileSizeFormat(TFileSizeFormat f) { fileSizeFormat_ = f; }
+  // How the Type column compares; a different value sorts again when the
+  // sort column is the Type column.
   TFileSort FileSort() const;
   void SetFileSort(TFileSort f);
   int DefaultNodeHeight() const { return defaultNodeHeight_; }
-  void SetDefaultNodeHeight(int h) { defaultNodeHeight_ = h; }
+  void SetDefaultNodeHeight(int h);
   int Indent() const { return indent_; }
   void SetIndent(int i) { indent_ = i; }
   void SetDragSize(int width, int height) { dragWidth_ = width, dragHeight_ = height; }
@@ -202,15 +242,20 @@ class TVirtualExplorerListviewEx : public TControl {
   const TVTHeader* Header() const { return &header_; }
   TThumbsOptions* ThumbsOptions() { return &thumbsOptions_; }
 
+  // Opens on a right-click where no item is hit (and over items without
+  // toContextMenus); none: a right-click there does nothing.
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
-  TVirtualExplorerCombobox* ExplorerComboBox() const { return combo_; }
-  void SetExplorerComboBox(TVirtualExplorerCombobox* c) { combo_ = c; }
+  // The address box told about every change of folder.
+  TVirtualExplorerCombobox* ExplorerComboBox() const;
+  void SetExplorerComboBox(TVirtualExplorerCombobox* c);
 
   // Reads the folder again and rebuilds items and columns, keeping the
-  // selected and the focused item.
+  // selected and the focused item. Nothing while inactive.
   void RefreshTree(bool restoreTopNode);
+  // Sorts the items; does not touch the header's sort column or direction.
   void SortTree(int column, TSortDirection direction, bool initializeNodes);
+  // Shows the focused item (the selection is shared by both views already).
   void SyncSelectedItems(bool updateFocus);
   void SyncInvalidate();
 
@@ -218,32 +263,125 @@ class TVirtualExplorerListviewEx : public TControl {
   void ClearSelection();
   void SetSelected(PVirtualNode node, bool value);
   bool Selected(PVirtualNode node) const;
+  QList<PVirtualNode> SelectedNodes() const;
+  PVirtualNode FocusedNode() const;
+  void SetFocusedNode(PVirtualNode node);
+  // Opens the node's name for editing; column -1 or 0: the name.
   void EditNode(PVirtualNode node, int column);
   bool ValidateNamespace(PVirtualNode node, TNamespace& ns) const;
+  // Opens a node: a folder shows in this pane, anything else opens with the
+  // desktop's default application.
+  void OpenNode(PVirtualNode node);
+
+  // The message line of the pane ("" when none is shown).
+  QString MessageText() const;
+  void ShowMessage(const QString& text, bool error = true);
+  void ClearMessage();
+
+  // The view state: captured at once; applied by showing the folder and
+  // selecting the items once they are listed.
+  TListviewViewState CaptureViewState() const;
+  void ApplyViewState(const TListviewViewState& state);
 
   TFolderModel* Model() const { return model_; }
+  // The view showing the items in the current style.
+  QAbstractItemView* CurrentView() const;
+  QTreeView* DetailsView() const;
+  QListView* MirrorView() const;
+
+  // Changes of the shown folder from the change notifier.
+  void KernelChangesNotified(const TKernelChangeBatch& batch) override;
 
   TVETOnRootChanging OnRootChanging;
   TVTIncrementalSearchEvent OnIncrementalSearch;
 
+ signals:
+  // The pane now shows another folder (or the same one afresh).
+  void FolderShown();
+
+ protected:
+  void FontChanged() override;
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // Selection to restore once the folder is listed (refresh, up, view state).
+  struct Pending {
+    bool active = false;
+    QList<TNamespace> selected;
+    TNamespace focused;
+    bool focusAtTop = false;
+  };
+
+  // TItemViewHost
+  bool ItemViewKey(QAbstractItemView* view, QKeyEvent* event) override;
+  void ItemViewSearch(QAbstractItemView* view, const QString& typed) override;
+  void ItemViewContextMenu(QAbstractItemView* view, const QModelIndex& hit,
+                           const QPoint& globalPos) override;
+  QString ItemViewHint(QAbstractItemView* view, const QModelIndex& index) override;
+  void ItemViewStartDrag(QAbstractItemView* view) override;
+
+  // Browsing (ExplorerListview.cpp)
+  bool ChangeFolder(const TNamespace& target);
+  bool ChangeFolder(const TNamespace& target, const Pending& then);
+  bool AskRootChanging(const TNamespace& target);
+  void LoadFolder();
+  void ShowNearestExistingAncestor();
+  void LoadFinished();
+  void ApplyPending();
+  // Columns and sorting (ListviewHeader.cpp)
+  void RebuildColumns();
+  void ApplyHeaderState();
+  void HeaderClicked(int section);
+  void HeaderMenu(const QPoint& pos);
+  void RememberColumnWidth(int section, int newSize);
+  // Styles and looks (ListviewStyles.cpp)
+  void ApplyViewStyle();
+  void UpdateMetrics();
+  void ApplyTreeOptions();
+  int ListColumnWidth() const;
+  // Items (ListviewItems.cpp)
+  void RenameItem(const QModelIndex& index, const QString& newName);
+  void OpenSelection();
+  void ItemMenu(const QModelIndex& hit, const QPoint& globalPos);
+  void JumpTo(const QModelIndex& index);
+  QModelIndex IndexOfNamespace(const TNamespace& ns) const;
+  bool StartEdit(const QModelIndex& index);
+  int FindTypeAhead(const QString& searchText) const;
+
   bool active_ = false;
   TRootFolder rootFolder_ = rfDesktop;
   TNamespace folder_ = TNamespace::Desktop();
   TViewStyleEx viewStyle_ = vsxReport;
   TColumnDetails columnDetails_ = cdShellColumns;
-  TFileObjects fileObjects_;
+  TFileObjects fileObjects_{foFolders, foNonFolders, foHidden};
   TFileSizeFormat fileSizeFormat_ = fsfExplorer;
   int defaultNodeHeight_ = 17;
   int indent_ = 0;
   int dragWidth_ = 150, dragHeight_ = 250;
-  THintMode hintMode_ = hmDefault;
+  THintMode hintMode_ = hmHint;
   bool showHint_ = false;
   int columnMenuItemCount_ = 8;
   TVETTreeOptions treeOptions_;
   TVTHeader header_;
   TThumbsOptions thumbsOptions_;
   TPopupMenu* popupMenu_ = nullptr;
-  TVirtualExplorerCombobox* combo_ = nullptr;
+  QPointer<TVirtualExplorerCombobox> combo_;
+
+  // Qt objects, owned by this widget through Qt's parent chain.
   TFolderModel* model_ = nullptr;
+  QItemSelectionModel* selection_ = nullptr;
+  TPaneMessage* message_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  TDetailsView* details_ = nullptr;
+  TMirrorView* mirror_ = nullptr;
+  TItemDelegate* detailsDelegate_ = nullptr;
+  TItemDelegate* mirrorDelegate_ = nullptr;
+
+  TTypeAhead typeAhead_;
+  // Column widths by caption, kept across folders.
+  QHash<QString, int> columnWidths_;
+  Pending pending_;
+  int listColumnWidth_ = 0;  // measured width of the list style's columns
+  bool syncingHeader_ = false;
+  bool columnsBuilt_ = false;
 };

@@ -4,9 +4,12 @@
 // file system. A file-system item is identified by its path's raw bytes, so
 // that names that are not valid UTF-8 still list, open, rename and restore.
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QMetaType>
 #include <QString>
 #include <optional>
+
+#include "platform/shell/FileName.h"
 
 // Kinds of root folder a pane can be given.
 enum TRootFolder { rfDesktop, rfMyComputer, rfHome, rfFileSystem };
@@ -39,11 +42,19 @@ class TNamespace {
   QString GetNameForParsing() const;
   // The name shown inside its folder ("Desktop", "Computer", a file name, "/").
   QString GetNameInFolder() const;
-  // The parent: the file system's parent, Computer above "/", the Desktop
-  // above Computer and Home; nullopt above the Desktop.
+  // The parent: the file system's parent (also for Home), Computer above
+  // "/", the Desktop above Computer; nullopt above the Desktop.
   std::optional<TNamespace> Parent() const;
   // True for folders (virtual folders, directories, links to directories).
   bool IsFolder() const;
+  // The item `rawName` inside this folder: a file-system item below a
+  // directory or below the Desktop's directory; invalid for Computer.
+  TNamespace Child(const QByteArray& rawName) const;
+
+  // A byte string that FromIdentifier turns back into the same item (kept in
+  // view snapshots; raw path bytes survive).
+  QByteArray Identifier() const;
+  static TNamespace FromIdentifier(const QByteArray& id);
 
   friend bool operator==(const TNamespace& a, const TNamespace& b) {
     return a.kind_ == b.kind_ && a.path_ == b.path_;
@@ -57,7 +68,15 @@ class TNamespace {
 };
 Q_DECLARE_METATYPE(TNamespace)
 
-// The user's desktop directory (XDG_DESKTOP_DIR, else ~/Desktop).
+inline size_t qHash(const TNamespace& n, size_t seed = 0) {
+  return qHashMulti(seed, int(n.GetKind()), n.RawPath());
+}
+
+// The user's desktop directory (XDG_DESKTOP_DIR, else ~/Desktop), whether
+// or not it exists; the raw form keeps bytes that are not UTF-8.
 QString DesktopDirectory();
+QByteArray DesktopDirectoryRaw();
+// The user's home directory ($HOME, else the password database).
+QByteArray HomeDirectoryRaw();
 // True when the path names an existing directory.
 bool DirExistsW(const QString& path);

@@ -1,0 +1,146 @@
+// The pane list view on a folder of 100,000 files: how long until it is
+// listed, the longest the GUI thread is kept from its events meanwhile, and
+// how long a style switch, a refresh and a type-ahead jump take.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "platform/shell/ExplorerListview.h"
+
+namespace {
+
+constexpr int kFiles = 100000;
+
+void MakeFiles(const QString& dir) {
+  const char* exts[] = {"txt", "jpg", "pdf", "cpp", "h", "png", "md", "tar.gz", "odt", "mp3"};
+  for (int i = 0; i < kFiles; ++i) {
+    const QByteArray path =
+        QFile::encodeName(dir) + "/file" + QByteArray::number(i) + "." + exts[i % 10];
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// Records the longest gap between two turns of the event loop.
+class StallMeter {
+ public:
+  StallMeter() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      if (last_ >= 0) worst_ = std::max(worst_, now - last_);
+      last_ = now;
+    });
+  }
+  void Start() {
+    worst_ = 0;
+    last_ = -1;
+    clock_.start();
+    timer_.start();
+  }
+  double StopMs() {
+    timer_.stop();
+    return double(worst_) / 1e6;
+  }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = -1, worst_ = 0;
+};
+
+bool WaitListed(TVirtualExplorerListviewEx& lv) {
+  QElapsedTimer t;
+  t.start();
+  while (lv.Model()->IsLoading() || lv.Model()->IsSorting()) {
+    if (t.elapsed() > 120000) return false;
+    QEventLoop loop;
+    QTimer::singleShot(2, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+void Type(QWidget* view, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(view, &press);
+  }
+}
+
+void Bench(const char* name, double value, const char* unit) {
+  std::printf("BENCH %s %.1f %s\n", name, value, unit);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  if (!dir.isValid()) return 1;
+  MakeFiles(dir.path());
+  // A first small folder of the same types: what the program does once
+  // (type database, icon theme) is not counted against the large folder.
+  QTemporaryDir warm;
+  for (const char* ext : {"txt", "jpg", "pdf", "cpp", "h", "png", "md", "tar.gz", "odt", "mp3"})
+    QFile(warm.filePath(QStringLiteral("warm.") + QLatin1String(ext))).open(QIODevice::WriteOnly);
+
+  for (TViewStyleEx style : {vsxReport, vsxList, vsxIcon}) {
+    TVirtualExplorerListviewEx lv(nullptr);
+    lv.SetBounds(0, 0, 900, 600);
+    lv.SetViewStyle(style);
+    lv.show();
+    lv.BrowseTo(TNamespace::FromPath(warm.path()));
+    lv.SetActive(true);
+    WaitListed(lv);
+    QApplication::processEvents();
+
+    StallMeter stalls;
+    QElapsedTimer t;
+    stalls.Start();
+    t.start();
+    lv.BrowseTo(TNamespace::FromPath(dir.path()));
+    if (!WaitListed(lv) || lv.Model()->rowCount() != kFiles) return 2;
+    const double listed = double(t.nsecsElapsed()) / 1e6;
+    const double stall = stalls.StopMs();
+    const char* styleName = style == vsxList ? "list" : style == vsxReport ? "details" : "icons";
+    Bench(qPrintable(QStringLiteral("listview_100k_%1_listed").arg(styleName)), listed, "ms");
+    Bench(qPrintable(QStringLiteral("listview_100k_%1_worst_stall").arg(styleName)), stall, "ms");
+
+    if (style == vsxList) {
+      t.restart();
+      lv.SetViewStyle(vsxReport);
+      QApplication::processEvents();
+      Bench("listview_100k_switch_to_details", double(t.nsecsElapsed()) / 1e6, "ms");
+      t.restart();
+      lv.SetViewStyle(vsxIcon);
+      QApplication::processEvents();
+      Bench("listview_100k_switch_to_icons", double(t.nsecsElapsed()) / 1e6, "ms");
+      t.restart();
+      lv.SetViewStyle(vsxList);
+      QApplication::processEvents();
+      Bench("listview_100k_switch_to_list", double(t.nsecsElapsed()) / 1e6, "ms");
+
+      t.restart();
+      Type(lv.CurrentView(), QStringLiteral("file99999"));
+      Bench("listview_100k_type_ahead_last", double(t.nsecsElapsed()) / 1e6, "ms");
+
+      stalls.Start();
+      t.restart();
+      lv.RefreshTree(false);
+      if (!WaitListed(lv)) return 3;
+      Bench("listview_100k_refresh", double(t.nsecsElapsed()) / 1e6, "ms");
+      Bench("listview_100k_refresh_worst_stall", stalls.StopMs(), "ms");
+    }
+  }
+  return 0;
+}

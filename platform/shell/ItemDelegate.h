@@ -1,0 +1,44 @@
+#pragma once
+// TItemDelegate: draws a pane's items and edits their names in place. Items
+// have one size per view style (uniform sizes keep large folders fast); the
+// size column can be right-aligned; an edited name goes to the pane's rename
+// (which renames on disk and reports a refusal), never straight into the model.
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <functional>
+
+class QLineEdit;
+
+class TItemDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  explicit TItemDelegate(QObject* parent = nullptr);
+
+  // Every item's size (the mirror styles); invalid: Qt's own size.
+  void SetItemSize(QSize size) { itemSize_ = size; }
+  // Least row height (the details style).
+  void SetRowHeight(int height) { rowHeight_ = height; }
+  // Columns whose text is right-aligned.
+  void SetRightAlignedColumns(QSet<int> columns) { rightAligned_ = std::move(columns); }
+
+  // The user finished editing a name (Enter or leaving the editor).
+  std::function<void(const QModelIndex& index, const QString& newName)> OnRename;
+
+  // Selects a name without its extension, so that typing keeps the type.
+  static void SelectBaseName(QLineEdit* editor, bool folder);
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+ private:
+  QSize itemSize_;
+  int rowHeight_ = 0;
+  QSet<int> rightAligned_;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// The two views a pane list view shows its folder model in: a details view
+// (tree view with a header, one row per item) and a mirror view (list view)
+// for the icon, small icon, list and thumbnail styles. Both share one model
+// and one selection model; what they do with keys, the context menu, hints,
+// type-ahead and dragging is decided by their host, the pane list view.
+#include <QListView>
+#include <QTreeView>
+
+class QKeyEvent;
+class QHelpEvent;
+
+class TItemViewHost {
+ public:
+  virtual ~TItemViewHost() = default;
+  // A key the pane handles itself (open, up, rename, menu); true when used.
+  virtual bool ItemViewKey(QAbstractItemView* view, QKeyEvent* event) = 0;
+  // Type-ahead: `typed` is the text of one key press.
+  virtual void ItemViewSearch(QAbstractItemView* view, const QString& typed) = 0;
+  // Context menu at a global point; `hit` is the item under it (or invalid).
+  virtual void ItemViewContextMenu(QAbstractItemView* view, const QModelIndex& hit,
+                                   const QPoint& globalPos) = 0;
+  // The hint for an item; empty: no hint.
+  virtual QString ItemViewHint(QAbstractItemView* view, const QModelIndex& index) = 0;
+  virtual void ItemViewStartDrag(QAbstractItemView* view) = 0;
+};
+
+// Shared event handling of both views (keys, menu, hints, type-ahead).
+namespace itemviews {
+bool HandleKey(TItemViewHost* host, QAbstractItemView* view, QKeyEvent* event, bool editing);
+void ContextMenu(TItemViewHost* host, QAbstractItemView* view, QContextMenuEvent* event);
+// True when the tool tip event was handled (shown or suppressed).
+bool ToolTip(TItemViewHost* host, QAbstractItemView* view, QHelpEvent* event);
+}  // namespace itemviews
+
+class TDetailsView : public QTreeView {
+  Q_OBJECT
+ public:
+  TDetailsView(TItemViewHost* host, QWidget* parent);
+  void keyboardSearch(const QString& search) override;
+  // Opens the item's editor; false when the item cannot be edited now.
+  bool StartEdit(const QModelIndex& index) { return edit(index, AllEditTriggers, nullptr); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
+
+ private:
+  TItemViewHost* host_;
+};
+
+class TMirrorView : public QListView {
+  Q_OBJECT
+ public:
+  TMirrorView(TItemViewHost* host, QWidget* parent);
+  void keyboardSearch(const QString& search) override;
+  // Opens the item's editor; false when the item cannot be edited now.
+  bool StartEdit(const QModelIndex& index) { return edit(index, AllEditTriggers, nullptr); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
+
+ private:
+  TItemViewHost* host_;
+};

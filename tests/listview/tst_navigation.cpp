@@ -1,0 +1,288 @@
+// Browsing with the pane list view: activation, the root-change event, going up, opening items,
+// failures and change batches.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+
+#include "PaneFixture.h"
+#include "platform/shell/ExplorerCombobox.h"
+
+namespace {
+
+// Receives the file URLs the pane asks the desktop to open.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+}  // namespace
+
+class TestNavigation : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QVERIFY(tree_.Make()); }
+  void cleanup() { tree_.Remove(); }
+
+  void startsInactiveAtTheDesktop();
+  void activation();
+  void refusedRootChangeKeepsTheFolder();
+  void rootChangingNamesTheNewFolder();
+  void upChainEndsAtTheDesktop();
+  void openingItems();
+  void upKeys_data();
+  void upKeys();
+  void listingFailureShowsMessage();
+  void changeBatches();
+  void vanishedFolderMovesUp();
+  void notifierChangesReachThePane();
+
+ private:
+  QString Root() const { return tree_.Root(); }
+  QString Path(const QString& name) const { return tree_.Path(name); }
+
+  TFolderTree tree_;
+};
+
+void TestNavigation::startsInactiveAtTheDesktop() {
+  TVirtualExplorerListviewEx lv(nullptr);
+  QVERIFY(!lv.Active());
+  QCOMPARE(lv.RootFolder(), rfDesktop);
+  QVERIFY(lv.RootFolderNamespace().IsDesktop());
+  QCOMPARE(lv.ViewStyle(), vsxReport);
+  QCOMPARE(lv.Model()->rowCount(), 0);
+  lv.BrowseToPrevLevel();  // no folder shown: nothing
+  QVERIFY(lv.RootFolderNamespace().IsDesktop());
+}
+
+void TestNavigation::activation() {
+  TVirtualExplorerListviewEx lv(nullptr);
+  int asked = 0;
+  lv.OnRootChanging = [&](TObject*, TRootFolder, const TNamespace&, const TNamespace*, bool&) {
+    ++asked;
+  };
+  lv.BrowseTo(TNamespace::FromPath(Root()));
+  QCOMPARE(asked, 1);
+  QCOMPARE(lv.Model()->rowCount(), 0);  // inactive: lists nothing
+
+  QSignalSpy started(lv.Model(), &TFolderModel::LoadStarted);
+  lv.SetActive(true);
+  QCOMPARE(asked, 2);
+  QVERIFY(Listed(&lv));
+  QCOMPARE(lv.Model()->rowCount(), 6);
+
+  lv.SetActive(true);  // the same value: nothing
+  QCOMPARE(asked, 2);
+  QCOMPARE(started.count(), 1);
+
+  lv.SetActive(false);
+  QCOMPARE(lv.Model()->rowCount(), 0);
+  QCOMPARE(lv.RootFolderNamespace(), TNamespace::FromPath(Root()));
+
+  QVERIFY(WriteFile(Path(QStringLiteral("foxtrot.txt")), 1));
+  lv.SetActive(true);  // reads the folder afresh
+  QVERIFY(Listed(&lv));
+  QVERIFY(lv.FindNode(Path(QStringLiteral("foxtrot.txt"))));
+}
+
+void TestNavigation::refusedRootChangeKeepsTheFolder() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  TVirtualExplorerCombobox cb(nullptr);
+  cb.SetVirtualExplorerTree(lv.get());
+  cb.SetActive(true);
+  lv->OnRootChanging = [](TObject*, TRootFolder, const TNamespace&, const TNamespace*,
+                          bool& allow) { allow = false; };
+  lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("alpha"))));
+  lv->BrowseToPrevLevel();
+  lv->BrowseTo(TNamespace::Computer());
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
+  QCOMPARE(lv->Model()->rowCount(), 6);
+  QCOMPARE(cb.Path(), Root());
+}
+
+void TestNavigation::rootChangingNamesTheNewFolder() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  struct Call {
+    TRootFolder kind;
+    TNamespace current;
+    TNamespace target;
+    QString parsing;
+  };
+  QList<Call> calls;
+  lv->OnRootChanging = [&](TObject* sender, TRootFolder kind, const TNamespace& current,
+                           const TNamespace* target, bool&) {
+    QCOMPARE(sender, lv.get());
+    QVERIFY(target);
+    calls.append({kind, current, *target, target->GetNameForParsing()});
+  };
+  lv->BrowseTo(TNamespace::Computer());
+  lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("alpha"))));
+  QCOMPARE(calls.size(), 2);
+  QCOMPARE(calls[0].kind, rfMyComputer);
+  QVERIFY(calls[0].target.IsComputer());
+  QCOMPARE(calls[0].parsing, QString());
+  QCOMPARE(calls[0].current, TNamespace::FromPath(Root()));
+  QCOMPARE(calls[1].kind, rfFileSystem);
+  QVERIFY(calls[1].current.IsComputer());
+  QCOMPARE(calls[1].parsing, Path(QStringLiteral("alpha")));
+}
+
+void TestNavigation::upChainEndsAtTheDesktop() {
+  Pane lv = OpenPane(Path(QStringLiteral("alpha/inner")));
+  QVERIFY(lv);
+  int asked = 0;
+  lv->OnRootChanging = [&](TObject*, TRootFolder, const TNamespace&, const TNamespace*, bool&) {
+    ++asked;
+  };
+  // Up from a folder below / reaches /, then Computer, then the Desktop.
+  QList<TNamespace> expected;
+  for (auto p = lv->RootFolderNamespace().Parent(); p; p = p->Parent()) expected.append(*p);
+  QVERIFY(expected.size() >= 4);
+  QCOMPARE(expected[expected.size() - 3], TNamespace::FromPath(QByteArrayLiteral("/")));
+  QVERIFY(expected[expected.size() - 2].IsComputer());
+  QVERIFY(expected.last().IsDesktop());
+
+  for (int i = 0; i < expected.size(); ++i) {
+    lv->BrowseToPrevLevel();
+    QCOMPARE(lv->RootFolderNamespace(), expected[i]);
+    QVERIFY(Listed(lv.get()));
+    if (i == 0) {
+      // Coming up from inner/, inner is the selected and focused item.
+      QTRY_COMPARE(NameOf(lv->FocusedNode()), QStringLiteral("inner"));
+      QVERIFY(lv->Selected(lv->FocusedNode()));
+    }
+  }
+  QCOMPARE(lv->RootFolder(), rfDesktop);
+  QCOMPARE(asked, expected.size());
+  lv->BrowseToPrevLevel();  // nothing above the Desktop
+  QVERIFY(lv->RootFolderNamespace().IsDesktop());
+  QCOMPARE(asked, expected.size());
+}
+
+void TestNavigation::openingItems() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+  auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+
+  // Enter on a file opens it with the desktop's application.
+  lv->SetFocusedNode(lv->FindNode(Path(QStringLiteral("charlie.txt"))));
+  lv->SetSelected(lv->FocusedNode(), true);
+  QTest::keyClick(lv->CurrentView(), Qt::Key_Return);
+  QCOMPARE(recorder.urls.size(), 1);
+  QCOMPARE(recorder.urls[0].toLocalFile(), Path(QStringLiteral("charlie.txt")));
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
+
+  // A double-click on a folder shows it in the same pane.
+  QTreeView* view = lv->DetailsView();
+  const QModelIndex delta = lv->FindNode(Path(QStringLiteral("delta"))).Index();
+  const QPoint at = view->visualRect(delta).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("delta"))));
+  QVERIFY(Listed(lv.get()));
+
+  // Enter on a folder, in a mirror style.
+  lv->BrowseTo(TNamespace::FromPath(Root()));
+  QVERIFY(Listed(lv.get()));
+  lv->SetViewStyle(vsxIcon);
+  lv->SetFocusedNode(lv->FindNode(Path(QStringLiteral("alpha"))));
+  QTest::keyClick(lv->CurrentView(), Qt::Key_Return);
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("alpha"))));
+  QCOMPARE(recorder.urls.size(), 1);
+}
+
+void TestNavigation::upKeys_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+  QTest::newRow("alt+up") << int(Qt::Key_Up) << int(Qt::AltModifier);
+}
+
+void TestNavigation::upKeys() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  Pane lv = OpenPane(Path(QStringLiteral("alpha")));
+  QVERIFY(lv);
+  QTest::keyClick(lv->CurrentView(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
+}
+
+void TestNavigation::listingFailureShowsMessage() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("missing"))));
+  QTRY_VERIFY(!lv->MessageText().isEmpty());
+  QVERIFY(lv->MessageText().contains(QStringLiteral("missing")));
+  QCOMPARE(lv->Model()->rowCount(), 0);
+  // The pane stays usable.
+  lv->BrowseToPrevLevel();
+  QVERIFY(Listed(lv.get()));
+  QCOMPARE(lv->Model()->rowCount(), 6);
+  QVERIFY(lv->MessageText().isEmpty());
+}
+
+void TestNavigation::changeBatches() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  QVERIFY(WriteFile(Path(QStringLiteral("golf.txt")), 1));
+  TKernelChangeBatch other;
+  other.rawFolder = QFile::encodeName(Path(QStringLiteral("alpha")));
+  other.names = {QByteArrayLiteral("golf.txt")};
+  lv->KernelChangesNotified(other);  // not the shown folder: ignored
+  TKernelChangeBatch batch;
+  batch.rawFolder = QFile::encodeName(Root());
+  batch.names = {QByteArrayLiteral("golf.txt")};
+  lv->KernelChangesNotified(batch);
+  QTRY_VERIFY(lv->FindNode(Path(QStringLiteral("golf.txt"))));
+  QCOMPARE(lv->Model()->rowCount(), 7);
+
+  TKernelChangeBatch limit;
+  limit.rawFolder = batch.rawFolder;
+  limit.error = QStringLiteral("Changes in this folder are not followed: watch limit reached.");
+  lv->KernelChangesNotified(limit);
+  QCOMPARE(lv->MessageText(), limit.error);
+}
+
+void TestNavigation::vanishedFolderMovesUp() {
+  Pane lv = OpenPane(Path(QStringLiteral("alpha/inner")));
+  QVERIFY(lv);
+  QVERIFY(QDir(Path(QStringLiteral("alpha"))).removeRecursively());
+  TKernelChangeBatch gone;
+  gone.rawFolder = QFile::encodeName(Path(QStringLiteral("alpha/inner")));
+  gone.folderGone = true;
+  lv->KernelChangesNotified(gone);
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
+  QVERIFY(lv->MessageText().contains(QStringLiteral("no longer exists")));
+  QVERIFY(Listed(lv.get()));
+  QCOMPARE(lv->Model()->rowCount(), 5);
+}
+
+void TestNavigation::notifierChangesReachThePane() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  {
+    const auto notifier = ChangeNotifier();
+    notifier->RegisterKernelChangeNotify(lv.get(), AllKernelNotifiers);
+    QVERIFY(notifier->NotifyWatchFolder(lv.get(), Root()));
+    QTRY_VERIFY(notifier->IsWatching(QFile::encodeName(Root())));
+  }
+  QVERIFY(WriteFile(Path(QStringLiteral("hotel.txt")), 1));
+  QVERIFY(QFile::remove(Path(QStringLiteral("echo.txt"))));
+  QTRY_VERIFY_WITH_TIMEOUT(lv->FindNode(Path(QStringLiteral("hotel.txt"))), 10000);
+  QTRY_VERIFY(!lv->FindNode(Path(QStringLiteral("echo.txt"))));
+  ChangeNotifier()->UnRegisterKernelChangeNotify(lv.get());
+}
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"
