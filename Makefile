@@ -29,7 +29,7 @@ test: deps build
 	tools/with-xvfb.sh sh -c 'cd $(BUILD) && ctest --output-on-failure -L e2e'
 
 bench: deps build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b"; done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -85,7 +85,8 @@ QMenu* TMenuItem::SubMenu() {
 
 void TMenuItem::UpdateAction() {
   action_->setSeparator(IsLine());
-  action_->setText(shownCaption_);
+  // A separator keeps no text: some styles draw a separator's text as a section title.
+  action_->setText(IsLine() ? QString() : shownCaption_);
   action_->setCheckable(radioItem_ || autoCheck_ || checked_);
   action_->setChecked(checked_);
   action_->setEnabled(enabled_);
