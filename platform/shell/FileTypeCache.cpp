@@ -1,5 +1,7 @@
 #include "platform/shell/FileTypeCache.h"
 
+#include "platform/shell/Workers.h"
+
 #include <fnmatch.h>
 
 #include <QHash>
@@ -8,7 +10,6 @@
 #include <deque>
 #include <mutex>
 #include <shared_mutex>
-#include <thread>
 
 namespace {
 
@@ -138,7 +139,7 @@ FileTypes& FileTypes::Instance() {
 void FileTypes::WarmUp() {
   static std::once_flag once;
   std::call_once(once, [] {
-    std::thread([] { Instance().TypeOfFile("warm.txt"); }).detach();
+    StartWorker([] { Instance().TypeOfFile("warm.txt"); });
   });
 }
 

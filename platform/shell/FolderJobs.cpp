@@ -53,7 +53,7 @@ std::vector<int> MatchRows(const std::vector<FolderItem>& snapshot,
 
 }  // namespace
 
-void StartWorker(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+
 
 void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<ListBatch>)>& onBatch,
                 const std::function<void(std::shared_ptr<ListResult>)>& onDone) {

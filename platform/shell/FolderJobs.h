@@ -18,6 +18,7 @@
 #include "platform/shell/FolderLister.h"
 #include "platform/shell/FolderSort.h"
 #include "platform/shell/Volumes.h"
+#include "platform/shell/Workers.h"
 
 // Between a model and the workers it started: workers post to the model's
 // thread through it, and the model closes it when it goes away, after which
@@ -144,6 +145,3 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
                 const std::function<void(std::shared_ptr<ListResult>)>& onDone);
 std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job);
 std::shared_ptr<SortResult> RunSortJob(const SortJob& job);
-
-// Starts `work` on a thread of its own.
-void StartWorker(std::function<void()> work);

@@ -87,16 +87,16 @@ void TestVcl::alignment() {
   std::map<QString, TPanel*> byName;
   // Built as a design is loaded: alignment waits until everything is set.
   parent.DisableAlign();
-  for (const QString& spec : children) {
-    const QStringList parts = spec.split(u':');
+  for (const QString& entry : children) {
+    const QStringList parts = entry.split(u':');
     const QStringList b = parts[2].split(u',');
     auto* c = new TPanel(&parent, parts[0]);
     if (parts.size() > 3) c->SetVisible(false);
     c->SetBounds(b[0].toInt(), b[1].toInt(), b[2].toInt(), b[3].toInt());
     byName[parts[0]] = c;
   }
-  for (const QString& spec : children)
-    byName[spec.split(u':')[0]]->SetAlign(AlignOf(spec.split(u':')[1]));
+  for (const QString& entry : children)
+    byName[entry.split(u':')[0]]->SetAlign(AlignOf(entry.split(u':')[1]));
   parent.EnableAlign();
   for (const QString& e : expected) {
     const QStringList kv = e.split(u'=');
