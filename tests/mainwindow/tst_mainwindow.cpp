@@ -1,5 +1,7 @@
 // The main window: composition, registry, creation handler, deferred
 // activation, close handler and the up buttons.
+#include <sys/stat.h>
+
 #include <QtTest>
 
 #include "mainwindow/MainImpl.h"
@@ -24,6 +26,8 @@ class TestMainWindow : public QObject {
   void activationTicks();
   void formCloseUnregisters();
   void upButtons();
+  void watchFollowsThePane_data();
+  void watchFollowsThePane();
   void incrementalSearchComparison_data();
   void incrementalSearchComparison();
 
@@ -254,6 +258,40 @@ void TestMainWindow::upButtons() {
   Main->PrevFolderClick(Main->LV11);
   Main->PrevFolderClick(nullptr);
   QCOMPARE(L->RootFolderNamespace().GetNameForParsing(), dir.path() + "/a");
+}
+
+void TestMainWindow::watchFollowsThePane_data() {
+  QTest::addColumn<QString>("where");
+  QTest::addColumn<bool>("watched");
+  QTest::newRow("a folder") << "folder" << true;
+  QTest::newRow("a folder whose name is not UTF-8") << "raw" << true;
+  QTest::newRow("Computer has no folder to watch") << "computer" << false;
+}
+
+void TestMainWindow::watchFollowsThePane() {
+  QFETCH(QString, where);
+  QFETCH(bool, watched);
+  QTemporaryDir dir;
+  const QByteArray base = QFile::encodeName(dir.path());
+  const QByteArray raw = base + "/caf\xe9";
+  const QByteArray sub = base + "/sub";
+  QVERIFY(::mkdir(raw.constData(), 0700) == 0);
+  // QTemporaryDir cannot remove a name that does not decode.
+  const auto removeRaw = qScopeGuard([&] { ::rmdir(raw.constData()); });
+  QVERIFY(::mkdir(sub.constData(), 0700) == 0);
+  Create();
+  Main->RefreshTimer->Tick();
+  TVirtualExplorerListviewEx* L = Main->LV21;
+  L->BrowseTo(TNamespace::FromPath(base));
+  QCOMPARE(ChangeNotifier()->WatchFolder(L), base);
+  const TNamespace target = where == "computer" ? TNamespace::Computer()
+                            : where == "raw"    ? TNamespace::FromPath(raw)
+                                                : TNamespace::FromPath(sub);
+  L->BrowseTo(target);
+  const QByteArray expected = !watched ? QByteArray() : where == "raw" ? raw : sub;
+  QCOMPARE(ChangeNotifier()->WatchFolder(L), expected);
+  // The other panes keep their own.
+  QCOMPARE(ChangeNotifier()->WatchFolder(Main->LV11), ChangeNotifier()->WatchFolder(Main->LV12));
 }
 
 void TestMainWindow::incrementalSearchComparison_data() {
