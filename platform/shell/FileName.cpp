@@ -6,8 +6,8 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;  // lone low surrogates carry stray bytes
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when invalid.
-// Overlong forms, surrogates and code points above U+10FFFF are invalid.
+}  // namespace
+
 int Utf8SequenceLength(const unsigned char* s, qsizetype n, qsizetype i, char32_t* cp) {
   const unsigned char c = s[i];
   if (c < 0x80) {
@@ -36,8 +36,6 @@ int Utf8SequenceLength(const unsigned char* s, qsizetype n, qsizetype i, char32_
   *cp = v;
   return len;
 }
-
-}  // namespace
 
 bool IsValidUtf8(QByteArrayView raw) {
   const auto* s = reinterpret_cast<const unsigned char*>(raw.data());

@@ -12,6 +12,11 @@
 QString DecodeFileName(QByteArrayView raw);
 QByteArray EncodeFileName(const QString& text);
 
+// Length of the valid UTF-8 sequence starting at s[i] (its code point in
+// *cp), or 0 when invalid: overlong forms, surrogates and code points above
+// U+10FFFF are invalid.
+int Utf8SequenceLength(const unsigned char* s, qsizetype n, qsizetype i, char32_t* cp);
+
 // True when the bytes are valid UTF-8 (DecodeFileName needs no escapes).
 bool IsValidUtf8(QByteArrayView raw);
 

@@ -42,12 +42,8 @@ void TFolderModel::SetFolder(const TNamespace& folder) {
   CancelJobs();
   ++generation_;
   beginResetModel();
-  items_.clear();
-  items_.shrink_to_fit();
-  stores_.clear();
-  renamed_.reset();
+  DropRows();
   volumes_.reset();
-  thumbnails_.clear();
   folder_ = folder;
   switch (folder.GetKind()) {
     case TNamespace::Kind::Desktop:
@@ -63,7 +59,6 @@ void TFolderModel::SetFolder(const TNamespace& folder) {
       dir_ = folder.RawPath();
       break;
   }
-  ++revision_;
   nextSeq_ = 0;
   orderKey_ = key_;
   orderStale_ = false;
@@ -89,13 +84,17 @@ void TFolderModel::Clear() {
   CancelJobs();
   ++generation_;
   beginResetModel();
+  DropRows();
+  endResetModel();
+}
+
+void TFolderModel::DropRows() {
   items_.clear();
   items_.shrink_to_fit();
   stores_.clear();
   renamed_.reset();
   thumbnails_.clear();
   ++revision_;
-  endResetModel();
 }
 
 bool TFolderModel::IsLoading() const { return loading_; }

@@ -136,6 +136,8 @@ class TFolderModel : public QAbstractTableModel {
   void StartSort();
   void ScheduleNext();
   void CancelJobs();
+  // Forgets every row; between beginResetModel and endResetModel.
+  void DropRows();
   RowSnapshot Snapshot() const;
   void AddStore(const NameStorePtr& store);
   void AppendRows(std::vector<FolderItem>&& rows);

@@ -47,7 +47,8 @@ bool ToolTip(TItemViewHost* host, QAbstractItemView* view, QHelpEvent* event) {
 
 }  // namespace itemviews
 
-TDetailsView::TDetailsView(TItemViewHost* host, QWidget* parent) : QTreeView(parent), host_(host) {
+TDetailsView::TDetailsView(TItemViewHost* host, QWidget* parent)
+    : TItemView<QTreeView>(host, parent) {
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setExpandsOnDoubleClick(false);
@@ -66,30 +67,8 @@ TDetailsView::TDetailsView(TItemViewHost* host, QWidget* parent) : QTreeView(par
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void TDetailsView::keyboardSearch(const QString& search) {
-  host_->ItemViewSearch(this, search);
-}
-
-void TDetailsView::keyPressEvent(QKeyEvent* event) {
-  if (!itemviews::HandleKey(host_, this, event, state() == EditingState))
-    QTreeView::keyPressEvent(event);
-}
-
-void TDetailsView::contextMenuEvent(QContextMenuEvent* event) {
-  itemviews::ContextMenu(host_, this, event);
-}
-
-bool TDetailsView::viewportEvent(QEvent* event) {
-  if (event->type() == QEvent::ToolTip)
-    return itemviews::ToolTip(host_, this, static_cast<QHelpEvent*>(event));
-  return QTreeView::viewportEvent(event);
-}
-
-void TDetailsView::startDrag(Qt::DropActions) {
-  host_->ItemViewStartDrag(this);
-}
-
-TMirrorView::TMirrorView(TItemViewHost* host, QWidget* parent) : QListView(parent), host_(host) {
+TMirrorView::TMirrorView(TItemViewHost* host, QWidget* parent)
+    : TItemView<QListView>(host, parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);
@@ -99,25 +78,3 @@ TMirrorView::TMirrorView(TItemViewHost* host, QWidget* parent) : QListView(paren
   setAutoScroll(true);
 }
 
-void TMirrorView::keyboardSearch(const QString& search) {
-  host_->ItemViewSearch(this, search);
-}
-
-void TMirrorView::keyPressEvent(QKeyEvent* event) {
-  if (!itemviews::HandleKey(host_, this, event, state() == EditingState))
-    QListView::keyPressEvent(event);
-}
-
-void TMirrorView::contextMenuEvent(QContextMenuEvent* event) {
-  itemviews::ContextMenu(host_, this, event);
-}
-
-bool TMirrorView::viewportEvent(QEvent* event) {
-  if (event->type() == QEvent::ToolTip)
-    return itemviews::ToolTip(host_, this, static_cast<QHelpEvent*>(event));
-  return QListView::viewportEvent(event);
-}
-
-void TMirrorView::startDrag(Qt::DropActions) {
-  host_->ItemViewStartDrag(this);
-}

@@ -4,11 +4,11 @@
 // for the icon, small icon, list and thumbnail styles. Both share one model
 // and one selection model; what they do with keys, the context menu, hints,
 // type-ahead and dragging is decided by their host, the pane list view.
+#include <QHelpEvent>
 #include <QListView>
 #include <QTreeView>
 
 class QKeyEvent;
-class QHelpEvent;
 
 class TItemViewHost {
  public:
@@ -33,38 +33,45 @@ void ContextMenu(TItemViewHost* host, QAbstractItemView* view, QContextMenuEvent
 bool ToolTip(TItemViewHost* host, QAbstractItemView* view, QHelpEvent* event);
 }  // namespace itemviews
 
-class TDetailsView : public QTreeView {
-  Q_OBJECT
+// What both views do alike: the host decides about keys, the menu, hints,
+// type-ahead and dragging.
+template <class View>
+class TItemView : public View {
  public:
-  TDetailsView(TItemViewHost* host, QWidget* parent);
-  void keyboardSearch(const QString& search) override;
+  TItemView(TItemViewHost* host, QWidget* parent) : View(parent), host_(host) {}
+  void keyboardSearch(const QString& search) override { host_->ItemViewSearch(this, search); }
   // Opens the item's editor; false when the item cannot be edited now.
-  bool StartEdit(const QModelIndex& index) { return edit(index, AllEditTriggers, nullptr); }
+  bool StartEdit(const QModelIndex& index) {
+    return this->edit(index, View::AllEditTriggers, nullptr);
+  }
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
-  void startDrag(Qt::DropActions supportedActions) override;
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!itemviews::HandleKey(host_, this, event, this->state() == View::EditingState))
+      View::keyPressEvent(event);
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    itemviews::ContextMenu(host_, this, event);
+  }
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip)
+      return itemviews::ToolTip(host_, this, static_cast<QHelpEvent*>(event));
+    return View::viewportEvent(event);
+  }
+  void startDrag(Qt::DropActions) override { host_->ItemViewStartDrag(this); }
 
  private:
   TItemViewHost* host_;
 };
 
-class TMirrorView : public QListView {
+class TDetailsView : public TItemView<QTreeView> {
+  Q_OBJECT
+ public:
+  TDetailsView(TItemViewHost* host, QWidget* parent);
+};
+
+class TMirrorView : public TItemView<QListView> {
   Q_OBJECT
  public:
   TMirrorView(TItemViewHost* host, QWidget* parent);
-  void keyboardSearch(const QString& search) override;
-  // Opens the item's editor; false when the item cannot be edited now.
-  bool StartEdit(const QModelIndex& index) { return edit(index, AllEditTriggers, nullptr); }
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
-  void startDrag(Qt::DropActions supportedActions) override;
-
- private:
-  TItemViewHost* host_;
 };

@@ -1,5 +1,7 @@
 #include "platform/shell/NaturalCompare.h"
 
+#include "platform/shell/FileName.h"
+
 #include <QChar>
 #include <array>
 #include <cstring>
@@ -18,28 +20,11 @@ inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // Decodes one code point at s[i] (s[i] >= 0x80), case-folded; a stray byte
 // becomes U+DC00 + byte, as in the file-name decoding.
 char32_t FoldedCodePoint(const unsigned char* s, size_t n, size_t* i) {
-  const unsigned char c = s[*i];
-  int len = 0;
-  char32_t v = 0, min = 0;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2, v = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, v = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, v = c & 0x07, min = 0x10000;
-  }
-  bool ok = len > 0 && *i + size_t(len) <= n;
-  for (int k = 1; ok && k < len; ++k) {
-    const unsigned char cc = s[*i + size_t(k)];
-    ok = (cc & 0xC0) == 0x80;
-    v = (v << 6) | (cc & 0x3F);
-  }
-  if (!ok || v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
-    *i += 1;
-    return 0xDC00 + c;
-  }
+  char32_t cp = 0;
+  const int len = Utf8SequenceLength(s, qsizetype(n), qsizetype(*i), &cp);
+  if (len == 0) return 0xDC00 + s[(*i)++];
   *i += size_t(len);
-  return QChar::toCaseFolded(v);
+  return QChar::toCaseFolded(cp);
 }
 
 }  // namespace
