@@ -1,11 +1,13 @@
 #include "platform/shell/AddressModel.h"
 
+#include "platform/shell/FileName.h"
+#include "platform/shell/IconProvider.h"
+#include "platform/shell/Volumes.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileSystemModel>
 #include <QPainter>
-#include <QStorageInfo>
 #include <QStyle>
 #include <algorithm>
 
@@ -13,28 +15,9 @@ namespace {
 
 constexpr int kIndent = 12;
 
-QIcon Themed(const char* name, QStyle::StandardPixmap fallback) {
-  const QIcon icon = QIcon::fromTheme(QLatin1String(name));
+QIcon Themed(const QString& name, QStyle::StandardPixmap fallback) {
+  const QIcon icon = ThemeIcon(name, {});
   return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
-}
-
-// Volumes a user thinks of as drives: the root and mounted devices, not the
-// kernel's pseudo file systems or snap images.
-std::vector<QStorageInfo> UserVolumes() {
-  std::vector<QStorageInfo> volumes;
-  for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-    if (!v.isValid() || !v.isReady()) continue;
-    const QString root = v.rootPath();
-    const bool device = v.device().startsWith("/dev/");
-    if (root != QLatin1String("/") &&
-        (!device || root.startsWith(QLatin1String("/snap/")) || v.fileSystemType() == "squashfs"))
-      continue;
-    volumes.push_back(v);
-  }
-  std::sort(volumes.begin(), volumes.end(), [](const QStorageInfo& a, const QStorageInfo& b) {
-    return a.rootPath() < b.rootPath();
-  });
-  return volumes;
 }
 
 bool IsUnder(const QByteArray& path, const QByteArray& root) {
@@ -54,7 +37,7 @@ QString TAddressModel::TextFor(const TNamespace& ns, bool fullPath) {
 int TAddressModel::Build(const TNamespace* current, bool fullPath) {
   beginResetModel();
   entries_.clear();
-  const QIcon folderIcon = Themed("folder", QStyle::SP_DirIcon);
+  const QIcon folderIcon = Themed(QStringLiteral("folder"), QStyle::SP_DirIcon);
   auto add = [&](const TNamespace& ns, int level, QIcon icon, QString name = {}) {
     Entry e;
     e.ns = ns;
@@ -77,32 +60,31 @@ int TAddressModel::Build(const TNamespace* current, bool fullPath) {
   const TNamespace home = TNamespace::Home();
   const bool inHome =
       current && current->IsFileSystem() && IsUnder(current->RawPath(), home.RawPath());
-  add(TNamespace::Desktop(), 0, Themed("user-desktop", QStyle::SP_DesktopIcon));
-  add(home, 1, Themed("user-home", QStyle::SP_DirHomeIcon), QStringLiteral("Home"));
+  add(TNamespace::Desktop(), 0, Themed(QStringLiteral("user-desktop"), QStyle::SP_DesktopIcon));
+  add(home, 1, Themed(QStringLiteral("user-home"), QStyle::SP_DirHomeIcon), QStringLiteral("Home"));
   if (inHome) addChain(home.RawPath(), 1);
-  add(TNamespace::Computer(), 1, Themed("computer", QStyle::SP_ComputerIcon));
+  add(TNamespace::Computer(), 1, Themed(QStringLiteral("computer"), QStyle::SP_ComputerIcon));
 
-  // The current folder hangs below the volume that holds it.
-  const std::vector<QStorageInfo> volumes = UserVolumes();
+  // The current folder hangs below the volume that holds it. The same
+  // volumes as in Computer, read from the mount table without touching them.
+  std::vector<VolumeInfo> volumes = MountedVolumes();
+  std::sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
+    return a.mountPoint < b.mountPoint;
+  });
   QByteArray holder;
   if (current && current->IsFileSystem() && !inHome)
-    for (const QStorageInfo& v : volumes) {
-      const QByteArray root = QFile::encodeName(v.rootPath());
+    for (const VolumeInfo& v : volumes) {
+      const QByteArray& root = v.mountPoint;
       if ((current->RawPath() == root || IsUnder(current->RawPath(), root)) &&
           root.size() > holder.size())
         holder = root;
     }
-  for (const QStorageInfo& v : volumes) {
-    const QString root = v.rootPath();
-    const QString label = v.displayName();
-    const QString name = label == root ? root : QStringLiteral("%1 (%2)").arg(label, root);
-    const bool removable =
-        root.startsWith(QLatin1String("/media/")) || root.startsWith(QLatin1String("/run/media/"));
-    add(TNamespace::FromPath(QFile::encodeName(root)), 2,
-        removable ? Themed("drive-removable-media", QStyle::SP_DriveFDIcon)
-                  : Themed("drive-harddisk", QStyle::SP_DriveHDIcon),
-        name);
-    if (QFile::encodeName(root) == holder) addChain(holder, 2);
+  for (const VolumeInfo& v : volumes) {
+    const QString root = DecodeFileName(v.mountPoint);
+    const QString name = v.label.isEmpty() ? root : QStringLiteral("%1 (%2)").arg(v.label, root);
+    add(TNamespace::FromPath(v.mountPoint), 2,
+        Themed(v.IconName(), v.removable ? QStyle::SP_DriveFDIcon : QStyle::SP_DriveHDIcon), name);
+    if (v.mountPoint == holder) addChain(holder, 2);
   }
   int row = -1;
   if (current) {

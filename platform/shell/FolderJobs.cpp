@@ -53,8 +53,6 @@ std::vector<int> MatchRows(const std::vector<FolderItem>& snapshot,
 
 }  // namespace
 
-
-
 void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<ListBatch>)>& onBatch,
                 const std::function<void(std::shared_ptr<ListResult>)>& onDone) {
   auto result = std::make_shared<ListResult>();
@@ -95,6 +93,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
       break;
     case FolderKind::Computer:
       volumes = std::make_shared<std::vector<VolumeInfo>>(MountedVolumes());
+      ReadVolumeSizes(*volumes);
       AddVolumeItems(*volumes, names, all);
       break;
     case FolderKind::Directory:

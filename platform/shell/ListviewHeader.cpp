@@ -46,11 +46,6 @@ int DefaultColumnWidth(const QString& caption, const QFontMetrics& fm) {
   return 16 * ch;
 }
 
-bool IsSizeColumn(const QString& caption) {
-  return caption == QLatin1String("Size") || caption.endsWith(QLatin1String(" Size")) ||
-         caption == QLatin1String("Free Space");
-}
-
 }  // namespace
 
 void TVirtualExplorerListviewEx::RebuildColumns() {
@@ -68,7 +63,9 @@ void TVirtualExplorerListviewEx::RebuildColumns() {
   QSet<int> right;
   if (treeOptions_.VETShellOptions().Contains(toRightAlignSizeColumn))
     for (int i = 0; i < captions.size(); ++i)
-      if (IsSizeColumn(captions[i])) right.insert(i);
+      // The model right-aligns the header of the columns that hold sizes.
+      if (model_->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight)
+        right.insert(i);
   detailsDelegate_->SetRightAlignedColumns(right);
   // A pane starts sorted by its first column, the names; later the sort
   // column only has to stay within the columns there are.

@@ -137,21 +137,28 @@ std::vector<VolumeInfo> MountedVolumes() {
   const QHash<QByteArray, QString> labels = LabelsByDevice();
   std::vector<VolumeInfo> out;
   for (VolumeInfo& v : volumes) {
+    // Bind mounts of single files (containers) are no volumes to browse. A
+    // network mount is not looked at: it may not answer.
     struct stat st {};
-    // Bind mounts of single files (containers) are no volumes to browse.
-    if (::stat(v.mountPoint.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (!v.network && (::stat(v.mountPoint.constData(), &st) != 0 || !S_ISDIR(st.st_mode)))
+      continue;
     if (v.device.startsWith('/')) {
       char resolved[PATH_MAX];
       const QByteArray dev = ::realpath(v.device.constData(), resolved) ? QByteArray(resolved)
                                                                         : v.device;
       v.label = labels.value(dev);
     }
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+void ReadVolumeSizes(std::vector<VolumeInfo>& volumes) {
+  for (VolumeInfo& v : volumes) {
     struct statvfs vfs {};
     if (::statvfs(v.mountPoint.constData(), &vfs) == 0) {
       v.bytesTotal = qint64(vfs.f_blocks) * qint64(vfs.f_frsize);
       v.bytesFree = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
     }
-    out.push_back(std::move(v));
   }
-  return out;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The mounted volumes a user browses to: real file systems from the mount
 // table, without the kernel's pseudo file systems, run-time mounts under
-// /proc, /sys, /dev and /run, and bind mounts of single files. Reading the
-// sizes may block on a network file system: call from a worker thread.
+// /proc, /sys, /dev and /run, and bind mounts of single files.
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -28,5 +27,9 @@ struct VolumeInfo {
 // Parses a mount table in the /proc/self/mounts format (fields escaped as
 // octal "\040"); does not touch the volumes.
 std::vector<VolumeInfo> ParseMountTable(const QByteArray& table);
-// The volumes of this process's mount table, with labels and sizes.
+// The volumes of this process's mount table, with labels, without sizes.
+// It touches no network volume, so the GUI thread may call it.
 std::vector<VolumeInfo> MountedVolumes();
+// Fills in the total and free space. This may block on a network file
+// system: call it from a worker thread.
+void ReadVolumeSizes(std::vector<VolumeInfo>& volumes);
