@@ -1,6 +1,8 @@
 // TMain's construction, destruction, creation handler and close handler.
 #include "mainwindow/MainImpl.h"
 
+#include <array>
+
 #include "mainwindow/Registry.h"
 #include "platform/shell/ChangeNotifier.h"
 #include "platform/shell/SysImages.h"
@@ -22,19 +24,15 @@ TMain::TMain(QWidget* Owner) : TForm(Owner) {
 TMain::~TMain() = default;
 
 void TMain::FormCreate(TObject* /*Sender*/) {
-  ListViews.insert(ListViews.end(), {LV11, LV12, LV13, LV21, LV22, LV23});
-  ComboOfListView[LV11] = CB11;
-  ComboOfListView[LV12] = CB12;
-  ComboOfListView[LV13] = CB13;
-  ComboOfListView[LV21] = CB21;
-  ComboOfListView[LV22] = CB22;
-  ComboOfListView[LV23] = CB23;
-  ListViewOfButton[UP11] = LV11;
-  ListViewOfButton[UP12] = LV12;
-  ListViewOfButton[UP13] = LV13;
-  ListViewOfButton[UP21] = LV21;
-  ListViewOfButton[UP22] = LV22;
-  ListViewOfButton[UP23] = LV23;
+  // The panes in reading order: row 1, then row 2.
+  const std::array lists{LV11, LV12, LV13, LV21, LV22, LV23};
+  const std::array combos{CB11, CB12, CB13, CB21, CB22, CB23};
+  const std::array ups{UP11, UP12, UP13, UP21, UP22, UP23};
+  ListViews.insert(ListViews.end(), lists.begin(), lists.end());
+  for (size_t i = 0; i < lists.size(); ++i) {
+    ComboOfListView[lists[i]] = combos[i];
+    ListViewOfButton[ups[i]] = lists[i];
+  }
   PopupMenu->SetImages(SmallSysImages());
   // 90% of the work area, truncated; centred from the screen's top-left
   // corner, without the work area's own offset.
