@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/shell/FolderModel.h"
+#include "platform/shell/model/FolderModel.h"
 
 namespace {
 

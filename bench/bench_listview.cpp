@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "platform/shell/ExplorerListview.h"
+#include "platform/shell/view/ExplorerListview.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/shell/ChangeNotifier.h"
-#include "platform/shell/FolderModel.h"
-#include "platform/shell/Namespace.h"
+#include "platform/shell/watch/ChangeNotifier.h"
+#include "platform/shell/model/FolderModel.h"
+#include "platform/shell/core/Namespace.h"
 
 namespace {
 

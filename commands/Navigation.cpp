@@ -2,7 +2,7 @@
 // type-ahead comparison of the first pane.
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
-#include "platform/shell/ChangeNotifier.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 void TMain::PrevFolderClick(TObject* Sender) {
   auto* button = dynamic_cast<TSpeedButton*>(Sender);

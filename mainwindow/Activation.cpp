@@ -2,7 +2,7 @@
 // message loop, after the window has been shown, and refreshed once more.
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
-#include "platform/shell/ChangeNotifier.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 void TMain::RefreshTimerTimer(TObject* /*Sender*/) {
   RefreshTimer->SetEnabled(false);

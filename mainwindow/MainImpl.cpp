@@ -4,8 +4,8 @@
 #include <array>
 
 #include "mainwindow/Registry.h"
-#include "platform/shell/ChangeNotifier.h"
-#include "platform/shell/SysImages.h"
+#include "platform/shell/watch/ChangeNotifier.h"
+#include "platform/shell/view/SysImages.h"
 #include "platform/vcl/Application.h"
 
 TMain* Main = nullptr;

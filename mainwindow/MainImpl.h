@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "platform/os/Messages.h"
-#include "platform/shell/ExplorerCombobox.h"
-#include "platform/shell/ExplorerListview.h"
+#include "platform/shell/view/ExplorerCombobox.h"
+#include "platform/shell/view/ExplorerListview.h"
 #include "platform/vcl/Form.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Panel.h"

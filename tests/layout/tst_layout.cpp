@@ -4,7 +4,7 @@
 
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
-#include "platform/shell/ChangeNotifier.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Application.h"
 
 namespace {

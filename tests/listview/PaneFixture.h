@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "platform/shell/ExplorerListview.h"
+#include "platform/shell/view/ExplorerListview.h"
 
 Q_DECLARE_METATYPE(TViewStyleEx)
 

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "PaneFixture.h"
-#include "platform/shell/ExplorerCombobox.h"
+#include "platform/shell/view/ExplorerCombobox.h"
 
 class TestAddressBox : public QObject {
   Q_OBJECT

@@ -9,7 +9,7 @@
 #include <QUrl>
 
 #include "PaneFixture.h"
-#include "platform/shell/ExplorerCombobox.h"
+#include "platform/shell/view/ExplorerCombobox.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/shell/FolderModel.h"
+#include "platform/shell/model/FolderModel.h"
 
 TestTree::TestTree() : path_(dir_.path().toUtf8()) {}
 

@@ -17,8 +17,8 @@
 #include <QTest>
 
 #include "TestTree.h"
-#include "platform/shell/FolderFormat.h"
-#include "platform/shell/FolderModel.h"
+#include "platform/shell/core/FolderFormat.h"
+#include "platform/shell/model/FolderModel.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "TestTree.h"
-#include "platform/shell/FolderModel.h"
-#include "platform/shell/Namespace.h"
-#include "platform/shell/Volumes.h"
+#include "platform/shell/model/FolderModel.h"
+#include "platform/shell/core/Namespace.h"
+#include "platform/shell/core/Volumes.h"
 
 Q_DECLARE_METATYPE(std::optional<TNamespace>)
 

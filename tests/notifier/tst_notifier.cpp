@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "platform/shell/ChangeNotifier.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
 

@@ -1,0 +1,82 @@
+#pragma once
+// The shell namespace on Linux: the Desktop at the root (Home, Computer and
+// the desktop directory's contents), Computer (the mounted volumes), and the
+// file system. A file-system item is identified by its path's raw bytes, so
+// that names that are not valid UTF-8 still list, open, rename and restore.
+#include <QByteArray>
+#include <QHashFunctions>
+#include <QMetaType>
+#include <QString>
+#include <optional>
+
+#include "platform/shell/core/FileName.h"
+
+// Kinds of root folder a pane can be given.
+enum TRootFolder { rfDesktop, rfMyComputer, rfHome, rfFileSystem };
+
+class TNamespace {
+ public:
+  enum class Kind { Desktop, Computer, FileSystem };
+
+  TNamespace() = default;  // invalid
+  static TNamespace Desktop();
+  static TNamespace Computer();
+  static TNamespace Home();
+  // A file-system item by its raw path bytes (absolute, no trailing slash but "/").
+  static TNamespace FromPath(const QByteArray& rawPath);
+  static TNamespace FromPath(const QString& path);
+  // Parses what a user typed: a path, "~" or "~/…", the Desktop's or Computer's
+  // display name. Relative paths are not accepted.
+  static std::optional<TNamespace> Parse(const QString& text);
+
+  bool IsValid() const { return kind_ != Kind::FileSystem || !path_.isEmpty(); }
+  Kind GetKind() const { return kind_; }
+  bool IsDesktop() const { return kind_ == Kind::Desktop; }
+  bool IsComputer() const { return kind_ == Kind::Computer; }
+  bool IsFileSystem() const { return kind_ == Kind::FileSystem && !path_.isEmpty(); }
+
+  // Raw path bytes of a file-system item; empty for virtual folders.
+  const QByteArray& RawPath() const { return path_; }
+  // Full path for file-system items; the desktop directory for the Desktop;
+  // "" for Computer, which has no directory.
+  QString GetNameForParsing() const;
+  // The name shown inside its folder ("Desktop", "Computer", a file name, "/").
+  QString GetNameInFolder() const;
+  // The parent: the file system's parent (also for Home), Computer above
+  // "/", the Desktop above Computer; nullopt above the Desktop.
+  std::optional<TNamespace> Parent() const;
+  // True for folders (virtual folders, directories, links to directories).
+  bool IsFolder() const;
+  // The item `rawName` inside this folder: a file-system item below a
+  // directory or below the Desktop's directory; invalid for Computer.
+  TNamespace Child(const QByteArray& rawName) const;
+
+  // A byte string that FromIdentifier turns back into the same item (kept in
+  // view snapshots; raw path bytes survive).
+  QByteArray Identifier() const;
+  static TNamespace FromIdentifier(const QByteArray& id);
+
+  friend bool operator==(const TNamespace& a, const TNamespace& b) {
+    return a.kind_ == b.kind_ && a.path_ == b.path_;
+  }
+  friend bool operator!=(const TNamespace& a, const TNamespace& b) { return !(a == b); }
+
+ private:
+  TNamespace(Kind k, QByteArray p) : kind_(k), path_(std::move(p)) {}
+  Kind kind_ = Kind::FileSystem;
+  QByteArray path_;
+};
+Q_DECLARE_METATYPE(TNamespace)
+
+inline size_t qHash(const TNamespace& n, size_t seed = 0) {
+  return qHashMulti(seed, int(n.GetKind()), n.RawPath());
+}
+
+// The user's desktop directory (XDG_DESKTOP_DIR, else ~/Desktop), whether
+// or not it exists; the raw form keeps bytes that are not UTF-8.
+QString DesktopDirectory();
+QByteArray DesktopDirectoryRaw();
+// The user's home directory ($HOME, else the password database).
+QByteArray HomeDirectoryRaw();
+// True when the path names an existing directory.
+bool DirExistsW(const QString& path);

@@ -1,0 +1,211 @@
+#include "platform/shell/model/FolderJobs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QHash>
+#include <QSet>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The first rows are sent soon, so that the pane shows something at once;
+// later ones in larger lumps, so that the GUI thread is not kept busy with
+// many small insertions while the listing goes on.
+constexpr size_t kFirstBatchItems = 512;
+constexpr auto kFirstBatchDelay = std::chrono::milliseconds(15);
+constexpr auto kBatchInterval = std::chrono::milliseconds(80);
+
+std::vector<FolderItem> Gather(const std::vector<FolderItem>& items,
+                               const std::vector<quint32>& order) {
+  std::vector<FolderItem> out;
+  out.reserve(order.size());
+  for (const quint32 i : order) out.push_back(items[i]);
+  return out;
+}
+
+// The key under which an item is found again: virtual items by their kind,
+// the others by name.
+struct RowKey {
+  quint8 virtualFlags;
+  QByteArrayView name;
+  friend bool operator==(const RowKey&, const RowKey&) = default;
+};
+size_t qHash(const RowKey& k, size_t seed = 0) { return qHashMulti(seed, k.virtualFlags, k.name); }
+RowKey KeyOf(const FolderItem& i) {
+  return {quint8(i.flags & (FolderItem::VirtualHome | FolderItem::VirtualComputer)), i.Name()};
+}
+
+// snapshot row -> row in `now` (sorted new items), -1 when gone.
+std::vector<int> MatchRows(const std::vector<FolderItem>& snapshot,
+                           const std::vector<FolderItem>& now) {
+  QHash<RowKey, int> newRow;
+  newRow.reserve(qsizetype(now.size()));
+  for (size_t r = 0; r < now.size(); ++r) newRow.insert(KeyOf(now[r]), int(r));
+  std::vector<int> oldToNew(snapshot.size(), -1);
+  for (size_t r = 0; r < snapshot.size(); ++r) oldToNew[r] = newRow.value(KeyOf(snapshot[r]), -1);
+  return oldToNew;
+}
+
+}  // namespace
+
+void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<ListBatch>)>& onBatch,
+                const std::function<void(std::shared_ptr<ListResult>)>& onDone) {
+  auto result = std::make_shared<ListResult>();
+  result->generation = job.generation;
+  result->revision = job.snapshot.revision;
+  result->reload = job.reload;
+  result->key = job.key;
+  result->names = std::make_shared<NameStore>();
+  NameStore& names = *result->names;
+  std::vector<FolderItem> all;
+  size_t sent = 0;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point lastSent = start;
+  const auto progress = [&] {
+    if (job.reload) return;
+    const Clock::time_point now = Clock::now();
+    const bool due = sent == 0 ? (all.size() >= kFirstBatchItems || now - start >= kFirstBatchDelay)
+                               : now - lastSent >= kBatchInterval;
+    if (!due || all.size() == sent) return;
+    auto batch = std::make_shared<ListBatch>();
+    batch->generation = job.generation;
+    batch->names = result->names;
+    batch->items.assign(all.begin() + std::ptrdiff_t(sent), all.end());
+    batch->listedSoFar = all.size();
+    sent = all.size();
+    lastSent = now;
+    onBatch(std::move(batch));
+  };
+
+  int error = 0;
+  std::shared_ptr<std::vector<VolumeInfo>> volumes;
+  switch (job.kind) {
+    case FolderKind::Desktop:
+      AddDesktopItems(names, all);
+      error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress);
+      // No desktop directory is an empty desktop, not an error.
+      if (error == ENOENT || error == ENOTDIR) error = 0;
+      break;
+    case FolderKind::Computer:
+      volumes = std::make_shared<std::vector<VolumeInfo>>(MountedVolumes());
+      ReadVolumeSizes(*volumes);
+      AddVolumeItems(*volumes, names, all);
+      break;
+    case FolderKind::Directory:
+      error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress);
+      break;
+  }
+  if (job.cancel->load() || error == ECANCELED) return;
+  result->volumes = volumes;
+  result->error = error;
+  if (error != 0 && job.reload) {
+    onDone(std::move(result));
+    return;
+  }
+  std::vector<quint32> order = SortedOrder(all, job.key, volumes.get(), job.cancel.get());
+  if (job.cancel->load()) return;
+  if (job.reload) {
+    result->items = Gather(all, order);
+    all = {};
+    result->oldToNew = MatchRows(job.snapshot.items, result->items);
+  } else if (sent == 0) {
+    result->items = Gather(all, order);
+  } else {
+    result->tail.assign(all.begin() + std::ptrdiff_t(sent), all.end());
+    result->rowOfSeq.resize(all.size());
+    for (size_t k = 0; k < order.size(); ++k) result->rowOfSeq[all[order[k]].seq] = quint32(k);
+    result->items = Gather(all, order);
+  }
+  onDone(std::move(result));
+}
+
+std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
+  auto result = std::make_shared<ChangeResult>();
+  result->generation = job.generation;
+  result->revision = job.snapshot.revision;
+  result->names = job.names;
+  result->nextSeq = job.nextSeq;
+  result->store = std::make_shared<NameStore>();
+  const int fd = ::open(job.dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    result->error = errno;
+    return result;
+  }
+  const std::vector<FolderItem>& rows = job.snapshot.items;
+  // Few names: a scan per name; more: one table of all rows.
+  QHash<QByteArrayView, int> rowOf;
+  const bool useTable = job.names.size() > 4;
+  if (useTable) {
+    rowOf.reserve(qsizetype(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (!rows[r].Has(FolderItem::VirtualHome) && !rows[r].Has(FolderItem::VirtualComputer)) {
+        rowOf.insert(rows[r].Name(), int(r));
+      }
+    }
+  }
+  const auto findRow = [&](QByteArrayView name) {
+    if (useTable) return rowOf.value(name, -1);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r].nameLen == name.size() && rows[r].Name() == name &&
+          !rows[r].Has(FolderItem::VirtualHome) && !rows[r].Has(FolderItem::VirtualComputer)) {
+        return int(r);
+      }
+    }
+    return -1;
+  };
+  QSet<QByteArray> seen;
+  for (const QByteArray& name : job.names) {
+    if (name.isEmpty() || name.contains('/') || name == "." || name == ".." || seen.contains(name)) {
+      continue;
+    }
+    seen.insert(name);
+    ChangeResult::Change c;
+    c.oldRow = findRow(name);
+    c.exists = StatEntry(fd, name.constData(), *result->store, c.item);
+    if (c.exists) {
+      const bool wanted = (name.startsWith('.') ? job.options.hidden : true) &&
+                          (c.item.IsFolder() ? job.options.folders : job.options.nonFolders);
+      c.exists = wanted;
+    }
+    if (c.oldRow < 0 && !c.exists) continue;
+    if (c.exists) c.item.seq = c.oldRow >= 0 ? rows[size_t(c.oldRow)].seq : result->nextSeq++;
+    result->changes.push_back(c);
+  }
+  ::close(fd);
+  if (result->changes.size() <= kMaxRowByRowChanges) return result;
+
+  // Many changes: build the new rows here and hand over one re-layout.
+  std::vector<FolderItem> next = rows;
+  std::vector<bool> removed(rows.size(), false);
+  for (const ChangeResult::Change& c : result->changes) {
+    if (c.oldRow >= 0 && !c.exists) removed[size_t(c.oldRow)] = true;
+    if (c.oldRow >= 0 && c.exists) next[size_t(c.oldRow)] = c.item;
+    if (c.oldRow < 0) next.push_back(c.item);
+  }
+  std::vector<FolderItem> kept;
+  kept.reserve(next.size());
+  for (size_t r = 0; r < next.size(); ++r) {
+    if (r >= removed.size() || !removed[r]) kept.push_back(next[r]);
+  }
+  next = {};
+  const std::vector<quint32> order = SortedOrder(kept, job.key, nullptr);
+  result->items = Gather(kept, order);
+  result->oldToNew = MatchRows(rows, result->items);
+  result->replaced = true;
+  result->changes.clear();
+  return result;
+}
+
+std::shared_ptr<SortResult> RunSortJob(const SortJob& job) {
+  auto result = std::make_shared<SortResult>();
+  result->generation = job.generation;
+  result->revision = job.snapshot.revision;
+  result->key = job.key;
+  result->order = SortedOrder(job.snapshot.items, job.key, job.volumes.get(), job.cancel.get());
+  return result;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The work a folder model hands to worker threads, as plain values in and
+// plain values out: listing (first load and reload), looking at changed
+// names, and sorting. A job runs on a thread of its own (a listing may hang
+// on a dead network mount without holding up anything else) and reports
+// through callbacks; the model posts the results to its own thread.
+#include <QByteArray>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/shell/model/FolderItem.h"
+#include "platform/shell/model/FolderLister.h"
+#include "platform/shell/model/FolderSort.h"
+#include "platform/shell/core/Volumes.h"
+#include "platform/shell/jobs/Workers.h"
+
+// Between a model and the workers it started: workers post to the model's
+// thread through it, and the model closes it when it goes away, after which
+// nothing more is posted. (An event posted before is dropped by Qt with its
+// receiver.)
+class JobChannel {
+ public:
+  explicit JobChannel(QObject* receiver) : receiver_(receiver) {}
+  void Close() {
+    std::lock_guard lock(mutex_);
+    receiver_ = nullptr;
+  }
+  template <class F>
+  void Post(F f) {
+    std::lock_guard lock(mutex_);
+    if (receiver_) QMetaObject::invokeMethod(receiver_, std::move(f), Qt::QueuedConnection);
+  }
+
+ private:
+  std::mutex mutex_;
+  QObject* receiver_;
+};
+
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+using VolumeTable = std::shared_ptr<const std::vector<VolumeInfo>>;
+
+enum class FolderKind { Desktop, Computer, Directory };
+
+// The rows a model shows, copied for a job (the names stay alive with `keep`).
+struct RowSnapshot {
+  quint64 revision = 0;
+  std::vector<FolderItem> items;
+  std::vector<NameStorePtr> keep;
+};
+
+struct ListJob {
+  quint64 generation = 0;
+  FolderKind kind = FolderKind::Directory;
+  QByteArray dir;  // the directory listed ("" for Computer)
+  ListOptions options;
+  SortKey key;
+  bool reload = false;  // no batches; the result is matched against `snapshot`
+  RowSnapshot snapshot;
+  CancelFlag cancel;
+};
+
+struct ListBatch {
+  quint64 generation = 0;
+  NameStorePtr names;
+  std::vector<FolderItem> items;  // in listing order
+  size_t listedSoFar = 0;         // items listed when the batch was sent
+};
+
+struct ListResult {
+  quint64 generation = 0;
+  quint64 revision = 0;  // reload: the snapshot's
+  bool reload = false;
+  int error = 0;         // errno of a failed listing
+  NameStorePtr names;
+  VolumeTable volumes;
+  SortKey key;  // the order the result is in
+  // First load, nothing sent yet: `items` holds all, sorted.
+  // First load after batches: `tail` the items not yet sent, in listing
+  // order; `items` all of them, sorted; `rowOfSeq` the sorted row of each
+  // listing number. The model shows the tail, then swaps in `items`, so
+  // that the GUI thread neither sorts nor gathers.
+  // Reload: `items` all, sorted, and `oldToNew`: snapshot row -> new row or -1.
+  std::vector<FolderItem> items;
+  std::vector<FolderItem> tail;
+  std::vector<quint32> rowOfSeq;
+  std::vector<int> oldToNew;
+};
+
+struct ChangeJob {
+  quint64 generation = 0;
+  FolderKind kind = FolderKind::Directory;
+  QByteArray dir;
+  QList<QByteArray> names;
+  ListOptions options;
+  SortKey key;
+  quint32 nextSeq = 0;
+  RowSnapshot snapshot;
+};
+
+struct ChangeResult {
+  struct Change {
+    int oldRow = -1;      // the row in the snapshot, -1 when not shown
+    bool exists = false;  // on disk now (then `item` holds it)
+    FolderItem item;
+  };
+  quint64 generation = 0;
+  quint64 revision = 0;
+  int error = 0;  // errno when the folder cannot be opened
+  QList<QByteArray> names;  // as asked (to ask again when the rows moved meanwhile)
+  NameStorePtr store;
+  std::vector<Change> changes;  // rows to remove, update or insert
+  // Many changes: the new rows, sorted, with the snapshot row -> new row map.
+  bool replaced = false;
+  std::vector<FolderItem> items;
+  std::vector<int> oldToNew;
+  quint32 nextSeq = 0;
+};
+
+struct SortJob {
+  quint64 generation = 0;
+  SortKey key;
+  VolumeTable volumes;
+  RowSnapshot snapshot;
+  CancelFlag cancel;
+};
+
+struct SortResult {
+  quint64 generation = 0;
+  quint64 revision = 0;
+  SortKey key;
+  std::vector<quint32> order;  // new row -> snapshot row
+};
+
+// Above this many added, removed or updated rows, a change is applied as one
+// re-layout instead of row by row (each row insertion moves the rows below).
+constexpr size_t kMaxRowByRowChanges = 200;
+
+void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<ListBatch>)>& onBatch,
+                const std::function<void(std::shared_ptr<ListResult>)>& onDone);
+std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job);
+std::shared_ptr<SortResult> RunSortJob(const SortJob& job);

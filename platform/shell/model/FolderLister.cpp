@@ -1,0 +1,118 @@
+#include "platform/shell/model/FolderLister.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+bool StatEntry(int dirFd, const char* name, NameStore& names, FolderItem& item) {
+  struct stat st {};
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  quint8 flags = 0;
+  if (S_ISLNK(st.st_mode)) {
+    flags |= FolderItem::IsLink;
+    struct stat target {};
+    if (::fstatat(dirFd, name, &target, 0) == 0) {
+      st = target;
+    } else {
+      flags |= FolderItem::BrokenLink;
+    }
+  }
+  if (S_ISDIR(st.st_mode)) flags |= FolderItem::IsDir;
+  if (name[0] == '.') flags |= FolderItem::Hidden;
+  const size_t len = std::strlen(name);
+  item.name = names.Add(QByteArrayView(name, qsizetype(len)));
+  item.nameLen = quint16(len);
+  item.size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
+  item.mtime = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  item.mode = st.st_mode;
+  item.flags = flags;
+  item.type = FolderItem::kNoType;
+  return true;
+}
+
+int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore& names,
+                  std::vector<FolderItem>& out, const std::atomic<bool>& cancel,
+                  const std::function<void()>& progress) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    const int e = errno;
+    ::close(fd);
+    return e;
+  }
+  int error = 0;
+  quint32 seq = quint32(out.size());
+  unsigned sinceCheck = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (!e) {
+      error = errno;
+      break;
+    }
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    if (n[0] == '.' && !options.hidden) continue;
+    FolderItem item;
+    if (!StatEntry(fd, n, names, item)) continue;  // gone since readdir
+    if (!(item.IsFolder() ? options.folders : options.nonFolders)) continue;
+    item.seq = seq++;
+    out.push_back(item);
+    if (++sinceCheck == 64) {
+      sinceCheck = 0;
+      if (cancel.load(std::memory_order_relaxed)) {
+        error = ECANCELED;
+        break;
+      }
+      if (progress) progress();
+    }
+  }
+  ::closedir(dir);
+  return error;
+}
+
+void AddDesktopItems(NameStore& names, std::vector<FolderItem>& out) {
+  for (const auto& [name, flag] : {std::pair{"Home", FolderItem::VirtualHome},
+                                   std::pair{"Computer", FolderItem::VirtualComputer}}) {
+    FolderItem item;
+    item.name = names.Add(name);
+    item.nameLen = quint16(std::strlen(name));
+    item.flags = flag;
+    item.seq = quint32(out.size());
+    out.push_back(item);
+  }
+}
+
+void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names,
+                    std::vector<FolderItem>& out) {
+  for (size_t i = 0; i < volumes.size(); ++i) {
+    const VolumeInfo& v = volumes[i];
+    FolderItem item;
+    item.name = names.Add(v.mountPoint);
+    item.nameLen = quint16(v.mountPoint.size());
+    item.flags = FolderItem::Volume;
+    item.mode = quint32(i);
+    item.size = v.bytesTotal;
+    item.mtime = v.bytesFree;
+    item.seq = quint32(out.size());
+    out.push_back(item);
+  }
+}
+
+QString ListingErrorMessage(const QString& folder, int error) {
+  switch (error) {
+    case ENOENT: return QStringLiteral("The folder '%1' does not exist.").arg(folder);
+    case ENOTDIR: return QStringLiteral("'%1' is not a folder.").arg(folder);
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("Access to the folder '%1' is denied.").arg(folder);
+    default:
+      return QStringLiteral("The folder '%1' cannot be read: %2.")
+          .arg(folder, QString::fromLocal8Bit(std::strerror(error)));
+  }
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Reading folders into FolderItems, on a worker thread: plain opendir,
+// readdir and fstatat, the fastest way to list a directory on Linux.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/shell/model/FolderItem.h"
+#include "platform/shell/core/Volumes.h"
+
+// Which entries a listing keeps.
+struct ListOptions {
+  bool folders = true;
+  bool nonFolders = true;
+  bool hidden = true;
+  friend bool operator==(const ListOptions&, const ListOptions&) = default;
+};
+
+// Fills `item` (all but seq) for the entry `name` of the open directory
+// `dirFd`; a link takes its target's details. False when the entry is gone
+// or cannot be looked at.
+bool StatEntry(int dirFd, const char* name, NameStore& names, FolderItem& item);
+
+// Lists the directory `path` into `out`, numbering items from `out.size()`.
+// `progress` is called every few entries with the number listed so far; it
+// may hand items on. Returns 0 or the errno of the failure (opening or
+// reading the directory); a cancelled listing returns ECANCELED.
+int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore& names,
+                  std::vector<FolderItem>& out, const std::atomic<bool>& cancel,
+                  const std::function<void()>& progress = {});
+
+// The Desktop's own items, Home and Computer, appended to `out`.
+void AddDesktopItems(NameStore& names, std::vector<FolderItem>& out);
+
+// The volumes of the Computer folder as items (mode = index in `volumes`).
+void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names,
+                    std::vector<FolderItem>& out);
+
+// A message for a listing that failed with `error` (an errno value).
+QString ListingErrorMessage(const QString& folder, int error);

@@ -1,0 +1,546 @@
+// TFolderModel: folder, listing, jobs and re-layouts. Item texts, roles and
+// renaming are in FolderModelData.cpp.
+#include "platform/shell/model/FolderModel.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/shell/core/FileTypeCache.h"
+#include "platform/shell/core/IconProvider.h"
+
+namespace {
+
+// Up to this many rows are sorted on the GUI thread at once (well under a
+// millisecond); more go to a worker.
+constexpr size_t kSyncSortLimit = 2000;
+
+}  // namespace
+
+TFolderModel::TFolderModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      channel_(std::make_shared<JobChannel>(this)),
+      cancel_(std::make_shared<std::atomic<bool>>(false)) {
+  EnsureIconTheme();
+  FileTypes::WarmUp();
+}
+
+TFolderModel::~TFolderModel() {
+  channel_->Close();
+  cancel_->store(true);
+}
+
+void TFolderModel::CancelJobs() {
+  cancel_->store(true);
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  jobRunning_ = false;
+  loading_ = reloading_ = false;
+  pendingReload_ = false;
+  pendingChanges_.clear();
+}
+
+void TFolderModel::SetFolder(const TNamespace& folder) {
+  CancelJobs();
+  ++generation_;
+  beginResetModel();
+  DropRows();
+  volumes_.reset();
+  folder_ = folder;
+  switch (folder.GetKind()) {
+    case TNamespace::Kind::Desktop:
+      kind_ = FolderKind::Desktop;
+      dir_ = DesktopDirectoryRaw();
+      break;
+    case TNamespace::Kind::Computer:
+      kind_ = FolderKind::Computer;
+      dir_.clear();
+      break;
+    case TNamespace::Kind::FileSystem:
+      kind_ = FolderKind::Directory;
+      dir_ = folder.RawPath();
+      break;
+  }
+  nextSeq_ = 0;
+  orderKey_ = key_;
+  orderStale_ = false;
+  endResetModel();
+  emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+  if (folder_.IsValid()) StartLoad(false);
+}
+
+const TNamespace& TFolderModel::Folder() const { return folder_; }
+
+void TFolderModel::Reload() {
+  if (!folder_.IsValid()) return;
+  if (loading_ && !reloading_) {
+    // A first load is under way: list again from scratch.
+    SetFolder(folder_);
+    return;
+  }
+  pendingReload_ = true;
+  ScheduleNext();
+}
+
+void TFolderModel::Clear() {
+  CancelJobs();
+  ++generation_;
+  beginResetModel();
+  DropRows();
+  endResetModel();
+}
+
+void TFolderModel::DropRows() {
+  items_.clear();
+  items_.shrink_to_fit();
+  stores_.clear();
+  renamed_.reset();
+  thumbnails_.clear();
+  ++revision_;
+}
+
+bool TFolderModel::IsLoading() const { return loading_; }
+
+void TFolderModel::SetFileObjects(bool folders, bool nonFolders, bool hidden) {
+  options_ = ListOptions{folders, nonFolders, hidden};
+}
+
+QStringList TFolderModel::ColumnCaptions() const {
+  if (kind_ == FolderKind::Computer) {
+    return {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Total Size"),
+            QStringLiteral("Free Space")};
+  }
+  return {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
+          QStringLiteral("Date Modified")};
+}
+
+// --- sorting ---------------------------------------------------------------
+
+void TFolderModel::SortTree(int column, TSortDirection direction) {
+  key_.column = column >= 0 && column < columnCount() ? column : -1;
+  key_.direction = direction;
+  ScheduleNext();
+}
+
+int TFolderModel::SortColumn() const { return key_.column; }
+TSortDirection TFolderModel::SortDirection() const { return key_.direction; }
+TFileSort TFolderModel::FileSort() const { return key_.fileSort; }
+
+void TFolderModel::SetFileSort(TFileSort sort) {
+  key_.fileSort = sort;
+  ScheduleNext();
+}
+
+bool TFolderModel::InOrderFor(const SortKey& key) const {
+  if (orderStale_) return false;
+  if (orderKey_.column != key.column) return false;
+  if (key.column < 0) return true;
+  if (orderKey_.direction != key.direction) return false;
+  return key.column != 2 || kind_ == FolderKind::Computer || orderKey_.fileSort == key.fileSort;
+}
+
+bool TFolderModel::IsSorting() const { return !InOrderFor(key_); }
+
+void TFolderModel::SortDone(const SortKey& key) {
+  orderKey_ = key;
+  orderStale_ = false;
+  if (InOrderFor(key_)) emit Sorted();
+}
+
+// --- job scheduling ----------------------------------------------------------
+
+void TFolderModel::ApplyChanges(const QList<QByteArray>& names) {
+  if (!folder_.IsValid() || names.isEmpty()) return;
+  pendingChanges_ += names;
+  // Past the size of the folder, listing it again is cheaper than a stat
+  // per name.
+  if (size_t(pendingChanges_.size()) > std::max<size_t>(items_.size(), 1000)) {
+    pendingChanges_.clear();
+    pendingReload_ = true;
+  }
+  ScheduleNext();
+}
+
+void TFolderModel::ScheduleNext() {
+  if (loading_ || jobRunning_ || !folder_.IsValid()) return;
+  if (pendingReload_) {
+    pendingReload_ = false;
+    pendingChanges_.clear();  // the reload sees them
+    StartReload();
+  } else if (!pendingChanges_.isEmpty()) {
+    StartChanges();
+  } else if (!InOrderFor(key_)) {
+    StartSort();
+  }
+}
+
+RowSnapshot TFolderModel::Snapshot() const {
+  RowSnapshot s;
+  s.revision = revision_;
+  s.items = items_;
+  s.keep = stores_;
+  if (renamed_) s.keep.push_back(renamed_);
+  return s;
+}
+
+void TFolderModel::AddStore(const NameStorePtr& store) {
+  if (store && std::find(stores_.begin(), stores_.end(), store) == stores_.end()) {
+    stores_.push_back(store);
+  }
+}
+
+void TFolderModel::StartLoad(bool relisting) {
+  loading_ = true;
+  relisting_ = relisting;
+  firstBatchSent_ = false;
+  ListJob job;
+  job.generation = generation_;
+  job.kind = kind_;
+  job.dir = dir_;
+  job.options = options_;
+  job.key = key_;
+  job.cancel = cancel_;
+  emit LoadStarted();
+  StartWorker([job = std::move(job), channel = channel_, this] {
+    RunListJob(
+        job,
+        [&](std::shared_ptr<ListBatch> b) { channel->Post([this, b] { OnListBatch(b); }); },
+        [&](std::shared_ptr<ListResult> r) { channel->Post([this, r] { OnListDone(r); }); });
+  });
+}
+
+void TFolderModel::StartReload() {
+  if (items_.empty()) {
+    // Nothing shown to carry over: an ordinary listing shows rows sooner.
+    StartLoad(true);
+    return;
+  }
+  loading_ = reloading_ = jobRunning_ = true;
+  ListJob job;
+  job.generation = generation_;
+  job.kind = kind_;
+  job.dir = kind_ == FolderKind::Desktop ? DesktopDirectoryRaw() : dir_;
+  job.options = options_;
+  job.key = key_;
+  job.reload = true;
+  job.snapshot = Snapshot();
+  job.cancel = cancel_;
+  emit LoadStarted();
+  StartWorker([job = std::move(job), channel = channel_, this] {
+    RunListJob(job, {}, [&](std::shared_ptr<ListResult> r) {
+      channel->Post([this, r] { OnListDone(r); });
+    });
+  });
+}
+
+void TFolderModel::StartChanges() {
+  if (kind_ == FolderKind::Computer) {
+    // Volumes come and go with the mount table: read it again.
+    pendingChanges_.clear();
+    pendingReload_ = true;
+    ScheduleNext();
+    return;
+  }
+  jobRunning_ = true;
+  ChangeJob job;
+  job.generation = generation_;
+  job.kind = kind_;
+  job.dir = dir_;
+  job.names = std::exchange(pendingChanges_, {});
+  job.options = options_;
+  job.key = orderKey_;
+  job.nextSeq = nextSeq_;
+  job.snapshot = Snapshot();
+  StartWorker([job = std::move(job), channel = channel_, this] {
+    std::shared_ptr<ChangeResult> r = RunChangeJob(job);
+    channel->Post([this, r] { OnChangesDone(r); });
+  });
+}
+
+void TFolderModel::StartSort() {
+  const SortKey key = key_;
+  if (items_.size() <= 1) {
+    SortDone(key);
+    return;
+  }
+  if (items_.size() <= kSyncSortLimit) {
+    const std::vector<quint32> order = SortedOrder(items_, key, volumes_.get());
+    ApplyPermutation(order);
+    SortDone(key);
+    return;
+  }
+  jobRunning_ = true;
+  SortJob job;
+  job.generation = generation_;
+  job.key = key;
+  job.volumes = volumes_;
+  job.snapshot = Snapshot();
+  job.cancel = cancel_;
+  StartWorker([job = std::move(job), channel = channel_, this] {
+    std::shared_ptr<SortResult> r = RunSortJob(job);
+    channel->Post([this, r] { OnSortDone(r); });
+  });
+}
+
+// --- results -----------------------------------------------------------------
+
+void TFolderModel::AppendRows(std::vector<FolderItem>&& rows) {
+  if (rows.empty()) return;
+  const int first = int(items_.size());
+  beginInsertRows({}, first, first + int(rows.size()) - 1);
+  if (items_.empty()) {
+    items_ = std::move(rows);
+  } else {
+    items_.insert(items_.end(), rows.begin(), rows.end());
+  }
+  ++revision_;
+  endInsertRows();
+  if (!firstBatchSent_) {
+    firstBatchSent_ = true;
+    emit FirstBatch();
+  }
+}
+
+void TFolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
+  if (batch->generation != generation_ || !loading_ || reloading_) return;
+  AddStore(batch->names);
+  // Room for twice what is listed so far: fewer copies of the rows while a
+  // big folder comes in.
+  if (items_.capacity() < items_.size() + batch->items.size()) {
+    items_.reserve(std::max(items_.size() + batch->items.size(), 2 * batch->listedSoFar));
+  }
+  AppendRows(std::move(batch->items));
+}
+
+void TFolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
+  if (result->generation != generation_) return;
+  if (result->reload) {
+    OnReloadDone(result);
+    return;
+  }
+  loading_ = false;
+  AddStore(result->names);
+  volumes_ = result->volumes;
+  if (result->rowOfSeq.empty()) {
+    AppendRows(std::move(result->items));
+  } else {
+    AppendRows(std::move(result->tail));
+    if (orderStale_) {
+      // A row was renamed meanwhile: keep the rows shown, in the new order.
+      std::vector<quint32> newToOld(items_.size());
+      for (size_t r = 0; r < items_.size(); ++r) newToOld[result->rowOfSeq[items_[r].seq]] = quint32(r);
+      ApplyPermutation(newToOld);
+    } else {
+      ApplySortedRows(std::move(result->items), result->rowOfSeq);
+    }
+  }
+  nextSeq_ = quint32(items_.size());
+  orderKey_ = result->key;
+  if (result->error != 0) {
+    if (relisting_ && kind_ == FolderKind::Directory &&
+        (result->error == ENOENT || result->error == ENOTDIR)) {
+      emit FolderVanished();
+    } else {
+      emit LoadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
+    }
+  } else {
+    emit LoadFinished();
+    if (InOrderFor(key_)) emit Sorted();
+  }
+  ScheduleNext();
+}
+
+void TFolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
+  loading_ = reloading_ = jobRunning_ = false;
+  if (result->error != 0) {
+    if (kind_ == FolderKind::Directory && (result->error == ENOENT || result->error == ENOTDIR)) {
+      FolderGone();
+    } else {
+      emit LoadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
+    }
+    ScheduleNext();
+    return;
+  }
+  if (result->revision != revision_) {
+    pendingReload_ = true;  // the rows changed meanwhile: match them again
+    ScheduleNext();
+    return;
+  }
+  volumes_ = result->volumes;
+  // The old rows' names stay alive until the rows are swapped: views may
+  // still read them while the layout is about to change.
+  const std::vector<NameStorePtr> oldStores = std::move(stores_);
+  stores_ = {result->names};
+  renamed_.reset();
+  thumbnails_.clear();
+  ApplyReplacement(std::move(result->items), result->oldToNew);
+  nextSeq_ = quint32(items_.size());
+  SortDone(result->key);
+  emit LoadFinished();
+  ScheduleNext();
+}
+
+void TFolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
+  if (result->generation != generation_) return;
+  jobRunning_ = false;
+  if (result->error != 0) {
+    if (kind_ == FolderKind::Directory && (result->error == ENOENT || result->error == ENOTDIR)) {
+      FolderGone();
+    } else if (kind_ == FolderKind::Directory) {
+      emit LoadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
+    }
+    ScheduleNext();
+    return;
+  }
+  if (result->revision != revision_) {
+    pendingChanges_ = result->names + pendingChanges_;
+    ScheduleNext();
+    return;
+  }
+  AddStore(result->store);
+  for (const QByteArray& n : result->names) thumbnails_.remove(n);
+  if (result->replaced) {
+    ApplyReplacement(std::move(result->items), result->oldToNew);
+  } else {
+    ApplyRowChanges(result->changes);
+  }
+  nextSeq_ = std::max(nextSeq_, result->nextSeq);
+  emit ChangesApplied();
+  ScheduleNext();
+}
+
+void TFolderModel::OnSortDone(const std::shared_ptr<SortResult>& result) {
+  if (result->generation != generation_) return;
+  jobRunning_ = false;
+  if (result->revision == revision_ && result->order.size() == items_.size()) {
+    ApplyPermutation(result->order);
+    SortDone(result->key);
+  }
+  ScheduleNext();  // sorts again when the rows or the wanted order changed meanwhile
+}
+
+void TFolderModel::FolderGone() {
+  beginResetModel();
+  items_.clear();
+  stores_.clear();
+  renamed_.reset();
+  thumbnails_.clear();
+  ++revision_;
+  endResetModel();
+  emit FolderVanished();
+}
+
+// --- re-layouts --------------------------------------------------------------
+
+void TFolderModel::ApplyPermutation(const std::vector<quint32>& newToOld) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<int> oldToNew(items_.size(), -1);
+  std::vector<FolderItem> next;
+  next.reserve(newToOld.size());
+  for (size_t k = 0; k < newToOld.size(); ++k) {
+    next.push_back(items_[newToOld[k]]);
+    oldToNew[newToOld[k]] = int(k);
+  }
+  const QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (const QModelIndex& i : from) to.append(createIndex(oldToNew[size_t(i.row())], i.column()));
+  items_.swap(next);
+  ++revision_;
+  changePersistentIndexList(from, to);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TFolderModel::ApplySortedRows(std::vector<FolderItem>&& rows,
+                                   const std::vector<quint32>& rowOfSeq) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (const QModelIndex& i : from) {
+    to.append(createIndex(int(rowOfSeq[items_[size_t(i.row())].seq]), i.column()));
+  }
+  items_ = std::move(rows);
+  ++revision_;
+  changePersistentIndexList(from, to);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TFolderModel::ApplyReplacement(std::vector<FolderItem>&& rows,
+                                    const std::vector<int>& oldToNew) {
+  // One re-layout for any number of rows gone, added and moved: persistent
+  // indexes of rows that stay follow them, those of rows gone become invalid.
+  emit layoutAboutToBeChanged();
+  const QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (const QModelIndex& i : from) {
+    const size_t r = size_t(i.row());
+    const int n = r < oldToNew.size() ? oldToNew[r] : -1;
+    to.append(n >= 0 ? createIndex(n, i.column()) : QModelIndex());
+  }
+  items_ = std::move(rows);
+  ++revision_;
+  changePersistentIndexList(from, to);
+  emit layoutChanged();
+}
+
+int TFolderModel::SortedInsertRow(const FolderItem& item) const {
+  if (orderKey_.column < 0) return int(items_.size());
+  const ItemComparator cmp(orderKey_, volumes_.get());
+  return int(std::upper_bound(items_.begin(), items_.end(), item, cmp) - items_.begin());
+}
+
+void TFolderModel::MoveToSortedPosition(int row) {
+  if (orderKey_.column < 0) return;
+  const ItemComparator cmp(orderKey_, volumes_.get());
+  const auto at = items_.begin() + row;
+  const FolderItem moving = *at;
+  if (row > 0 && cmp(moving, *(at - 1))) {
+    // Up: it goes before the first row above that sorts after it.
+    const int target = int(std::upper_bound(items_.begin(), at, moving, cmp) - items_.begin());
+    beginMoveRows({}, row, row, {}, target);
+    items_.erase(items_.begin() + row);
+    items_.insert(items_.begin() + target, moving);
+  } else if (at + 1 != items_.end() && cmp(*(at + 1), moving)) {
+    // Down: beginMoveRows counts the destination before the row leaves.
+    const int target = int(std::upper_bound(at + 1, items_.end(), moving, cmp) - items_.begin());
+    beginMoveRows({}, row, row, {}, target);
+    items_.insert(items_.begin() + target, moving);
+    items_.erase(items_.begin() + row);
+  } else {
+    return;
+  }
+  ++revision_;
+  endMoveRows();
+}
+
+void TFolderModel::ApplyRowChanges(std::vector<ChangeResult::Change>& changes) {
+  const int lastColumn = columnCount() - 1;
+  // Follow the changed rows by persistent index while others move around.
+  std::vector<QPersistentModelIndex> rows(changes.size());
+  for (size_t k = 0; k < changes.size(); ++k) {
+    if (changes[k].oldRow >= 0) rows[k] = index(changes[k].oldRow, 0);
+  }
+  for (size_t k = 0; k < changes.size(); ++k) {
+    if (changes[k].oldRow < 0 || changes[k].exists || !rows[k].isValid()) continue;
+    const int r = rows[k].row();
+    beginRemoveRows({}, r, r);
+    items_.erase(items_.begin() + r);
+    ++revision_;
+    endRemoveRows();
+  }
+  for (size_t k = 0; k < changes.size(); ++k) {
+    if (changes[k].oldRow < 0 || !changes[k].exists || !rows[k].isValid()) continue;
+    const int r = rows[k].row();
+    items_[size_t(r)] = changes[k].item;
+    emit dataChanged(index(r, 0), index(r, lastColumn));
+    MoveToSortedPosition(r);
+  }
+  for (ChangeResult::Change& c : changes) {
+    if (c.oldRow >= 0 || !c.exists) continue;
+    const int r = SortedInsertRow(c.item);
+    beginInsertRows({}, r, r);
+    items_.insert(items_.begin() + r, c.item);
+    ++revision_;
+    endInsertRows();
+  }
+}

@@ -1,0 +1,193 @@
+#pragma once
+// TFolderModel: the items of one folder, listed on a worker thread in batches
+// and kept sorted off the GUI thread; one row per item, one column per detail.
+//
+// Threads: the GUI thread owns the model and everything it shows. A listing
+// runs on a worker and hands batches of plain values to the GUI thread; every
+// batch carries the load generation, and a batch of a folder the model has
+// left is dropped. Type names and icons are computed on demand for what is
+// shown or sorted, and cached per extension and MIME type.
+//
+// Work on the rows (sorting a large folder, reloading, looking at changed
+// names) runs one job at a time on a worker, over a copy of the rows taken at
+// a revision; its result is applied only if the rows are still at that
+// revision, else the job runs again. Rows keep their QModelIndexes across
+// re-sorts and reloads (layoutChanged with persistent indexes moved), so
+// selection and focus survive.
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/shell/model/FolderItem.h"
+#include "platform/shell/model/FolderJobs.h"
+#include "platform/shell/model/FolderSort.h"  // TFileSort, TSortDirection
+#include "platform/shell/core/Namespace.h"
+
+class TFolderModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  // Extra roles beyond Qt's display, decoration, edit and tooltip roles.
+  enum Role {
+    NamespaceRole = Qt::UserRole + 1,  // TNamespace of the item
+    RawNameRole,                       // QByteArray: the name's raw bytes
+    IsFolderRole,                      // bool: opens as a folder in the pane
+    SizeRole,                          // qint64 bytes (-1 for folders)
+    ModifiedRole,                      // QDateTime
+    MimeTypeRole,                      // QString MIME type name
+    HintRole,                          // QString: detailed hint text
+    ThumbnailRole,                     // QImage, when one has been made
+  };
+
+  explicit TFolderModel(QObject* parent = nullptr);
+  ~TFolderModel() override;
+
+  // Starts listing `folder` (an empty model at once, then batches).
+  void SetFolder(const TNamespace& folder);
+  const TNamespace& Folder() const;
+  // Lists the current folder again, keeping rows that still exist (their
+  // QModelIndexes stay valid), so that selection and focus survive.
+  void Reload();
+  // Empties the model but keeps the folder (an inactive pane).
+  void Clear();
+  // True from SetFolder or Reload until LoadFinished or LoadFailed.
+  bool IsLoading() const;
+  // The directory whose entries are the rows: the folder's path, the
+  // desktop directory for the Desktop, "" for Computer.
+  QByteArray RawDirectory() const { return dir_; }
+
+  // Which entries are listed: all by default. Takes effect at the next
+  // listing (SetFolder or Reload).
+  void SetFileObjects(bool folders, bool nonFolders, bool hidden);
+
+  // Column captions of the current folder ("Name", "Size", "Type",
+  // "Date Modified" for file-system folders; "Name", "Type", "Total Size",
+  // "Free Space" for Computer).
+  QStringList ColumnCaptions() const;
+
+  // Sorting. column -1 keeps the listing order; otherwise folders come
+  // first. A small folder is sorted at once; a large one on a worker, and
+  // the rows move when it is done (Sorted).
+  void SortTree(int column, TSortDirection direction);
+  int SortColumn() const;
+  TSortDirection SortDirection() const;
+  TFileSort FileSort() const;
+  // Sorts again when the Type column is the sort column.
+  void SetFileSort(TFileSort sort);
+  // True while the rows are not yet in the order SortTree asked for.
+  bool IsSorting() const;
+
+  // Item access.
+  TNamespace ItemNamespace(const QModelIndex& index) const;
+  QByteArray ItemRawName(const QModelIndex& index) const;
+  // The row of the item with this full path (raw bytes or text), or invalid.
+  QModelIndex IndexOfPath(const QByteArray& rawPath) const;
+  QModelIndex IndexOfPath(const QString& path) const;
+  // The row of an item (also Home and Computer on the Desktop), or invalid.
+  QModelIndex IndexOf(const TNamespace& item) const;
+  // The row of the entry with this raw name in RawDirectory(), or invalid.
+  QModelIndex IndexOfName(const QByteArray& rawName) const;
+
+  // Incremental updates: these names in the current folder have changed (were
+  // created, removed, renamed, written). They are looked at again off the GUI
+  // thread, then rows are inserted, updated or removed in place.
+  void ApplyChanges(const QList<QByteArray>& names);
+
+  // Renames an item on disk; false with a message when the file system
+  // refuses or the name is taken (an existing item is never replaced).
+  bool Rename(const QModelIndex& index, const QString& newName, QString* error);
+
+  // A thumbnail made for an item (ThumbnailRole), until the item changes.
+  void SetThumbnail(const QModelIndex& index, const QImage& image);
+
+  // QAbstractItemModel
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override;
+
+ signals:
+  void LoadStarted();
+  void FirstBatch();    // the first rows of a listing arrived
+  void LoadFinished();  // listed and sorted
+  // The listing failed: permission denied, folder gone ... (a clear message).
+  void LoadFailed(const QString& message);
+  // The shown folder no longer exists (deleted, unmounted).
+  void FolderVanished();
+  void Sorted();          // the rows took the order SortTree asked for
+  void ChangesApplied();  // the names given to ApplyChanges are shown as they are now
+  // An in-place edit of a name (setData) was refused; the message says why.
+  void RenameFailed(const QString& message);
+
+ private:
+  // Everything below is owned by and touched on the GUI thread only.
+  void StartLoad(bool relisting);
+  void StartReload();
+  void StartChanges();
+  void StartSort();
+  void ScheduleNext();
+  void CancelJobs();
+  // Forgets every row; between beginResetModel and endResetModel.
+  void DropRows();
+  RowSnapshot Snapshot() const;
+  void AddStore(const NameStorePtr& store);
+  void AppendRows(std::vector<FolderItem>&& rows);
+  void OnListBatch(const std::shared_ptr<ListBatch>& batch);
+  void OnListDone(const std::shared_ptr<ListResult>& result);
+  void OnReloadDone(const std::shared_ptr<ListResult>& result);
+  void OnChangesDone(const std::shared_ptr<ChangeResult>& result);
+  void OnSortDone(const std::shared_ptr<SortResult>& result);
+  void FolderGone();
+  // Re-layouts: `newToOld` is a permutation of the rows; `oldToNew` maps
+  // each old row to its new one or -1 (the item is gone).
+  void ApplyPermutation(const std::vector<quint32>& newToOld);
+  void ApplyReplacement(std::vector<FolderItem>&& rows, const std::vector<int>& oldToNew);
+  // The same rows in another order, sorted on a worker: `rowOfSeq` gives
+  // the new row of each listing number.
+  void ApplySortedRows(std::vector<FolderItem>&& rows, const std::vector<quint32>& rowOfSeq);
+  void ApplyRowChanges(std::vector<ChangeResult::Change>& changes);
+  void MoveToSortedPosition(int row);
+  int SortedInsertRow(const FolderItem& item) const;
+  void SortDone(const SortKey& key);
+  bool InOrderFor(const SortKey& key) const;
+
+  QString DisplayName(const FolderItem& item) const;
+  QString DisplayText(const FolderItem& item, int column) const;
+  QString HintText(const FolderItem& item) const;
+  QIcon ItemIcon(const FolderItem& item) const;
+  const VolumeInfo* Volume(const FolderItem& item) const;
+
+  std::shared_ptr<JobChannel> channel_;
+  CancelFlag cancel_;
+  TNamespace folder_;
+  FolderKind kind_ = FolderKind::Directory;
+  QByteArray dir_;
+  std::vector<FolderItem> items_;
+  std::vector<NameStorePtr> stores_;  // keep the rows' names alive
+  NameStorePtr renamed_;              // names given by Rename
+  VolumeTable volumes_;
+  QHash<QByteArray, QImage> thumbnails_;  // by raw name
+  ListOptions options_;
+  SortKey key_;         // the order asked for
+  SortKey orderKey_;    // the order the rows are in
+  quint64 generation_ = 0;  // one per folder shown; results of others are dropped
+  quint64 revision_ = 0;    // one per change of the rows' number or order
+  quint32 nextSeq_ = 0;     // listing number of the next item added
+  bool loading_ = false;
+  bool relisting_ = false;  // the load lists a folder shown before (Reload)
+  bool reloading_ = false;
+  bool jobRunning_ = false;
+  bool firstBatchSent_ = false;
+  bool orderStale_ = false;  // a row changed where the order was not kept up
+  bool pendingReload_ = false;
+  QList<QByteArray> pendingChanges_;
+};

@@ -1,0 +1,329 @@
+// TFolderModel: what a row shows (texts, icons, hints, roles), item lookup,
+// drag data and renaming.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <QDateTime>
+#include <QMimeData>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/shell/core/FileTypeCache.h"
+#include "platform/shell/core/FolderFormat.h"
+#include "platform/shell/model/FolderModel.h"
+#include "platform/shell/core/IconProvider.h"
+
+namespace {
+
+const QString kSystemFolder = QStringLiteral("System Folder");
+
+bool IsSizeColumn(FolderKind kind, int column) {
+  return kind == FolderKind::Computer ? (column == 2 || column == 3) : column == 1;
+}
+
+}  // namespace
+
+// --- texts -------------------------------------------------------------------
+
+const VolumeInfo* TFolderModel::Volume(const FolderItem& item) const {
+  if (!item.Has(FolderItem::Volume) || !volumes_ || item.mode >= volumes_->size()) return nullptr;
+  return &(*volumes_)[item.mode];
+}
+
+QString TFolderModel::DisplayName(const FolderItem& item) const {
+  if (const VolumeInfo* v = Volume(item)) return v->DisplayName();
+  return DecodeFileName(item.Name());
+}
+
+QString TFolderModel::DisplayText(const FolderItem& item, int column) const {
+  if (column == 0) return DisplayName(item);
+  if (const VolumeInfo* v = Volume(item)) {
+    switch (column) {
+      case 1: return v->TypeName();
+      case 2: return FormatDataSize(v->bytesTotal);
+      case 3: return FormatDataSize(v->bytesFree);
+    }
+    return {};
+  }
+  if (item.Has(FolderItem::VirtualHome) || item.Has(FolderItem::VirtualComputer)) {
+    return column == 2 ? kSystemFolder : QString();
+  }
+  switch (column) {
+    case 1: return item.IsFolder() ? QString() : FormatExplorerSize(item.size);
+    case 2: return FileTypes::Instance().Info(ItemType(item)).comment;
+    case 3: return FormatDateTime(item.mtime);
+  }
+  return {};
+}
+
+QString TFolderModel::HintText(const FolderItem& item) const {
+  QStringList lines{DisplayName(item)};
+  if (const VolumeInfo* v = Volume(item)) {
+    lines << QStringLiteral("Type: %1").arg(v->TypeName())
+          << QStringLiteral("Total Size: %1").arg(FormatDataSize(v->bytesTotal))
+          << QStringLiteral("Free Space: %1").arg(FormatDataSize(v->bytesFree))
+          << QStringLiteral("Location: %1").arg(DecodeFileName(item.Name()));
+    return lines.join(QLatin1Char('\n'));
+  }
+  if (item.Has(FolderItem::VirtualHome) || item.Has(FolderItem::VirtualComputer)) {
+    lines << QStringLiteral("Type: %1").arg(kSystemFolder);
+    return lines.join(QLatin1Char('\n'));
+  }
+  lines << QStringLiteral("Type: %1").arg(FileTypes::Instance().Info(ItemType(item)).comment);
+  if (!item.IsFolder()) lines << QStringLiteral("Size: %1").arg(FormatDataSize(item.size));
+  lines << QStringLiteral("Date Modified: %1").arg(FormatDateTime(item.mtime));
+  if (item.Has(FolderItem::IsLink)) {
+    lines << (item.Has(FolderItem::BrokenLink) ? QStringLiteral("Link to a missing item")
+                                               : QStringLiteral("Link"));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+QIcon TFolderModel::ItemIcon(const FolderItem& item) const {
+  if (const VolumeInfo* v = Volume(item)) {
+    return ThemeIcon(v->IconName(), QStringLiteral("drive-harddisk"));
+  }
+  if (item.Has(FolderItem::VirtualHome)) {
+    return ThemeIcon(QStringLiteral("user-home"), QStringLiteral("folder"));
+  }
+  if (item.Has(FolderItem::VirtualComputer)) {
+    return ThemeIcon(QStringLiteral("computer"), QStringLiteral("drive-harddisk"));
+  }
+  return FileTypeIcon(ItemType(item));
+}
+
+// --- QAbstractItemModel ------------------------------------------------------
+
+int TFolderModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(items_.size());
+}
+
+int TFolderModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+
+QVariant TFolderModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || size_t(index.row()) >= items_.size()) return {};
+  const FolderItem& item = items_[size_t(index.row())];
+  const int column = index.column();
+  switch (role) {
+    case Qt::DisplayRole: return DisplayText(item, column);
+    case Qt::EditRole: return column == 0 ? QVariant(DisplayName(item)) : QVariant();
+    case Qt::DecorationRole: return column == 0 ? QVariant(ItemIcon(item)) : QVariant();
+    case Qt::ToolTipRole:
+    case HintRole: return HintText(item);
+    case Qt::TextAlignmentRole:
+      if (IsSizeColumn(kind_, column)) return int(Qt::AlignRight | Qt::AlignVCenter);
+      return {};
+    case NamespaceRole: return QVariant::fromValue(ItemNamespace(index));
+    case RawNameRole: return item.Name().toByteArray();
+    case IsFolderRole: return item.IsFolder();
+    case SizeRole:
+      if (item.Has(FolderItem::Volume)) return item.size;
+      return item.IsFolder() ? qint64(-1) : item.size;
+    case ModifiedRole:
+      if (item.IsVirtual()) return {};
+      return QDateTime::fromMSecsSinceEpoch(item.mtime);
+    case MimeTypeRole:
+      if (item.IsVirtual()) return QStringLiteral("inode/directory");
+      return FileTypes::Instance().Info(ItemType(item)).mimeName;
+    case ThumbnailRole: {
+      const auto it = thumbnails_.constFind(item.Name().toByteArray());
+      return it == thumbnails_.constEnd() ? QVariant() : QVariant(*it);
+    }
+  }
+  return {};
+}
+
+QVariant TFolderModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  if (role == Qt::DisplayRole) return ColumnCaptions().at(section);
+  if (role == Qt::TextAlignmentRole && IsSizeColumn(kind_, section)) {
+    return int(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  return {};
+}
+
+Qt::ItemFlags TFolderModel::flags(const QModelIndex& index) const {
+  if (!index.isValid() || size_t(index.row()) >= items_.size()) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+  const FolderItem& item = items_[size_t(index.row())];
+  if (!item.Has(FolderItem::VirtualComputer)) f |= Qt::ItemIsDragEnabled;
+  if (index.column() == 0 && !item.IsVirtual()) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool TFolderModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || index.column() != 0) return false;
+  QString error;
+  if (Rename(index, value.toString(), &error)) return true;
+  emit RenameFailed(error);
+  return false;
+}
+
+QStringList TFolderModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* TFolderModel::mimeData(const QModelIndexList& indexes) const {
+  // The URLs are made from the raw bytes, so that names that are not UTF-8
+  // reach the drop target unchanged.
+  QByteArray uris;
+  QList<int> done;
+  for (const QModelIndex& i : indexes) {
+    if (!i.isValid() || done.contains(i.row())) continue;
+    done.append(i.row());
+    const QByteArray path = ItemNamespace(i).RawPath();
+    if (path.isEmpty()) continue;
+    uris += "file://" + path.toPercentEncoding("/") + "\r\n";
+  }
+  auto* mime = new QMimeData;
+  mime->setData(QStringLiteral("text/uri-list"), uris);
+  return mime;
+}
+
+Qt::DropActions TFolderModel::supportedDragActions() const {
+  return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+// --- items -------------------------------------------------------------------
+
+TNamespace TFolderModel::ItemNamespace(const QModelIndex& index) const {
+  if (!index.isValid() || size_t(index.row()) >= items_.size()) return {};
+  const FolderItem& item = items_[size_t(index.row())];
+  if (item.Has(FolderItem::VirtualHome)) return TNamespace::Home();
+  if (item.Has(FolderItem::VirtualComputer)) return TNamespace::Computer();
+  if (item.Has(FolderItem::Volume)) return TNamespace::FromPath(item.Name().toByteArray());
+  return TNamespace::FromPath(JoinPath(dir_, item.Name()));
+}
+
+QByteArray TFolderModel::ItemRawName(const QModelIndex& index) const {
+  if (!index.isValid() || size_t(index.row()) >= items_.size()) return {};
+  return items_[size_t(index.row())].Name().toByteArray();
+}
+
+QModelIndex TFolderModel::IndexOfName(const QByteArray& rawName) const {
+  for (size_t r = 0; r < items_.size(); ++r) {
+    const FolderItem& item = items_[r];
+    if (item.nameLen == rawName.size() && item.Name() == rawName &&
+        !(item.flags & (FolderItem::VirtualHome | FolderItem::VirtualComputer))) {
+      return index(int(r), 0);
+    }
+  }
+  return {};
+}
+
+QModelIndex TFolderModel::IndexOfPath(const QByteArray& rawPath) const {
+  const QByteArray path = CleanPath(rawPath);
+  if (path.isEmpty()) return {};
+  switch (kind_) {
+    case FolderKind::Computer: return IndexOfName(path);
+    case FolderKind::Desktop:
+      if (path == HomeDirectoryRaw()) {
+        for (size_t r = 0; r < items_.size(); ++r) {
+          if (items_[r].Has(FolderItem::VirtualHome)) return index(int(r), 0);
+        }
+      }
+      [[fallthrough]];
+    case FolderKind::Directory:
+      if (path == "/" || ParentPath(path) != dir_) return {};
+      return IndexOfName(BaseName(path));
+  }
+  return {};
+}
+
+QModelIndex TFolderModel::IndexOfPath(const QString& path) const {
+  return IndexOfPath(EncodeFileName(path));
+}
+
+QModelIndex TFolderModel::IndexOf(const TNamespace& item) const {
+  if (item.IsComputer()) {
+    for (size_t r = 0; r < items_.size(); ++r) {
+      if (items_[r].Has(FolderItem::VirtualComputer)) return index(int(r), 0);
+    }
+    return {};
+  }
+  return item.IsFileSystem() ? IndexOfPath(item.RawPath()) : QModelIndex();
+}
+
+void TFolderModel::SetThumbnail(const QModelIndex& index, const QImage& image) {
+  if (!index.isValid() || size_t(index.row()) >= items_.size()) return;
+  thumbnails_.insert(items_[size_t(index.row())].Name().toByteArray(), image);
+  emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(0), {ThumbnailRole});
+}
+
+// --- renaming ----------------------------------------------------------------
+
+bool TFolderModel::Rename(const QModelIndex& index, const QString& newName, QString* error) {
+  const auto fail = [&](const QString& message) {
+    if (error) *error = message;
+    return false;
+  };
+  if (!index.isValid() || size_t(index.row()) >= items_.size()) {
+    return fail(QStringLiteral("The item to rename is no longer shown."));
+  }
+  FolderItem& item = items_[size_t(index.row())];
+  if (item.IsVirtual()) return fail(QStringLiteral("'%1' can't be renamed.").arg(DisplayName(item)));
+  if (newName.isEmpty()) return fail(QStringLiteral("A file name can't be empty."));
+  if (newName.contains(QLatin1Char('/'))) {
+    return fail(QStringLiteral("A file name can't contain the character '/'."));
+  }
+  if (newName == QLatin1String(".") || newName == QLatin1String("..")) {
+    return fail(QStringLiteral("'%1' is not a valid file name.").arg(newName));
+  }
+  const QByteArray rawNew = EncodeFileName(newName);
+  if (rawNew.contains('\0')) return fail(QStringLiteral("A file name can't contain a null character."));
+  const QByteArray rawOld = item.Name().toByteArray();
+  if (rawNew == rawOld) return true;
+  const QByteArray from = JoinPath(dir_, rawOld);
+  const QByteArray to = JoinPath(dir_, rawNew);
+  const QString oldText = DecodeFileName(rawOld);
+
+  // Never replace an existing item: the kernel checks atomically where the
+  // file system supports it; else look first.
+  int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0) {
+      errno = EEXIST;
+    } else {
+      rc = ::rename(from.constData(), to.constData());
+    }
+  }
+  if (rc != 0 && errno == EEXIST) {
+    // A change of case only, on a file system that ignores case: the
+    // "existing" item is the item itself.
+    struct stat a {}, b {};
+    if (::lstat(from.constData(), &a) == 0 && ::lstat(to.constData(), &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+      rc = ::rename(from.constData(), to.constData());
+    } else {
+      errno = EEXIST;
+    }
+  }
+  if (rc != 0) {
+    if (errno == EEXIST) return fail(QStringLiteral("A file named '%1' already exists.").arg(newName));
+    if (errno == ENOENT) return fail(QStringLiteral("'%1' no longer exists.").arg(oldText));
+    return fail(QStringLiteral("'%1' can't be renamed to '%2': %3.")
+                    .arg(oldText, newName, QString::fromLocal8Bit(std::strerror(errno))));
+  }
+
+  if (!renamed_) renamed_ = std::make_shared<NameStore>();
+  item.name = renamed_->Add(rawNew);
+  item.nameLen = quint16(rawNew.size());
+  item.flags = quint8((item.flags & ~FolderItem::Hidden) | (rawNew.startsWith('.') ? FolderItem::Hidden : 0));
+  item.type = FolderItem::kNoType;
+  if (const auto t = thumbnails_.find(rawOld); t != thumbnails_.end()) {
+    const QImage image = *t;
+    thumbnails_.erase(t);
+    thumbnails_.insert(rawNew, image);
+  }
+  ++revision_;  // jobs started on the old name look again
+  const int row = index.row();
+  emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+  // While a listing runs, rows stay where they are and are sorted after it.
+  if (loading_) {
+    orderStale_ = true;
+  } else {
+    MoveToSortedPosition(row);
+  }
+  return true;
+}

@@ -1,0 +1,171 @@
+#include "platform/shell/view/AddressModel.h"
+
+#include "platform/shell/core/FileName.h"
+#include "platform/shell/core/IconProvider.h"
+#include "platform/shell/core/Volumes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QPainter>
+#include <QStyle>
+#include <algorithm>
+
+namespace {
+
+constexpr int kIndent = 12;
+
+QIcon Themed(const QString& name, QStyle::StandardPixmap fallback) {
+  const QIcon icon = ThemeIcon(name, {});
+  return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
+}
+
+bool IsUnder(const QByteArray& path, const QByteArray& root) {
+  if (root == "/") return path.startsWith('/') && path != "/";
+  return path.startsWith(root + '/');
+}
+
+}  // namespace
+
+TAddressModel::TAddressModel(QObject* parent) : QAbstractListModel(parent) {}
+
+QString TAddressModel::TextFor(const TNamespace& ns, bool fullPath) {
+  if (fullPath && ns.IsFileSystem()) return ns.GetNameForParsing();
+  return ns.GetNameInFolder();
+}
+
+int TAddressModel::Build(const TNamespace* current, bool fullPath) {
+  beginResetModel();
+  entries_.clear();
+  const QIcon folderIcon = Themed(QStringLiteral("folder"), QStyle::SP_DirIcon);
+  auto add = [&](const TNamespace& ns, int level, QIcon icon, QString name = {}) {
+    Entry e;
+    e.ns = ns;
+    e.level = level;
+    e.name = name.isEmpty() ? ns.GetNameInFolder() : name;
+    e.text = TextFor(ns, fullPath);
+    e.icon = std::move(icon);
+    entries_.push_back(std::move(e));
+  };
+  // The folders from `anchor` (exclusive) down to the current folder.
+  auto addChain = [&](const QByteArray& anchor, int level) {
+    if (!current || !current->IsFileSystem() || !IsUnder(current->RawPath(), anchor)) return;
+    std::vector<TNamespace> chain;
+    for (std::optional<TNamespace> p = *current; p && p->IsFileSystem() && p->RawPath() != anchor;
+         p = p->Parent())
+      chain.push_back(*p);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) add(*it, ++level, folderIcon);
+  };
+
+  const TNamespace home = TNamespace::Home();
+  const bool inHome =
+      current && current->IsFileSystem() && IsUnder(current->RawPath(), home.RawPath());
+  add(TNamespace::Desktop(), 0, Themed(QStringLiteral("user-desktop"), QStyle::SP_DesktopIcon));
+  add(home, 1, Themed(QStringLiteral("user-home"), QStyle::SP_DirHomeIcon), QStringLiteral("Home"));
+  if (inHome) addChain(home.RawPath(), 1);
+  add(TNamespace::Computer(), 1, Themed(QStringLiteral("computer"), QStyle::SP_ComputerIcon));
+
+  // The current folder hangs below the volume that holds it. The same
+  // volumes as in Computer, read from the mount table without touching them.
+  std::vector<VolumeInfo> volumes = MountedVolumes();
+  std::sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
+    return a.mountPoint < b.mountPoint;
+  });
+  QByteArray holder;
+  if (current && current->IsFileSystem() && !inHome)
+    for (const VolumeInfo& v : volumes) {
+      const QByteArray& root = v.mountPoint;
+      if ((current->RawPath() == root || IsUnder(current->RawPath(), root)) &&
+          root.size() > holder.size())
+        holder = root;
+    }
+  for (const VolumeInfo& v : volumes) {
+    const QString root = DecodeFileName(v.mountPoint);
+    const QString name = v.label.isEmpty() ? root : QStringLiteral("%1 (%2)").arg(v.label, root);
+    add(TNamespace::FromPath(v.mountPoint), 2,
+        Themed(v.IconName(), v.removable ? QStyle::SP_DriveFDIcon : QStyle::SP_DriveHDIcon), name);
+    if (v.mountPoint == holder) addChain(holder, 2);
+  }
+  int row = -1;
+  if (current) {
+    for (size_t i = 0; i < entries_.size() && row < 0; ++i)
+      if (entries_[i].ns == *current) row = int(i);
+    // A folder outside every listed volume: shown on its own at the end.
+    if (row < 0) {
+      add(*current, 1, folderIcon);
+      row = int(entries_.size()) - 1;
+    }
+  }
+  endResetModel();
+  return row;
+}
+
+TNamespace TAddressModel::NamespaceAt(int row) const {
+  return row >= 0 && row < int(entries_.size()) ? entries_[size_t(row)].ns : TNamespace();
+}
+
+int TAddressModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant TAddressModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= int(entries_.size())) return {};
+  const Entry& e = entries_[size_t(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return e.name;
+    case Qt::EditRole:
+      return e.text;
+    case Qt::ToolTipRole:
+      return e.ns.IsFileSystem() ? e.ns.GetNameForParsing() : e.name;
+    case Qt::DecorationRole:
+      return e.icon;
+    case LevelRole:
+      return e.level;
+    case NamespaceRole:
+      return QVariant::fromValue(e.ns);
+    default:
+      return {};
+  }
+}
+
+void TAddressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+  QStyleOptionViewItem o = option;
+  const int indent = kIndent * index.data(TAddressModel::LevelRole).toInt();
+  o.rect.adjust(indent, 0, 0, 0);
+  QStyledItemDelegate::paint(painter, o, index);
+}
+
+QSize TAddressDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+  QSize s = QStyledItemDelegate::sizeHint(option, index);
+  s.rwidth() += kIndent * index.data(TAddressModel::LevelRole).toInt();
+  return s;
+}
+
+TPathCompleter::TPathCompleter(QObject* parent) : QCompleter(parent) {
+  auto* folders = new QFileSystemModel(this);
+  folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  // Completion only reads; no inotify watches for every folder typed past.
+  folders->setOption(QFileSystemModel::DontWatchForChanges);
+  folders->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
+  folders->setRootPath(QString());
+  setModel(folders);
+  setCompletionMode(QCompleter::PopupCompletion);
+  setCaseSensitivity(Qt::CaseSensitive);
+}
+
+QStringList TPathCompleter::splitPath(const QString& typed) const {
+  const QString path = typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"))
+                           ? QDir::homePath() + typed.mid(1)
+                           : typed;
+  // The completion only sees folders the model has read: ask it to read the
+  // folder being typed in (on its own thread); the completer matches again
+  // when that folder has been read.
+  const int slash = int(path.lastIndexOf(u'/'));
+  if (slash >= 0)
+    if (auto* folders = qobject_cast<QFileSystemModel*>(model()))
+      folders->index(slash == 0 ? QStringLiteral("/") : path.left(slash));
+  return QCompleter::splitPath(path);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// TVirtualExplorerCombobox: a pane's address box. Shows the full path of its
+// list view's folder; its drop-down lists the Desktop, Home, Computer, the
+// volumes and the ancestors of the folder; choosing or typing a folder makes
+// the list view show it.
+#include <QPointer>
+
+#include "platform/shell/core/Namespace.h"
+#include "platform/vcl/Control.h"
+
+class QComboBox;
+class TAddressModel;
+class TPathCompleter;
+class TVirtualExplorerListviewEx;
+
+enum TExplorerComboboxText { ecbtNameOnly, ecbtFullPath };
+
+class TVirtualExplorerCombobox : public TControl {
+  Q_OBJECT
+ public:
+  explicit TVirtualExplorerCombobox(QWidget* parent, const QString& name = {});
+  ~TVirtualExplorerCombobox() override;
+
+  // Inactive shows nothing; active shows the folder its list view reported.
+  bool Active() const { return active_; }
+  void SetActive(bool value);
+  TExplorerComboboxText TextType() const { return textType_; }
+  void SetTextType(TExplorerComboboxText t);
+  // The list view the box follows and drives; ties the list view to the box.
+  TVirtualExplorerListviewEx* VirtualExplorerTree() const;
+  void SetVirtualExplorerTree(TVirtualExplorerListviewEx* tree);
+  // The parsing name of the folder shown; "" when it shows none (Computer
+  // has none). Before any folder shows, what SetPath set.
+  QString Path() const { return path_; }
+  void SetPath(const QString& p) { path_ = p; }
+
+  // The list view reports the folder it now shows.
+  void ListviewFolderChanged(const TNamespace& folder);
+  // Puts the keyboard focus in the edit field with its text selected.
+  void FocusAddress();
+  // Goes to what was typed (as Enter in the edit field does).
+  void GoTo(const QString& text);
+  // Goes to the drop-down's item at `row` (as choosing it does).
+  void ChooseItem(int row);
+
+  QComboBox* ComboBox() const { return box_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ShowFolder();
+  void Problem(const QString& message);
+
+  bool active_ = false;
+  TExplorerComboboxText textType_ = ecbtNameOnly;
+  QPointer<TVirtualExplorerListviewEx> tree_;
+  QString path_;
+  bool hasFolder_ = false;
+  TNamespace folder_;
+
+  QComboBox* box_ = nullptr;
+  TAddressModel* items_ = nullptr;
+  TPathCompleter* completer_ = nullptr;
+};

@@ -1,0 +1,387 @@
+#pragma once
+// TVirtualExplorerListviewEx: a pane's list of a folder's items. One widget
+// with two views over one folder model and one selection model: a details
+// view (tree view with a header) and a mirror view (list view) for large
+// icons, small icons, list and thumbnails. Switching styles keeps the folder,
+// the items and the selection.
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <functional>
+
+#include "platform/shell/watch/ChangeNotifier.h"
+#include "platform/shell/model/FolderModel.h"
+#include "platform/shell/view/ListviewViews.h"
+#include "platform/shell/core/Namespace.h"
+#include "platform/shell/view/TypeAhead.h"
+#include "platform/vcl/Control.h"
+#include "platform/vcl/Sets.h"
+
+class QItemSelectionModel;
+class QStackedWidget;
+class TItemDelegate;
+class TPaneMessage;
+class TPopupMenu;
+class TVirtualExplorerCombobox;
+
+enum TViewStyleEx { vsxIcon, vsxSmallIcon, vsxList, vsxReport, vsxThumbs };
+
+enum TColumnDetails { cdUser, cdVETColumns, cdShellColumns };
+enum TFileSizeFormat { fsfExplorer, fsfActual, fsfDiskUsage };
+enum THintMode { hmDefault, hmHint, hmHintAndDefault, hmTooltip };
+enum TThumbsHighlight { thNone, thSingleColor, thMultipleColors };
+enum TFileObject { foFolders, foNonFolders, foHidden };
+using TFileObjects = TSet<TFileObject>;
+
+enum THeaderOption { hoColumnResize, hoDblClickResize, hoDrag, hoShowSortGlyphs, hoVisible };
+using THeaderOptions = TSet<THeaderOption>;
+
+enum TAutoOption { toAutoScroll };
+enum TMiscOption { toAcceptOLEDrop, toEditable, toReportMode, toToggleOnDblClick };
+enum TPaintOption { toShowTreeLines, toUseBlendedImages, toGhostedIfUnfocused };
+enum TSelectionOption { toMultiSelect, toRightClickSelect, toSiblingSelectConstraint };
+enum TVETFolderOption { toHideRootFolder };
+enum TVETShellOption {
+  toRightAlignSizeColumn,
+  toContextMenus,
+  toDragDrop,
+  toShellHints,
+  toShellColumnMenu
+};
+enum TVETSyncOption { toCollapseTargetFirst, toExpandTarget, toSelectTarget };
+enum TVETMiscOption {
+  toBrowseExecuteFolder,
+  toBrowseExecuteFolderShortcut,
+  toBrowseExecuteZipFolder,
+  toChangeNotifierThread,
+  toExecuteOnDblClk
+};
+enum TVETImageOption { toImages, toThreadedImages, toMarkCutAndCopy };
+
+// The option sets of a list view, read with P() and written with SetP().
+class TVETTreeOptions {
+ public:
+#define HEXAPANE_OPTION_SET(Type, Name) \
+  TSet<Type> Name() const {             \
+    return Name##_;                     \
+  }                                     \
+  void Set##Name(TSet<Type> v) {        \
+    Name##_ = v;                        \
+    Changed();                          \
+  }                                     \
+                                        \
+ private:                               \
+  TSet<Type> Name##_;                   \
+                                        \
+ public:
+  HEXAPANE_OPTION_SET(TAutoOption, AutoOptions)
+  HEXAPANE_OPTION_SET(TMiscOption, MiscOptions)
+  HEXAPANE_OPTION_SET(TPaintOption, PaintOptions)
+  HEXAPANE_OPTION_SET(TSelectionOption, SelectionOptions)
+  HEXAPANE_OPTION_SET(TVETFolderOption, VETFolderOptions)
+  HEXAPANE_OPTION_SET(TVETShellOption, VETShellOptions)
+  HEXAPANE_OPTION_SET(TVETSyncOption, VETSyncOptions)
+  HEXAPANE_OPTION_SET(TVETMiscOption, VETMiscOptions)
+  HEXAPANE_OPTION_SET(TVETImageOption, VETImageOptions)
+#undef HEXAPANE_OPTION_SET
+  // Called after any set changed; the list view applies the effects.
+  std::function<void()> OnChange;
+
+ private:
+  void Changed() {
+    if (OnChange) OnChange();
+  }
+};
+
+class TVirtualTreeColumn {
+ public:
+  QString Text() const { return text_; }
+  void SetText(const QString& t) { text_ = t; }
+  int Width() const { return width_; }
+  void SetWidth(int w) { width_ = w; }
+
+ private:
+  QString text_;
+  int width_ = 100;
+};
+
+class TVirtualTreeColumns {
+ public:
+  int Count() const { return int(columns_.size()); }
+  TVirtualTreeColumn* Items(int i) { return &columns_.at(size_t(i)); }
+  const TVirtualTreeColumn* Items(int i) const { return &columns_.at(size_t(i)); }
+  void Assign(const QStringList& captions);
+
+ private:
+  std::vector<TVirtualTreeColumn> columns_;
+};
+
+class TVTHeader {
+ public:
+  TVirtualTreeColumns* Columns() { return &columns_; }
+  const TVirtualTreeColumns* Columns() const { return &columns_; }
+  // Index of the sort column, -1 for none; held within -1 .. Count-1.
+  int SortColumn() const { return sortColumn_; }
+  void SetSortColumn(int c);
+  TSortDirection SortDirection() const { return sortDirection_; }
+  void SetSortDirection(TSortDirection d);
+  THeaderOptions Options() const { return options_; }
+  void SetOptions(THeaderOptions o);
+  int AutoSizeIndex() const { return autoSizeIndex_; }
+  void SetAutoSizeIndex(int i) { autoSizeIndex_ = i; }
+  // Raised when the sort column or direction changed (to redraw the glyph).
+  std::function<void()> OnChange;
+
+ private:
+  TVirtualTreeColumns columns_;
+  int sortColumn_ = -1;
+  TSortDirection sortDirection_ = sdAscending;
+  THeaderOptions options_;
+  int autoSizeIndex_ = -1;
+};
+
+class TThumbsOptions {
+ public:
+  bool DetailedHints() const { return detailedHints_; }
+  void SetDetailedHints(bool v) { detailedHints_ = v; }
+  TThumbsHighlight Highlight() const { return highlight_; }
+  void SetHighlight(TThumbsHighlight h) { highlight_ = h; }
+  QString CacheFileName() const { return cacheFileName_; }
+  void SetCacheFileName(const QString& f) { cacheFileName_ = f; }
+
+ private:
+  bool detailedHints_ = false;
+  TThumbsHighlight highlight_ = thMultipleColors;
+  QString cacheFileName_;
+};
+
+// A node of the list: one item of the folder (a row of the model).
+class PVirtualNode {
+ public:
+  PVirtualNode() = default;
+  explicit PVirtualNode(const QPersistentModelIndex& i) : index_(i) {}
+  explicit operator bool() const { return index_.isValid(); }
+  const QPersistentModelIndex& Index() const { return index_; }
+  friend bool operator==(const PVirtualNode& a, const PVirtualNode& b) {
+    return a.index_ == b.index_;
+  }
+
+ private:
+  QPersistentModelIndex index_;
+};
+
+// What a pane shows: its folder, the selected items, the focused item and
+// the item at the top of the view (invalid namespaces: none).
+struct TListviewViewState {
+  TNamespace Folder;
+  QList<TNamespace> Selected;
+  TNamespace Focused;
+  TNamespace Top;
+};
+
+class TVirtualExplorerListviewEx : public TControl,
+                                   public IVirtualChangeNotifyTarget,
+                                   private TItemViewHost {
+  Q_OBJECT
+ public:
+  using TVETOnRootChanging =
+      std::function<void(TObject* Sender, TRootFolder NewValue, const TNamespace& CurrentNamespace,
+                         const TNamespace* Namespace, bool& Allow)>;
+  using TVTIncrementalSearchEvent = std::function<void(TObject* Sender, PVirtualNode Node,
+                                                       const QString& SearchText, int& Result)>;
+
+  explicit TVirtualExplorerListviewEx(QWidget* parent, const QString& name = {});
+  ~TVirtualExplorerListviewEx() override;
+
+  // Activation: inactive lists nothing but keeps its folder; activating reads
+  // the folder afresh. Setting the value it has does nothing.
+  bool Active() const { return active_; }
+  void SetActive(bool value);
+
+  // The kind of the folder shown: rfDesktop, rfMyComputer, rfHome or
+  // rfFileSystem. Setting it shows that root (the Desktop, Computer, Home).
+  TRootFolder RootFolder() const { return rootFolder_; }
+  void SetRootFolder(TRootFolder r);
+  // The folder shown (or kept while inactive).
+  TNamespace RootFolderNamespace() const { return folder_; }
+  // Shows another folder; OnRootChanging runs first and may refuse.
+  void BrowseTo(const TNamespace& folder);
+  // Shows the parent folder and selects the folder it came from; nothing at
+  // the Desktop or while no folder is shown.
+  void BrowseToPrevLevel();
+
+  // Same style again does nothing; a switch keeps folder, items, selection.
+  TViewStyleEx ViewStyle() const { return viewStyle_; }
+  void SetViewStyle(TViewStyleEx style);
+
+  TColumnDetails ColumnDetails() const { return columnDetails_; }
+  void SetColumnDetails(TColumnDetails c) { columnDetails_ = c; }
+  TFileObjects FileObjects() const { return fileObjects_; }
+  // Which items are listed; takes effect at the next listing.
+  void SetFileObjects(TFileObjects f);
+  TFileSizeFormat FileSizeFormat() const { return fileSizeFormat_; }
+  void SetFileSizeFormat(TFileSizeFormat f) { fileSizeFormat_ = f; }
+  // How the Type column compares; a different value sorts again when the
+  // sort column is the Type column.
+  TFileSort FileSort() const;
+  void SetFileSort(TFileSort f);
+  int DefaultNodeHeight() const { return defaultNodeHeight_; }
+  void SetDefaultNodeHeight(int h);
+  int Indent() const { return indent_; }
+  void SetIndent(int i) { indent_ = i; }
+  void SetDragSize(int width, int height) { dragWidth_ = width, dragHeight_ = height; }
+  THintMode HintMode() const { return hintMode_; }
+  void SetHintMode(THintMode m) { hintMode_ = m; }
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool v) { showHint_ = v; }
+  int ColumnMenuItemCount() const { return columnMenuItemCount_; }
+  void SetColumnMenuItemCount(int n) { columnMenuItemCount_ = n; }
+
+  TVETTreeOptions* TreeOptions() { return &treeOptions_; }
+  TVTHeader* Header() { return &header_; }
+  const TVTHeader* Header() const { return &header_; }
+  TThumbsOptions* ThumbsOptions() { return &thumbsOptions_; }
+
+  // Opens on a right-click where no item is hit (and over items without
+  // toContextMenus); none: a right-click there does nothing.
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+  // The address box told about every change of folder.
+  TVirtualExplorerCombobox* ExplorerComboBox() const;
+  void SetExplorerComboBox(TVirtualExplorerCombobox* c);
+
+  // Reads the folder again and rebuilds items and columns, keeping the
+  // selected and the focused item. Nothing while inactive.
+  void RefreshTree(bool restoreTopNode);
+  // Sorts the items; does not touch the header's sort column or direction.
+  void SortTree(int column, TSortDirection direction, bool initializeNodes);
+  // Shows the focused item (the selection is shared by both views already).
+  void SyncSelectedItems(bool updateFocus);
+  void SyncInvalidate();
+
+  PVirtualNode FindNode(const QString& path) const;
+  void ClearSelection();
+  void SetSelected(PVirtualNode node, bool value);
+  bool Selected(PVirtualNode node) const;
+  QList<PVirtualNode> SelectedNodes() const;
+  PVirtualNode FocusedNode() const;
+  void SetFocusedNode(PVirtualNode node);
+  // Opens the node's name for editing; column -1 or 0: the name.
+  void EditNode(PVirtualNode node, int column);
+  bool ValidateNamespace(PVirtualNode node, TNamespace& ns) const;
+  // Opens a node: a folder shows in this pane, anything else opens with the
+  // desktop's default application.
+  void OpenNode(PVirtualNode node);
+
+  // The message line of the pane ("" when none is shown).
+  QString MessageText() const;
+  void ShowMessage(const QString& text, bool error = true);
+  void ClearMessage();
+
+  // The view state: captured at once; applied by showing the folder and
+  // selecting the items once they are listed.
+  TListviewViewState CaptureViewState() const;
+  void ApplyViewState(const TListviewViewState& state);
+
+  TFolderModel* Model() const { return model_; }
+  // The view showing the items in the current style.
+  QAbstractItemView* CurrentView() const;
+  QTreeView* DetailsView() const;
+  QListView* MirrorView() const;
+
+  // Changes of the shown folder from the change notifier.
+  void KernelChangesNotified(const TKernelChangeBatch& batch) override;
+
+  TVETOnRootChanging OnRootChanging;
+  TVTIncrementalSearchEvent OnIncrementalSearch;
+
+ signals:
+  // The pane now shows another folder (or the same one afresh).
+  void FolderShown();
+
+ protected:
+  void FontChanged() override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // Selection to restore once the folder is listed (refresh, up, view state).
+  struct Pending {
+    bool active = false;
+    QList<TNamespace> selected;
+    TNamespace focused;
+    bool focusAtTop = false;
+  };
+
+  // TItemViewHost
+  bool ItemViewKey(QAbstractItemView* view, QKeyEvent* event) override;
+  void ItemViewSearch(QAbstractItemView* view, const QString& typed) override;
+  void ItemViewContextMenu(QAbstractItemView* view, const QModelIndex& hit,
+                           const QPoint& globalPos) override;
+  QString ItemViewHint(QAbstractItemView* view, const QModelIndex& index) override;
+  void ItemViewStartDrag(QAbstractItemView* view) override;
+
+  // Browsing (ExplorerListview.cpp)
+  bool ChangeFolder(const TNamespace& target);
+  bool ChangeFolder(const TNamespace& target, const Pending& then);
+  bool AskRootChanging(const TNamespace& target);
+  void LoadFolder();
+  void ShowNearestExistingAncestor();
+  void LoadFinished();
+  void ApplyPending();
+  // Columns and sorting (ListviewHeader.cpp)
+  void RebuildColumns();
+  void ApplyHeaderState();
+  void HeaderClicked(int section);
+  void HeaderMenu(const QPoint& pos);
+  void RememberColumnWidth(int section, int newSize);
+  // Styles and looks (ListviewStyles.cpp)
+  void ApplyViewStyle();
+  void UpdateMetrics();
+  void ApplyTreeOptions();
+  int ListColumnWidth() const;
+  // Items (ListviewItems.cpp)
+  void RenameItem(const QModelIndex& index, const QString& newName);
+  void OpenSelection();
+  void ItemMenu(const QModelIndex& hit, const QPoint& globalPos);
+  void JumpTo(const QModelIndex& index);
+  QModelIndex IndexOfNamespace(const TNamespace& ns) const;
+  bool StartEdit(const QModelIndex& index);
+  int FindTypeAhead(const QString& searchText) const;
+
+  bool active_ = false;
+  TRootFolder rootFolder_ = rfDesktop;
+  TNamespace folder_ = TNamespace::Desktop();
+  TViewStyleEx viewStyle_ = vsxReport;
+  TColumnDetails columnDetails_ = cdShellColumns;
+  TFileObjects fileObjects_{foFolders, foNonFolders, foHidden};
+  TFileSizeFormat fileSizeFormat_ = fsfExplorer;
+  int defaultNodeHeight_ = 17;
+  int indent_ = 0;
+  int dragWidth_ = 150, dragHeight_ = 250;
+  THintMode hintMode_ = hmHint;
+  bool showHint_ = false;
+  int columnMenuItemCount_ = 8;
+  TVETTreeOptions treeOptions_;
+  TVTHeader header_;
+  TThumbsOptions thumbsOptions_;
+  TPopupMenu* popupMenu_ = nullptr;
+  QPointer<TVirtualExplorerCombobox> combo_;
+
+  // Qt objects, owned by this widget through Qt's parent chain.
+  TFolderModel* model_ = nullptr;
+  QItemSelectionModel* selection_ = nullptr;
+  TPaneMessage* message_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  TDetailsView* details_ = nullptr;
+  TMirrorView* mirror_ = nullptr;
+  TItemDelegate* detailsDelegate_ = nullptr;
+  TItemDelegate* mirrorDelegate_ = nullptr;
+
+  TTypeAhead typeAhead_;
+  // Column widths by caption, kept across folders.
+  QHash<QString, int> columnWidths_;
+  Pending pending_;
+  int listColumnWidth_ = 0;  // measured width of the list style's columns
+  bool syncingHeader_ = false;
+  bool columnsBuilt_ = false;
+};

@@ -1,0 +1,284 @@
+// The pane list view's items: finding and selecting nodes, renaming in
+// place, opening, type-ahead, keys, context menus and dragging.
+#include <QDrag>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QTimer>
+
+#include "platform/shell/view/ExplorerCombobox.h"
+#include "platform/shell/view/ExplorerListview.h"
+#include "platform/shell/view/ItemDelegate.h"
+#include "platform/shell/core/Launcher.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Menus.h"
+
+namespace {
+
+// More files than this are not opened at once from one key press.
+constexpr int kMostFilesOpenedAtOnce = 16;
+
+QString NameOf(const QModelIndex& index) {
+  return index.siblingAtColumn(0).data(Qt::DisplayRole).toString();
+}
+
+}  // namespace
+
+// ---- nodes and selection
+
+PVirtualNode TVirtualExplorerListviewEx::FindNode(const QString& path) const {
+  const QModelIndex i = model_->IndexOfPath(path);
+  return i.isValid() ? PVirtualNode(QPersistentModelIndex(i.siblingAtColumn(0))) : PVirtualNode();
+}
+
+void TVirtualExplorerListviewEx::ClearSelection() {
+  selection_->clearSelection();
+}
+
+void TVirtualExplorerListviewEx::SetSelected(PVirtualNode node, bool value) {
+  if (!node) return;
+  selection_->select(node.Index(),
+                     (value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                         QItemSelectionModel::Rows);
+}
+
+bool TVirtualExplorerListviewEx::Selected(PVirtualNode node) const {
+  return node && selection_->isSelected(node.Index());
+}
+
+QList<PVirtualNode> TVirtualExplorerListviewEx::SelectedNodes() const {
+  QList<PVirtualNode> nodes;
+  for (const QModelIndex& i : selection_->selectedRows(0))
+    nodes.append(PVirtualNode(QPersistentModelIndex(i)));
+  return nodes;
+}
+
+PVirtualNode TVirtualExplorerListviewEx::FocusedNode() const {
+  const QModelIndex current = selection_->currentIndex();
+  return current.isValid() ? PVirtualNode(QPersistentModelIndex(current.siblingAtColumn(0)))
+                           : PVirtualNode();
+}
+
+void TVirtualExplorerListviewEx::SetFocusedNode(PVirtualNode node) {
+  if (!node) return;
+  selection_->setCurrentIndex(node.Index(), QItemSelectionModel::NoUpdate);
+  CurrentView()->scrollTo(node.Index());
+}
+
+bool TVirtualExplorerListviewEx::ValidateNamespace(PVirtualNode node, TNamespace& ns) const {
+  if (!node) return false;
+  ns = model_->ItemNamespace(node.Index());
+  return ns.IsValid();
+}
+
+void TVirtualExplorerListviewEx::JumpTo(const QModelIndex& index) {
+  selection_->setCurrentIndex(index,
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  CurrentView()->scrollTo(index);
+}
+
+// ---- rename
+
+void TVirtualExplorerListviewEx::EditNode(PVirtualNode node, int) {
+  if (!node || !treeOptions_.MiscOptions().Contains(toEditable)) return;
+  const QModelIndex index = node.Index().sibling(node.Index().row(), 0);
+  if (!(model_->flags(index) & Qt::ItemIsEditable)) {
+    ShowMessage(tr("“%1” cannot be renamed.").arg(NameOf(index)), false);
+    return;
+  }
+  selection_->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  CurrentView()->scrollTo(index);
+  // A second request for the same item keeps the open editor.
+  if (!StartEdit(index)) return;
+  // The view selects the whole name on opening the editor; the name without
+  // its extension is what a user means to change.
+  if (auto* editor = qobject_cast<QLineEdit*>(CurrentView()->indexWidget(index)))
+    TItemDelegate::SelectBaseName(editor, index.data(TFolderModel::IsFolderRole).toBool());
+}
+
+bool TVirtualExplorerListviewEx::StartEdit(const QModelIndex& index) {
+  return viewStyle_ == vsxReport ? details_->StartEdit(index) : mirror_->StartEdit(index);
+}
+
+void TVirtualExplorerListviewEx::RenameItem(const QModelIndex& index, const QString& newName) {
+  if (!index.isValid()) return;
+  const QString oldName = NameOf(index);
+  if (newName == oldName) return;
+  QString error;
+  if (newName.isEmpty()) {
+    error = tr("“%1” was not renamed: a name cannot be empty.").arg(oldName);
+  } else if (newName.contains(u'/') || newName.contains(QChar(0))) {
+    error = tr("“%1” was not renamed: a name cannot contain “/”.").arg(oldName);
+  } else if (newName == QLatin1String(".") || newName == QLatin1String("..")) {
+    error = tr("“%1” was not renamed: “%2” is not allowed as a name.").arg(oldName, newName);
+  } else if (model_->Rename(index, newName, &error)) {
+    ClearMessage();
+    // The item may have moved in the sort order: keep it in sight.
+    const QPersistentModelIndex renamed(index);
+    QTimer::singleShot(0, this, [this, renamed] {
+      if (renamed.isValid()) CurrentView()->scrollTo(renamed);
+    });
+    return;
+  } else if (error.isEmpty()) {
+    error = tr("“%1” could not be renamed to “%2”.").arg(oldName, newName);
+  }
+  ShowMessage(error, true);
+}
+
+// ---- opening
+
+void TVirtualExplorerListviewEx::OpenNode(PVirtualNode node) {
+  if (!node) return;
+  const QModelIndex index = QModelIndex(node.Index()).siblingAtColumn(0);
+  const TNamespace ns = model_->ItemNamespace(index);
+  if (index.data(TFolderModel::IsFolderRole).toBool()) {
+    ChangeFolder(ns);
+    return;
+  }
+  if (!ns.IsFileSystem() || !OpenWithDefaultApplication(ns.RawPath()))
+    ShowMessage(tr("No application could be started to open “%1”.").arg(NameOf(index)), true);
+}
+
+void TVirtualExplorerListviewEx::OpenSelection() {
+  const QModelIndex current = selection_->currentIndex();
+  if (current.isValid() && current.siblingAtColumn(0).data(TFolderModel::IsFolderRole).toBool()) {
+    OpenNode(PVirtualNode(QPersistentModelIndex(current)));
+    return;
+  }
+  QModelIndexList files;
+  for (const QModelIndex& i : selection_->selectedRows(0))
+    if (!i.data(TFolderModel::IsFolderRole).toBool()) files.append(i);
+  if (files.isEmpty() && current.isValid()) files.append(current.siblingAtColumn(0));
+  if (files.size() > kMostFilesOpenedAtOnce) {
+    ShowMessage(tr("%1 files are selected; open at most %2 at once.")
+                    .arg(files.size())
+                    .arg(kMostFilesOpenedAtOnce),
+                false);
+    return;
+  }
+  for (const QModelIndex& i : files) OpenNode(PVirtualNode(QPersistentModelIndex(i)));
+}
+
+// ---- keys and type-ahead
+
+bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* event) {
+  const int key = event->key();
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  bool used = true;
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+    RunHandler([this] { OpenSelection(); });
+  } else if ((key == Qt::Key_Backspace && mods == Qt::NoModifier) ||
+             (key == Qt::Key_Up && mods == Qt::AltModifier)) {
+    RunHandler([this] { BrowseToPrevLevel(); });
+  } else if (key == Qt::Key_F2 && mods == Qt::NoModifier) {
+    RunHandler([this] { EditNode(FocusedNode(), -1); });
+  } else if (key == Qt::Key_F5 && mods == Qt::NoModifier) {
+    RunHandler([this] { RefreshTree(false); });
+  } else if (key == Qt::Key_L && mods == Qt::ControlModifier && combo_) {
+    combo_->FocusAddress();
+  } else if (key == Qt::Key_Escape && mods == Qt::NoModifier && !MessageText().isEmpty()) {
+    ClearMessage();
+  } else {
+    used = false;
+  }
+  if (used) event->accept();
+  return used;
+}
+
+void TVirtualExplorerListviewEx::ItemViewSearch(QAbstractItemView*, const QString& typed) {
+  if (typed.isEmpty() || !typed.front().isPrint()) return;
+  RunHandler([&] {
+    const int row = FindTypeAhead(typeAhead_.Feed(typed));
+    if (row >= 0) JumpTo(model_->index(row, 0));
+  });
+}
+
+int TVirtualExplorerListviewEx::FindTypeAhead(const QString& searchText) const {
+  const QModelIndex current = selection_->currentIndex();
+  const TTypeAhead::Plan plan =
+      TTypeAhead::PlanSearch(searchText, current.isValid() ? current.row() : -1);
+  auto* self = const_cast<TVirtualExplorerListviewEx*>(this);  // the event's Sender
+  return TTypeAhead::FindRow(plan, model_->rowCount(), [&](int row) {
+    const QModelIndex index = model_->index(row, 0);
+    if (OnIncrementalSearch) {
+      int result = 0;
+      OnIncrementalSearch(self, PVirtualNode(QPersistentModelIndex(index)), plan.text, result);
+      return result == 0;
+    }
+    return TTypeAhead::NameMatches(index.data(Qt::DisplayRole).toString(), plan.text);
+  });
+}
+
+// ---- context menus
+
+void TVirtualExplorerListviewEx::ItemViewContextMenu(QAbstractItemView*, const QModelIndex& hit,
+                                                     const QPoint& globalPos) {
+  if (hit.isValid() && treeOptions_.VETShellOptions().Contains(toContextMenus)) {
+    ItemMenu(hit, globalPos);
+    return;
+  }
+  if (popupMenu_) popupMenu_->Popup(globalPos.x(), globalPos.y());
+}
+
+void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& globalPos) {
+  const QPersistentModelIndex item(hit.siblingAtColumn(0));
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("ItemMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* open = menu->addAction(tr("&Open"), this, [this, item] {
+    RunHandler([&] {
+      if (!item.isValid()) return;
+      if (selection_->isSelected(item))
+        OpenSelection();
+      else
+        OpenNode(PVirtualNode(item));
+    });
+  });
+  menu->setDefaultAction(open);
+  if (treeOptions_.MiscOptions().Contains(toEditable) &&
+      (model_->flags(item) & Qt::ItemIsEditable)) {
+    menu->addSeparator();
+    menu->addAction(tr("Rena&me"), this,
+                    [this, item] { RunHandler([&] { EditNode(PVirtualNode(item), -1); }); });
+  }
+  menu->popup(globalPos);
+}
+
+// ---- dragging
+
+void TVirtualExplorerListviewEx::ItemViewStartDrag(QAbstractItemView* view) {
+  const QModelIndexList rows = selection_->selectedRows(0);
+  if (rows.isEmpty()) return;
+  QMimeData* data = model_->mimeData(rows);
+  if (!data) return;
+  auto* drag = new QDrag(view);
+  drag->setMimeData(data);
+  // The picture: the focused item's icon, with the number of items when
+  // there are several, within the drag image size.
+  const QModelIndex current = selection_->currentIndex();
+  const QModelIndex shown =
+      current.isValid() && selection_->isSelected(current) ? current : rows.first();
+  const int side = std::min({48, dragWidth_, dragHeight_});
+  QPixmap pixmap =
+      shown.siblingAtColumn(0).data(Qt::DecorationRole).value<QIcon>().pixmap(side, side);
+  if (rows.size() > 1 && !pixmap.isNull()) {
+    QPainter p(&pixmap);
+    const QString count = QString::number(rows.size());
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    const QRect badge = p.fontMetrics().boundingRect(count).adjusted(-3, -1, 3, 1);
+    const QRect at(pixmap.width() / pixmap.devicePixelRatio() - badge.width(), 0, badge.width(),
+                   badge.height());
+    p.setBrush(palette().highlight());
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(at, 4, 4);
+    p.setPen(palette().highlightedText().color());
+    p.drawText(at, Qt::AlignCenter, count);
+  }
+  if (!pixmap.isNull()) drag->setPixmap(pixmap);
+  drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+}

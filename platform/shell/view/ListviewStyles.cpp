@@ -1,0 +1,192 @@
+// The pane list view's styles and looks: which view shows the items, icon and
+// item sizes per style, fonts, the tree options' effects, hints.
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <algorithm>
+
+#include "platform/shell/view/ExplorerListview.h"
+#include "platform/shell/view/ItemDelegate.h"
+
+namespace {
+
+constexpr int kSmallIcon = 16;
+constexpr int kLargeIcon = 48;
+constexpr int kThumbIcon = 96;
+
+}  // namespace
+
+QAbstractItemView* TVirtualExplorerListviewEx::CurrentView() const {
+  if (viewStyle_ == vsxReport) return details_;
+  return mirror_;
+}
+
+QTreeView* TVirtualExplorerListviewEx::DetailsView() const {
+  return details_;
+}
+QListView* TVirtualExplorerListviewEx::MirrorView() const {
+  return mirror_;
+}
+
+void TVirtualExplorerListviewEx::SetViewStyle(TViewStyleEx style) {
+  if (style == viewStyle_) return;
+  viewStyle_ = style;
+  ApplyViewStyle();
+}
+
+void TVirtualExplorerListviewEx::ApplyViewStyle() {
+  QWidget* shown = stack_->currentWidget();
+  const bool hadFocus = shown && shown->hasFocus();
+  // One repaint for the whole switch, not one per property.
+  setUpdatesEnabled(false);
+  if (viewStyle_ != vsxReport) {
+    const bool icons = viewStyle_ == vsxIcon || viewStyle_ == vsxThumbs;
+    // setViewMode resets flow, wrapping and movement: set them afterwards.
+    mirror_->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
+    mirror_->setMovement(QListView::Static);
+    mirror_->setFlow(viewStyle_ == vsxList ? QListView::TopToBottom : QListView::LeftToRight);
+    mirror_->setWrapping(true);
+    mirror_->setWordWrap(icons);
+    mirror_->setTextElideMode(icons ? Qt::ElideRight : Qt::ElideMiddle);
+    mirror_->setResizeMode(QListView::Adjust);
+    mirror_->setSpacing(0);
+    mirror_->setSelectionRectVisible(true);
+  }
+  QAbstractItemView* view = CurrentView();
+  stack_->setCurrentWidget(view);
+  setFocusProxy(view);
+  UpdateMetrics();
+  if (hadFocus) view->setFocus();
+  const QModelIndex current = selection_->currentIndex();
+  if (current.isValid()) view->scrollTo(current);
+  setUpdatesEnabled(true);
+}
+
+int TVirtualExplorerListviewEx::ListColumnWidth() const {
+  // The widest names set the width of the list style's columns. Measuring
+  // every name of a large folder costs too much; the longest ones by
+  // character count are measured, which finds the widest in practice.
+  const QFontMetrics fm(font());
+  const int rows = model_->rowCount();
+  std::vector<std::pair<qsizetype, int>> lengths;
+  lengths.reserve(size_t(rows));
+  for (int row = 0; row < rows; ++row)
+    lengths.emplace_back(model_->index(row, 0).data(Qt::DisplayRole).toString().size(), row);
+  const size_t sample = std::min<size_t>(lengths.size(), 40);
+  std::partial_sort(lengths.begin(), lengths.begin() + qsizetype(sample), lengths.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  int widest = fm.averageCharWidth() * 12;
+  for (size_t i = 0; i < sample; ++i)
+    widest = std::max(widest,
+                      fm.horizontalAdvance(model_->index(lengths[i].second, 0).data().toString()));
+  return widest + kSmallIcon + 16;
+}
+
+void TVirtualExplorerListviewEx::UpdateMetrics() {
+  const QFontMetrics fm(font());
+  const int textHeight = fm.height();
+  const int rowHeight = std::max({defaultNodeHeight_, textHeight + 2, kSmallIcon + 1});
+  detailsDelegate_->SetRowHeight(rowHeight);
+  details_->setIconSize(QSize(kSmallIcon, kSmallIcon));
+  details_->setIndentation(indent_);
+  if (details_->isVisible() || viewStyle_ == vsxReport) details_->doItemsLayout();
+  if (viewStyle_ == vsxReport) return;
+
+  const int lines = 2 * fm.lineSpacing();
+  QSize grid, item;
+  int icon = kSmallIcon;
+  switch (viewStyle_) {
+    case vsxIcon:
+      icon = kLargeIcon;
+      grid = QSize(std::max(100, fm.averageCharWidth() * 14), icon + lines + 14);
+      item = grid - QSize(6, 6);
+      break;
+    case vsxThumbs:
+      icon = kThumbIcon;
+      grid = QSize(std::max(128, fm.averageCharWidth() * 16), icon + lines + 16);
+      item = grid - QSize(8, 8);
+      break;
+    case vsxSmallIcon: {
+      // Items flow in rows; each as wide as a name of usual length.
+      const int w = std::clamp(ListColumnWidth(), fm.averageCharWidth() * 18, 260);
+      grid = QSize(w, std::max(textHeight, kSmallIcon) + 4);
+      item = grid - QSize(4, 0);
+      break;
+    }
+    case vsxList:
+    default: {
+      // Columns top to bottom, as wide as the widest name, within the pane.
+      const int most = std::max(160, mirror_->viewport()->width() - 8);
+      const int w = std::clamp(ListColumnWidth(), 120, std::max(120, std::min(most, 480)));
+      grid = QSize(w, std::max(textHeight, kSmallIcon) + 4);
+      item = grid - QSize(4, 0);
+      break;
+    }
+  }
+  mirror_->setIconSize(QSize(icon, icon));
+  mirror_->setGridSize(grid);
+  mirrorDelegate_->SetItemSize(item);
+  mirror_->doItemsLayout();
+}
+
+void TVirtualExplorerListviewEx::SetDefaultNodeHeight(int h) {
+  defaultNodeHeight_ = h;
+  UpdateMetrics();
+}
+
+void TVirtualExplorerListviewEx::FontChanged() {
+  TControl::FontChanged();  // the views, the header and the message inherit it
+  UpdateMetrics();
+}
+
+void TVirtualExplorerListviewEx::showEvent(QShowEvent* event) {
+  TControl::showEvent(event);
+  // The inner views are what has focus; give them the pane's name, unless
+  // they were given one of their own.
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(mirror_)}) {
+    if (view->accessibleName().isEmpty() || view->property("hexapaneSharedName").toBool()) {
+      view->setAccessibleName(accessibleName());
+      view->setAccessibleDescription(accessibleDescription());
+      view->setProperty("hexapaneSharedName", true);
+    }
+  }
+}
+
+void TVirtualExplorerListviewEx::ApplyTreeOptions() {
+  const bool multi = treeOptions_.SelectionOptions().Contains(toMultiSelect);
+  const bool drag = treeOptions_.VETShellOptions().Contains(toDragDrop);
+  const bool autoScroll = treeOptions_.AutoOptions().Contains(toAutoScroll);
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(mirror_)}) {
+    view->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection
+                                 : QAbstractItemView::SingleSelection);
+    // Items are dragged out as files; dropping onto a pane is not offered.
+    view->setDragEnabled(drag);
+    view->setDragDropMode(drag ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+    view->setAutoScroll(autoScroll);
+  }
+  RebuildColumns();  // the size column's alignment
+}
+
+QString TVirtualExplorerListviewEx::ItemViewHint(QAbstractItemView* view,
+                                                 const QModelIndex& index) {
+  if (!showHint_) return {};
+  const bool detailed = view == details_ ? treeOptions_.VETShellOptions().Contains(toShellHints)
+                                         : thumbsOptions_.DetailedHints();
+  if (detailed) {
+    const QString hint = index.siblingAtColumn(0).data(TFolderModel::HintRole).toString();
+    if (!hint.isEmpty()) return hint;
+  }
+  return index.data(Qt::DisplayRole).toString();
+}
+
+void TVirtualExplorerListviewEx::SyncSelectedItems(bool updateFocus) {
+  const QModelIndex current = selection_->currentIndex();
+  if (updateFocus && current.isValid()) CurrentView()->scrollTo(current);
+}
+
+void TVirtualExplorerListviewEx::SyncInvalidate() {
+  CurrentView()->viewport()->update();
+}

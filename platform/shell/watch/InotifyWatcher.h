@@ -1,0 +1,113 @@
+#pragma once
+// TInotifyWatcher: the change notifier's watching thread. It owns one inotify
+// instance, keeps one kernel watch per wanted folder (folders that are the
+// same directory share it), collects the changed names per folder, and hands
+// them over once the folder has been quiet for the refresh rate, or after the
+// longest delay while changes keep coming.
+//
+// Threads: SetWatches and Stop may be called from any thread; they hold a
+// mutex only to swap the wanted watches and wake the thread with an eventfd.
+// Everything else below belongs to the watching thread. The sink is called
+// on the watching thread with no lock held.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/shell/watch/KernelNotifyMask.h"
+
+// A folder the notifier wants watched.
+struct TWatchRequest {
+  TKindBits kinds = 0;  // the kinds of change any of its controls asked for
+  // Raised whenever a control newly names this folder: a failure to arm the
+  // watch is reported once per generation, not at every retry.
+  quint64 generation = 0;
+};
+
+// What was collected for one folder.
+struct TFolderChanges {
+  QByteArray folder;
+  std::vector<std::pair<QByteArray, TKindBits>> names;  // unique, first change first
+  bool gone = false;
+  bool overflow = false;
+  QString error;
+};
+
+class TInotifyWatcher {
+ public:
+  using Sink = std::function<void(TFolderChanges&&)>;
+
+  // Starts the thread. Throws Exception when no thread can be woken; a missing
+  // inotify instance is reported for every folder instead.
+  explicit TInotifyWatcher(Sink sink);
+  ~TInotifyWatcher();
+  TInotifyWatcher(const TInotifyWatcher&) = delete;
+  TInotifyWatcher& operator=(const TInotifyWatcher&) = delete;
+
+  // Replaces the set of watched folders (raw paths without a trailing slash).
+  void SetWatches(std::map<QByteArray, TWatchRequest> watches);
+  // Ends the thread; pending changes are dropped. Idempotent.
+  void Stop();
+  // Whether the kernel watches this folder now (any thread).
+  bool IsArmed(const QByteArray& folder) const;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // A wanted folder as the thread knows it.
+  struct Armed {
+    int wd = -1;  // -1: not watched (failed, or the folder went away)
+    TKindBits kinds = 0;
+    quint64 generation = 0;  // of the latest request
+    quint64 reportedGeneration = 0;
+  };
+  // Changes of one folder not yet handed over.
+  struct Pending {
+    std::vector<std::pair<QByteArray, TKindBits>> names;
+    QHash<QByteArray, size_t> index;
+    bool gone = false;
+    bool overflow = false;
+    QString error;
+    bool urgent = false;  // errors go out at once
+    Clock::time_point first, last;
+  };
+
+  void Run();
+  void Reconcile();
+  void ReadEvents();
+  void HandleEvent(int wd, uint32_t mask, const char* name);
+  void FolderGone(int wd, bool removeWatch);
+  void Detach(const QByteArray& folder, int wd);
+  void Publish();
+  Pending& Touch(const QByteArray& folder);
+  int NextTimeoutMs(Clock::time_point now) const;
+  void Flush(Clock::time_point now);
+  Clock::time_point Due(const Pending& p) const;
+
+  Sink sink_;
+  int inotifyFd_ = -1;
+  int initErrno_ = 0;
+  int wakeFd_ = -1;
+  std::atomic<bool> stop_{false};
+
+  mutable std::mutex mutex_;  // guards wanted_ and watching_ only
+  std::map<QByteArray, TWatchRequest> wanted_;
+  std::set<QByteArray> watching_;  // the folders armed, as last published
+
+  // Watching thread only.
+  std::map<QByteArray, Armed> armed_;
+  std::map<int, std::vector<QByteArray>> folderOfWd_;
+  std::map<QByteArray, Pending> pending_;
+  std::vector<char> buffer_;
+
+  std::thread thread_;  // last: starts after everything above exists
+};
