@@ -1,6 +1,6 @@
 #include "platform/shell/core/FileTypeCache.h"
 
-#include "platform/shell/jobs/Workers.h"
+#include "platform/shell/jobs/Jobs.h"
 
 #include <fnmatch.h>
 

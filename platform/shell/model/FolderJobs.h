@@ -18,31 +18,8 @@
 #include "platform/shell/model/FolderLister.h"
 #include "platform/shell/model/FolderSort.h"
 #include "platform/shell/core/Volumes.h"
-#include "platform/shell/jobs/Workers.h"
+#include "platform/shell/jobs/Jobs.h"
 
-// Between a model and the workers it started: workers post to the model's
-// thread through it, and the model closes it when it goes away, after which
-// nothing more is posted. (An event posted before is dropped by Qt with its
-// receiver.)
-class JobChannel {
- public:
-  explicit JobChannel(QObject* receiver) : receiver_(receiver) {}
-  void Close() {
-    std::lock_guard lock(mutex_);
-    receiver_ = nullptr;
-  }
-  template <class F>
-  void Post(F f) {
-    std::lock_guard lock(mutex_);
-    if (receiver_) QMetaObject::invokeMethod(receiver_, std::move(f), Qt::QueuedConnection);
-  }
-
- private:
-  std::mutex mutex_;
-  QObject* receiver_;
-};
-
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 using VolumeTable = std::shared_ptr<const std::vector<VolumeInfo>>;
 
 enum class FolderKind { Desktop, Computer, Directory };

@@ -199,11 +199,11 @@ void TFolderModel::StartLoad(bool relisting) {
   job.key = key_;
   job.cancel = cancel_;
   emit LoadStarted();
-  StartWorker([job = std::move(job), channel = channel_, this] {
+  StartWorker([job = std::move(job), channel = channel_] {
     RunListJob(
         job,
-        [&](std::shared_ptr<ListBatch> b) { channel->Post([this, b] { OnListBatch(b); }); },
-        [&](std::shared_ptr<ListResult> r) { channel->Post([this, r] { OnListDone(r); }); });
+        [&](std::shared_ptr<ListBatch> b) { channel->PostTo(&TFolderModel::OnListBatch, b); },
+        [&](std::shared_ptr<ListResult> r) { channel->PostTo(&TFolderModel::OnListDone, r); });
   });
 }
 
@@ -224,9 +224,9 @@ void TFolderModel::StartReload() {
   job.snapshot = Snapshot();
   job.cancel = cancel_;
   emit LoadStarted();
-  StartWorker([job = std::move(job), channel = channel_, this] {
+  StartWorker([job = std::move(job), channel = channel_] {
     RunListJob(job, {}, [&](std::shared_ptr<ListResult> r) {
-      channel->Post([this, r] { OnListDone(r); });
+      channel->PostTo(&TFolderModel::OnListDone, r);
     });
   });
 }
@@ -249,9 +249,8 @@ void TFolderModel::StartChanges() {
   job.key = orderKey_;
   job.nextSeq = nextSeq_;
   job.snapshot = Snapshot();
-  StartWorker([job = std::move(job), channel = channel_, this] {
-    std::shared_ptr<ChangeResult> r = RunChangeJob(job);
-    channel->Post([this, r] { OnChangesDone(r); });
+  StartWorker([job = std::move(job), channel = channel_] {
+    channel->PostTo(&TFolderModel::OnChangesDone, RunChangeJob(job));
   });
 }
 
@@ -274,9 +273,8 @@ void TFolderModel::StartSort() {
   job.volumes = volumes_;
   job.snapshot = Snapshot();
   job.cancel = cancel_;
-  StartWorker([job = std::move(job), channel = channel_, this] {
-    std::shared_ptr<SortResult> r = RunSortJob(job);
-    channel->Post([this, r] { OnSortDone(r); });
+  StartWorker([job = std::move(job), channel = channel_] {
+    channel->PostTo(&TFolderModel::OnSortDone, RunSortJob(job));
   });
 }
 

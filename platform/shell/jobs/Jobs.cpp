@@ -1,0 +1,252 @@
+#include "platform/shell/jobs/Jobs.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <deque>
+#include <thread>
+
+namespace {
+
+// Every thread started here is counted, so that shutdown can wait for them.
+// Threads are detached (a listing stuck on a dead mount must not hold up
+// anything), but one still working when the process exits would use the MIME
+// database and other globals while exit() destroys them. So the application
+// waits as it shuts down, for a bounded time.
+struct ThreadCount {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;
+};
+
+ThreadCount& Threads() {
+  static ThreadCount* t = new ThreadCount;  // never destroyed: threads may outlive main()
+  return *t;
+}
+
+constexpr auto kExitWait = std::chrono::seconds(3);
+
+void WaitForJobsAtExit() { WaitForJobs(kExitWait); }
+
+void StartCountedThread(std::function<void()> work) {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    if (QCoreApplication::instance()) qAddPostRoutine(WaitForJobsAtExit);
+  });
+  ThreadCount& t = Threads();
+  {
+    std::lock_guard lock(t.mutex);
+    ++t.running;
+  }
+  std::thread([work = std::move(work), &t] {
+    work();
+    std::lock_guard lock(t.mutex);
+    if (--t.running == 0) t.idle.notify_all();
+  }).detach();
+}
+
+}  // namespace
+
+void StartWorker(std::function<void()> work) { StartCountedThread(std::move(work)); }
+
+bool WaitForJobs(std::chrono::milliseconds timeout) {
+  ThreadCount& t = Threads();
+  std::unique_lock lock(t.mutex);
+  return t.idle.wait_for(lock, timeout, [&] { return t.running == 0; });
+}
+
+// --- TJobPool ------------------------------------------------------------------
+
+struct TJobPool::State {
+  struct Job {
+    Group group;
+    int priority;
+    quint64 seq;
+    Work work;
+  };
+  struct Running {
+    Group group;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+  };
+  mutable std::mutex mutex;
+  mutable std::condition_variable idle;
+  std::deque<Job> queue;  // kept ordered: priority desc, seq asc
+  std::vector<Running> running;
+  int threads = 0;
+  int maxThreads = 1;
+  quint64 nextSeq = 0;
+  bool closed = false;
+
+  void Insert(Job job) {
+    auto at = std::find_if(queue.begin(), queue.end(),
+                           [&](const Job& j) { return j.priority < job.priority; });
+    queue.insert(at, std::move(job));
+  }
+
+  // Runs on a pool thread until the queue is empty.
+  static void Loop(const std::shared_ptr<State>& s) {
+    std::unique_lock lock(s->mutex);
+    while (!s->closed && !s->queue.empty()) {
+      Job job = std::move(s->queue.front());
+      s->queue.pop_front();
+      auto flag = std::make_shared<std::atomic<bool>>(false);
+      s->running.push_back({job.group, flag});
+      lock.unlock();
+      job.work(*flag);
+      job.work = nullptr;  // free what the job held before taking the lock
+      lock.lock();
+      auto it = std::find_if(s->running.begin(), s->running.end(),
+                             [&](const Running& r) { return r.cancelled == flag; });
+      if (it != s->running.end()) s->running.erase(it);
+    }
+    --s->threads;
+    if (s->threads == 0) s->idle.notify_all();
+  }
+};
+
+TJobPool::TJobPool(int maxThreads) : state_(std::make_shared<State>()) {
+  state_->maxThreads = std::max(1, maxThreads);
+}
+
+TJobPool::~TJobPool() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->closed = true;
+    state_->queue.clear();
+    for (auto& r : state_->running) r.cancelled->store(true);
+  }
+  WaitIdle(kExitWait);
+}
+
+TJobPool::Group TJobPool::NewGroup() {
+  static std::atomic<quint64> next{1};
+  return next.fetch_add(1);
+}
+
+void TJobPool::Submit(Group group, int priority, Work work) {
+  std::shared_ptr<State> s = state_;
+  bool start = false;
+  {
+    std::lock_guard lock(s->mutex);
+    if (s->closed) return;
+    s->Insert({group, priority, s->nextSeq++, std::move(work)});
+    if (s->threads < s->maxThreads) {
+      ++s->threads;
+      start = true;
+    }
+  }
+  if (start) StartCountedThread([s] { State::Loop(s); });
+}
+
+void TJobPool::CancelGroup(Group group) {
+  std::vector<Work> dropped;  // destroyed outside the lock
+  std::lock_guard lock(state_->mutex);
+  for (auto it = state_->queue.begin(); it != state_->queue.end();) {
+    if (it->group == group) {
+      dropped.push_back(std::move(it->work));
+      it = state_->queue.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& r : state_->running)
+    if (r.group == group) r.cancelled->store(true);
+  if (state_->queue.empty() && state_->running.empty()) state_->idle.notify_all();
+}
+
+void TJobPool::Reprioritize(Group group, int priority) {
+  std::lock_guard lock(state_->mutex);
+  std::deque<State::Job> moved;
+  for (auto it = state_->queue.begin(); it != state_->queue.end();) {
+    if (it->group == group) {
+      it->priority = priority;
+      moved.push_back(std::move(*it));
+      it = state_->queue.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& j : moved) state_->Insert(std::move(j));
+}
+
+int TJobPool::Pending(Group group) const {
+  std::lock_guard lock(state_->mutex);
+  int n = 0;
+  for (const auto& j : state_->queue) n += (group == 0 || j.group == group);
+  for (const auto& r : state_->running) n += (group == 0 || r.group == group);
+  return n;
+}
+
+bool TJobPool::WaitIdle(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->idle.wait_for(lock, timeout, [&] { return state_->threads == 0; });
+}
+
+int TJobPool::MaxThreads() const { return state_->maxThreads; }
+
+// --- TJobControl ---------------------------------------------------------------
+
+void TJobControl::Cancel() {
+  std::lock_guard lock(mutex_);
+  cancelled_.store(true);
+  resumed_.notify_all();
+}
+
+void TJobControl::Pause() {
+  std::lock_guard lock(mutex_);
+  paused_ = true;
+}
+
+void TJobControl::Resume() {
+  std::lock_guard lock(mutex_);
+  paused_ = false;
+  resumed_.notify_all();
+}
+
+bool TJobControl::IsPaused() const {
+  std::lock_guard lock(mutex_);
+  return paused_;
+}
+
+bool TJobControl::CheckPoint() {
+  std::unique_lock lock(mutex_);
+  resumed_.wait(lock, [&] { return !paused_ || cancelled_.load(); });
+  return cancelled_.load();
+}
+
+// --- TJobQueue -----------------------------------------------------------------
+
+TJobQueue::TJobQueue()
+    : pool_(1),
+      mutex_(std::make_shared<std::mutex>()),
+      controls_(std::make_shared<std::vector<std::weak_ptr<TJobControl>>>()) {}
+
+TJobQueue::~TJobQueue() { CancelAll(); }
+
+std::shared_ptr<TJobControl> TJobQueue::Enqueue(Work work) {
+  auto control = std::make_shared<TJobControl>();
+  {
+    std::lock_guard lock(*mutex_);
+    auto& list = *controls_;
+    list.erase(std::remove_if(list.begin(), list.end(), [](auto& w) { return w.expired(); }),
+               list.end());
+    list.push_back(control);
+  }
+  // FIFO: every job gets the same priority, so the pool keeps arrival order.
+  pool_.Submit(0, 0, [control, work = std::move(work)](const std::atomic<bool>& cancelled) {
+    if (cancelled.load() || control->IsCancelled()) return;
+    work(*control);
+  });
+  return control;
+}
+
+int TJobQueue::Pending() const { return pool_.Pending(); }
+
+bool TJobQueue::WaitIdle(std::chrono::milliseconds timeout) const {
+  return pool_.WaitIdle(timeout);
+}
+
+void TJobQueue::CancelAll() {
+  std::lock_guard lock(*mutex_);
+  for (auto& w : *controls_)
+    if (auto c = w.lock()) c->Cancel();
+}

@@ -1,0 +1,177 @@
+#pragma once
+// The one place that starts background work. Everything that may touch the
+// disk, decode an image or take long runs here, never on the GUI thread.
+//
+// Rules for every job, whichever of the three runners below starts it:
+//  1. A job captures no `this` and no pointer to a QObject. It gets plain
+//     values in, and hands plain values back through a TJobChannel, which
+//     calls the receiver on the receiver's thread and drops whatever arrives
+//     after the receiver closed it or died.
+//  2. Results cross threads as plain values: QImage (never QPixmap),
+//     QByteArray, std::shared_ptr<const T> of structs of such values.
+//  3. Every job is cancellable: it receives a cancel flag (or a TJobControl)
+//     and looks at it between steps; a cancelled job posts nothing.
+//  4. Shutdown waits a bounded time (WaitForJobs, called once at exit):
+//     a job stuck in the kernel on a dead mount is left behind rather than
+//     hanging the exit. Anything a job uses must outlive it (shared_ptr).
+//
+// The runners:
+//  - StartWorker: a thread of its own, for work that may block for good on
+//    one path (listing a folder, stat of a typed path); one stuck job holds
+//    up nothing else.
+//  - TJobPool: a bounded pool with priorities and groups, for many small
+//    jobs (thumbnails); a group's queued jobs are dropped at once when it is
+//    cancelled (a pane left the folder).
+//  - TJobQueue: one job at a time in order, with pause and cancel, for file
+//    operations (copy, move, trash ...).
+#include <QMetaObject>
+#include <QObject>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+inline CancelFlag NewCancelFlag() { return std::make_shared<std::atomic<bool>>(false); }
+
+// Between a receiver and the jobs it started. Post() may be called from any
+// thread; the call runs on the receiver's thread unless the receiver closed
+// the channel first. The receiver closes it at the latest in its destructor;
+// calls posted before that are dropped by Qt with the receiver. Jobs keep a
+// shared_ptr to the channel, never a pointer to the receiver.
+class JobChannel {
+ public:
+  explicit JobChannel(QObject* receiver)
+      : receiver_(receiver), closed_(std::make_shared<std::atomic<bool>>(false)) {}
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_->store(true);
+    receiver_ = nullptr;
+  }
+  bool IsClosed() const { return closed_->load(); }
+  // Calls `fn` on the receiver's thread.
+  template <class F>
+  void Post(F fn) {
+    std::lock_guard lock(mutex_);
+    if (!receiver_) return;
+    QMetaObject::invokeMethod(
+        receiver_,
+        [closed = closed_, fn = std::move(fn)]() mutable {
+          if (!closed->load()) fn();
+        },
+        Qt::QueuedConnection);
+  }
+  // Calls receiver->*member(args...) on the receiver's thread.
+  template <class R, class... P, class... A>
+  void PostTo(void (R::*member)(P...), A&&... args) {
+    std::lock_guard lock(mutex_);
+    if (!receiver_) return;
+    R* target = static_cast<R*>(receiver_);
+    QMetaObject::invokeMethod(
+        receiver_,
+        [closed = closed_, target, member, ... args = std::forward<A>(args)]() mutable {
+          // Runs on the receiver's thread, so the receiver is alive: Qt drops
+          // posted calls with their receiver.
+          if (!closed->load()) (target->*member)(std::move(args)...);
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  std::mutex mutex_;
+  QObject* receiver_;
+  std::shared_ptr<std::atomic<bool>> closed_;
+};
+
+inline std::shared_ptr<JobChannel> MakeChannel(QObject* receiver) {
+  return std::make_shared<JobChannel>(receiver);
+}
+
+// Starts `work` on a thread of its own.
+void StartWorker(std::function<void()> work);
+
+// Waits until no job of any runner runs; false when `timeout` passed first.
+// The application calls it once as it shuts down (a few seconds).
+bool WaitForJobs(std::chrono::milliseconds timeout);
+// The older name, kept for callers that wait for listing workers.
+inline bool WaitForWorkers(std::chrono::milliseconds timeout) { return WaitForJobs(timeout); }
+
+// A bounded pool. Jobs run by priority (higher first), then in the order
+// they came. Threads are started as work arrives, up to the bound, and end
+// when the queue is empty.
+class TJobPool {
+ public:
+  using Group = quint64;
+  using Work = std::function<void(const std::atomic<bool>& cancelled)>;
+
+  explicit TJobPool(int maxThreads);
+  // Cancels everything and waits a bounded time for running jobs.
+  ~TJobPool();
+  TJobPool(const TJobPool&) = delete;
+  TJobPool& operator=(const TJobPool&) = delete;
+
+  // A group number no one else uses (one per folder shown, say).
+  static Group NewGroup();
+
+  void Submit(Group group, int priority, Work work);
+  // Drops the group's queued jobs and raises the flag of its running ones.
+  void CancelGroup(Group group);
+  // Changes the priority of the group's queued jobs (visible items first).
+  void Reprioritize(Group group, int priority);
+  // Queued and running jobs of a group (all groups: 0).
+  int Pending(Group group = 0) const;
+  // Waits until no job is queued or running; false on timeout.
+  bool WaitIdle(std::chrono::milliseconds timeout) const;
+  int MaxThreads() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// What a running file operation can be told, and tells.
+class TJobControl {
+ public:
+  void Cancel();
+  bool IsCancelled() const { return cancelled_.load(); }
+  void Pause();
+  void Resume();
+  bool IsPaused() const;
+  // Called by the job between steps: blocks while paused; true when the job
+  // must stop (cancelled, also while paused).
+  bool CheckPoint();
+  const std::atomic<bool>& CancelledFlag() const { return cancelled_; }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+  mutable std::mutex mutex_;
+  std::condition_variable resumed_;
+  bool paused_ = false;
+};
+
+// One job at a time, in order.
+class TJobQueue {
+ public:
+  using Work = std::function<void(TJobControl& control)>;
+  TJobQueue();
+  ~TJobQueue();
+  TJobQueue(const TJobQueue&) = delete;
+  TJobQueue& operator=(const TJobQueue&) = delete;
+
+  // Queues `work`; the returned control pauses or cancels it, also while it
+  // waits its turn (a cancelled job that has not started never runs).
+  std::shared_ptr<TJobControl> Enqueue(Work work);
+  // Jobs queued or running.
+  int Pending() const;
+  bool WaitIdle(std::chrono::milliseconds timeout) const;
+  // Cancels every job, queued and running.
+  void CancelAll();
+
+ private:
+  TJobPool pool_;
+  std::shared_ptr<std::mutex> mutex_;
+  std::shared_ptr<std::vector<std::weak_ptr<TJobControl>>> controls_;
+};

@@ -1,0 +1,189 @@
+// The job layer: order and bounds of the pool, cancelling a group, the file
+// operation queue's pause and cancel, and the channel that drops results
+// for a receiver that went away.
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "platform/shell/jobs/Jobs.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A gate the test opens when it is ready, so jobs can be held mid-run.
+class Gate {
+ public:
+  void Open() {
+    std::lock_guard lock(m_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return open_; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+class TestJobs : public QObject {
+  Q_OBJECT
+ private slots:
+  void poolRunsByPriorityThenArrival();
+  void poolNeverExceedsItsBound();
+  void cancelGroupDropsQueuedAndFlagsRunning();
+  void queueRunsInOrderOneAtATime();
+  void queuePauseHoldsAndCancelStops();
+  void channelDropsAfterClose();
+};
+
+void TestJobs::poolRunsByPriorityThenArrival() {
+  TJobPool pool(1);
+  Gate gate;
+  std::mutex m;
+  std::vector<int> order;
+  // The first job holds the only thread while the rest queue up.
+  pool.Submit(1, 0, [&](const std::atomic<bool>&) { gate.Wait(); });
+  auto record = [&](int n) {
+    return [&, n](const std::atomic<bool>&) {
+      std::lock_guard lock(m);
+      order.push_back(n);
+    };
+  };
+  pool.Submit(1, 0, record(1));
+  pool.Submit(1, 5, record(2));
+  pool.Submit(1, 0, record(3));
+  pool.Submit(1, 5, record(4));
+  gate.Open();
+  QVERIFY(pool.WaitIdle(5s));
+  QCOMPARE(order, (std::vector<int>{2, 4, 1, 3}));
+}
+
+void TestJobs::poolNeverExceedsItsBound() {
+  TJobPool pool(2);
+  std::atomic<int> now{0}, most{0};
+  for (int i = 0; i < 40; ++i) {
+    pool.Submit(1, 0, [&](const std::atomic<bool>&) {
+      const int n = ++now;
+      int m = most.load();
+      while (n > m && !most.compare_exchange_weak(m, n)) {
+      }
+      std::this_thread::yield();
+      --now;
+    });
+  }
+  QVERIFY(pool.WaitIdle(5s));
+  QVERIFY(most.load() <= 2);
+  QVERIFY(most.load() >= 1);
+  QCOMPARE(pool.Pending(), 0);
+}
+
+void TestJobs::cancelGroupDropsQueuedAndFlagsRunning() {
+  TJobPool pool(1);
+  Gate started, release;
+  std::atomic<bool> sawCancel{false};
+  std::atomic<int> ran{0};
+  const auto a = TJobPool::NewGroup(), b = TJobPool::NewGroup();
+  pool.Submit(a, 0, [&](const std::atomic<bool>& cancelled) {
+    started.Open();
+    release.Wait();
+    sawCancel = cancelled.load();
+  });
+  for (int i = 0; i < 5; ++i) pool.Submit(a, 0, [&](const std::atomic<bool>&) { ++ran; });
+  pool.Submit(b, 0, [&](const std::atomic<bool>&) { ran += 100; });
+  started.Wait();
+  QCOMPARE(pool.Pending(a), 6);
+  pool.CancelGroup(a);
+  QCOMPARE(pool.Pending(a), 1);  // the running one finishes by itself
+  release.Open();
+  QVERIFY(pool.WaitIdle(5s));
+  QVERIFY(sawCancel.load());
+  QCOMPARE(ran.load(), 100);
+}
+
+void TestJobs::queueRunsInOrderOneAtATime() {
+  TJobQueue queue;
+  std::mutex m;
+  std::vector<int> order;
+  std::atomic<int> now{0};
+  std::atomic<bool> overlapped{false};
+  for (int i = 0; i < 10; ++i) {
+    queue.Enqueue([&, i](TJobControl&) {
+      if (++now > 1) overlapped = true;
+      {
+        std::lock_guard lock(m);
+        order.push_back(i);
+      }
+      --now;
+    });
+  }
+  QVERIFY(queue.WaitIdle(5s));
+  QVERIFY(!overlapped.load());
+  QCOMPARE(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+void TestJobs::queuePauseHoldsAndCancelStops() {
+  TJobQueue queue;
+  Gate started;
+  std::atomic<int> steps{0};
+  std::atomic<bool> stopped{false};
+  auto control = queue.Enqueue([&](TJobControl& c) {
+    started.Open();
+    while (!c.CheckPoint()) {
+      ++steps;
+      std::this_thread::yield();
+    }
+    stopped = true;
+  });
+  std::atomic<bool> laterRan{false};
+  auto later = queue.Enqueue([&](TJobControl&) { laterRan = true; });
+  later->Cancel();  // cancelled while waiting: never runs
+  started.Wait();
+  control->Pause();
+  QVERIFY(control->IsPaused());
+  // While paused the job sits in CheckPoint: the count stops moving.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      [&] {
+        const int a = steps.load();
+        QThread::msleep(20);
+        return steps.load() == a;
+      }(),
+      5000);
+  control->Cancel();  // a paused job wakes up to stop
+  QVERIFY(queue.WaitIdle(5s));
+  QVERIFY(stopped.load());
+  QVERIFY(!laterRan.load());
+}
+
+void TestJobs::channelDropsAfterClose() {
+  auto receiver = std::make_unique<QObject>();
+  auto channel = MakeChannel(receiver.get());
+  int calls = 0;
+  channel->Post([&] { ++calls; });
+  QTRY_COMPARE(calls, 1);
+  channel->Post([&] { ++calls; });
+  channel->Close();  // posted before Close, run after it: dropped
+  channel->Post([&] { ++calls; });
+  QCoreApplication::processEvents();
+  QCOMPARE(calls, 1);
+  // A receiver destroyed with calls on their way: Qt drops them.
+  auto other = std::make_unique<QObject>();
+  auto channel2 = MakeChannel(other.get());
+  channel2->Post([&] { ++calls; });
+  channel2->Close();
+  other.reset();
+  QCoreApplication::processEvents();
+  QCOMPARE(calls, 1);
+}
+
+QTEST_GUILESS_MAIN(TestJobs)
+#include "tst_jobs.moc"
