@@ -1,8 +1,32 @@
 // Hexapane's process entry: the application object, the main window and the
 // message loop. The exit code is always 0.
+#include <QApplication>
+#include <QByteArray>
+#include <QIcon>
+#include <QList>
+#include <filesystem>
+
 #include "mainwindow/MainImpl.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exceptions.h"
+
+namespace {
+
+// Folders named on the command line, as raw bytes: a name that is not valid
+// UTF-8 must still open. The application object has already taken Qt's own
+// options out of argv.
+QList<QByteArray> StartFolders(int argc, char** argv) {
+  QList<QByteArray> folders;
+  std::error_code ec;
+  const QByteArray cwd = QByteArray::fromStdString(std::filesystem::current_path(ec).string());
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (!arg.isEmpty()) folders << TMain::StartFolderPath(arg, cwd);
+  }
+  return folders;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
@@ -10,7 +34,12 @@ int main(int argc, char** argv) {
     try {
       Application->Initialize();
       Application->SetTitle(QStringLiteral("Hexapane"));
+      // The installed theme's icon when there is one, else the built-in one.
+      QGuiApplication::setDesktopFileName(QStringLiteral("io.github.hexapane.Hexapane"));
+      QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.hexapane.Hexapane"),
+                                                   QIcon(QStringLiteral(":/hexapane/hexapane.svg"))));
       Application->CreateForm(Main);
+      Main->SetStartFolders(StartFolders(argc, argv));
       Application->Run();
     } catch (const Exception&) {
       throw;

@@ -35,8 +35,12 @@ void TMain::RefreshTimerTimer(TObject* /*Sender*/) {
     ChangeNotifier()->RegisterKernelSpecialFolderWatch(CSIDL_PERSONAL);
     ChangeNotifier()->RegisterKernelSpecialFolderWatch(CSIDL_COMMON_DOCUMENTS);
     LoadSettings();
+    OpenStartFolders();
     RefreshTimer->SetEnabled(true);
   } else if (n == 2) {
-    for (size_t i = 0; i < ListViews.size(); ++i) ListViews[i]->RefreshTree(false);
+    // A pane given a folder on the command line lists that folder afresh
+    // anyway; refreshing it would only clear what it says about the folder.
+    for (size_t i = 0; i < ListViews.size(); ++i)
+      if (!startPanes_.contains(int(i))) ListViews[i]->RefreshTree(false);
   }
 }

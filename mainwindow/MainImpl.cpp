@@ -10,7 +10,7 @@
 
 TMain* Main = nullptr;
 
-TMain::TMain(QWidget* Owner) : TForm(Owner) {
+TMain::TMain(QWidget* Owner) : TForm(Owner), startChannel_(MakeChannel(this)) {
   CreateComponents();
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
@@ -21,7 +21,7 @@ TMain::TMain(QWidget* Owner) : TForm(Owner) {
   Layout = 4;
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() { startChannel_->Close(); }
 
 void TMain::FormCreate(TObject* /*Sender*/) {
   // The panes in reading order: row 1, then row 2.

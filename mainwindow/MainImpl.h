@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/os/Messages.h"
+#include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/vcl/Form.h"
@@ -96,6 +97,12 @@ class TMain : public TForm {
   void SaveSettings();
   void WMSysCommand(TMessage& Message);
 
+  // Folders named on the command line (mainwindow/StartFolders.cpp): each
+  // opens in the next shown pane once the panes are active.
+  static QByteArray StartFolderPath(const QByteArray& argument, const QByteArray& workingDir);
+  void SetStartFolders(const QList<QByteArray>& rawPaths);
+  void OpenStartFolders();
+
   // Read access for tests and the other concerns.
   int GetLayout() const { return Layout; }
   TVirtualExplorerListviewEx* GetCurrentListView() const { return CurrentListView; }
@@ -114,6 +121,11 @@ class TMain : public TForm {
   int Layout = 4;
 
   int refreshTicks_ = 0;  // ticks of RefreshTimer so far; never reset
+  QList<QByteArray> startFolders_;
+  QList<int> startPanes_;  // indexes in ListViews of the panes given a folder
+  std::shared_ptr<JobChannel> startChannel_;
+  void StartFolderChecked(int paneIndex, const QByteArray& rawPath, int kind,
+                          const QString& note);
 };
 
 // The application's main window.

@@ -1,0 +1,84 @@
+// Folders named on the command line: each opens in the next shown pane, in
+// reading order, once the panes are active and the settings are loaded.
+// Whether a name is a folder is found out on a worker: a dead network mount
+// given on the command line must not hold up the window.
+#include <sys/stat.h>
+
+#include <QUrl>
+#include <algorithm>
+
+#include "mainwindow/MainImpl.h"
+#include "mainwindow/Registry.h"
+#include "platform/shell/core/FileName.h"
+#include "platform/shell/jobs/Jobs.h"
+
+namespace {
+
+enum class StartKind { Folder, Missing, NotAFolder };
+
+StartKind KindOf(const QByteArray& rawPath) {
+  struct stat st {};
+  if (::stat(rawPath.constData(), &st) != 0) return StartKind::Missing;
+  return S_ISDIR(st.st_mode) ? StartKind::Folder : StartKind::NotAFolder;
+}
+
+}  // namespace
+
+QByteArray TMain::StartFolderPath(const QByteArray& argument, const QByteArray& workingDir) {
+  QByteArray path = argument;
+  // Desktop launchers pass URLs (%U); keep the decoded bytes as they are.
+  if (path.startsWith("file://")) {
+    const QUrl url = QUrl::fromEncoded(path);
+    if (url.isLocalFile()) path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  }
+  if (!path.startsWith('/')) path = JoinPath(workingDir, path);
+  // "dir/", "./dir" and "a/../b" as a shell user types them.
+  return CleanPath(path);
+}
+
+void TMain::SetStartFolders(const QList<QByteArray>& rawPaths) { startFolders_ = rawPaths; }
+
+void TMain::OpenStartFolders() {
+  if (startFolders_.isEmpty()) return;
+  std::vector<TVirtualExplorerListviewEx*> shown;
+  for (TVirtualExplorerListviewEx* L : ListViews)
+    if (L->isVisibleTo(this)) shown.push_back(L);
+  const QList<QByteArray> paths = std::exchange(startFolders_, {});
+  if (shown.empty()) return;
+  // Folders beyond the shown panes are named in the last pane's message.
+  QStringList left;
+  for (qsizetype i = qsizetype(shown.size()); i < paths.size(); ++i)
+    left << DecodeFileName(paths[i]);
+  const QString note =
+      left.isEmpty() ? QString() : tr("Not opened, every pane is in use: %1").arg(left.join(u", "));
+  auto channel = startChannel_;
+  for (qsizetype i = 0; i < paths.size() && size_t(i) < shown.size(); ++i) {
+    const int index =
+        int(std::find(ListViews.begin(), ListViews.end(), shown[size_t(i)]) - ListViews.begin());
+    startPanes_ << index;
+    const bool last = i + 1 == paths.size() || size_t(i + 1) == shown.size();
+    StartWorker([channel, path = paths[i], index, note = last ? note : QString()] {
+      channel->PostTo(&TMain::StartFolderChecked, index, path, int(KindOf(path)), note);
+    });
+  }
+}
+
+void TMain::StartFolderChecked(int paneIndex, const QByteArray& rawPath, int kind,
+                               const QString& note) {
+  if (paneIndex < 0 || size_t(paneIndex) >= ListViews.size()) return;
+  TVirtualExplorerListviewEx* L = ListViews[size_t(paneIndex)];
+  QStringList said;
+  switch (StartKind(kind)) {
+    case StartKind::Folder:
+      L->BrowseTo(TNamespace::FromPath(rawPath));
+      break;
+    case StartKind::Missing:
+      said << tr("The folder “%1” does not exist.").arg(DecodeFileName(rawPath));
+      break;
+    case StartKind::NotAFolder:
+      said << tr("“%1” is not a folder.").arg(DecodeFileName(rawPath));
+      break;
+  }
+  if (!note.isEmpty()) said << note;
+  if (!said.isEmpty()) L->ShowMessage(said.join(u' '), true);
+}
