@@ -1,6 +1,7 @@
 // The thumbnail style of a pane: the rows in sight get pictures first, rows
 // far out of sight wait until scrolled to, hints tell a picture's
-// dimensions, and leaving the folder cancels its queued work.
+// dimensions, frames follow the highlight option, and leaving the folder
+// cancels its queued work.
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
@@ -100,6 +101,15 @@ void TestThumbView::rowsInSightFirstThenOnScroll() {
   QVERIFY(!HasThumb(last));
   QVERIFY(!HasThumb(model->IndexOfPath(pictures_.filePath("sub"))));
   QVERIFY(!HasThumb(model->IndexOfPath(pictures_.filePath("notes.txt"))));
+
+  // Frames around the pictures only while highlighting is on.
+  lv.ThumbsOptions()->SetHighlight(thNone);
+  const QImage plain = lv.MirrorView()->viewport()->grab().toImage();
+  lv.ThumbsOptions()->SetHighlight(thSingleColor);
+  const QImage framed = lv.MirrorView()->viewport()->grab().toImage();
+  QVERIFY(plain != framed);
+  lv.ThumbsOptions()->SetHighlight(thNone);
+  QCOMPARE(lv.MirrorView()->viewport()->grab().toImage(), plain);
 
   lv.MirrorView()->verticalScrollBar()->setValue(lv.MirrorView()->verticalScrollBar()->maximum());
   QTRY_VERIFY_WITH_TIMEOUT(HasThumb(last), 10000);

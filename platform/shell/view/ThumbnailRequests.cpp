@@ -51,7 +51,15 @@ TThumbnailRequests::TThumbnailRequests(TVirtualExplorerListviewEx* listview, TJo
           &TThumbnailRequests::Schedule);
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
           &TThumbnailRequests::Schedule);
-  view_->viewport()->installEventFilter(this);
+  viewport_ = view_->viewport();
+  viewport_->installEventFilter(this);
+  // The pane's children go in the order they came, the model first: from
+  // then on nothing here may run.
+  connect(model_, &QObject::destroyed, this, [this] {
+    timer_.stop();
+    disconnect(loader_, nullptr, this, nullptr);
+    model_ = nullptr;
+  });
   if (auto* delegate = qobject_cast<TItemDelegate*>(view_->itemDelegate()))
     delegate->SetThumbsOptions(listview_->ThumbsOptions());
 }
@@ -61,13 +69,14 @@ TThumbnailRequests::~TThumbnailRequests() {
 }
 
 bool TThumbnailRequests::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_->viewport() &&
+  if (watched == viewport_ && model_ &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     Schedule();
   return QObject::eventFilter(watched, event);
 }
 
 void TThumbnailRequests::Schedule() {
+  if (!model_) return;
   // Not restarted while running: during a long scroll it still fires.
   if (!timer_.isActive()) timer_.start();
 }

@@ -47,6 +47,7 @@ class TThumbnailRequests : public QObject {
   TVirtualExplorerListviewEx* listview_;
   TFolderModel* model_;
   QListView* view_;
+  QWidget* viewport_;
   TThumbnailLoader* loader_;
   QTimer timer_;
   TJobPool::Group group_ = 0;
