@@ -50,6 +50,7 @@ void TItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
         rightAligned_.contains(index.column()) ? Qt::AlignRight : Qt::AlignLeft;
     option->displayAlignment = horizontal | Qt::AlignVCenter;
   }
+  // A thumbnail, once one has been made, stands in for the icon at large sizes.
   if (index.column() == 0 && option->decorationSize.width() >= 64) {
     const QPixmap thumb = ThumbnailPixmap(index, option->widget);
     if (!thumb.isNull()) {
