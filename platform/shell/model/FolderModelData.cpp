@@ -74,6 +74,12 @@ QString TFolderModel::HintText(const FolderItem& item) const {
   lines << QStringLiteral("Type: %1").arg(FileTypes::Instance().Info(ItemType(item)).comment);
   if (!item.IsFolder()) lines << QStringLiteral("Size: %1").arg(FormatDataSize(item.size));
   lines << QStringLiteral("Date Modified: %1").arg(FormatDateTime(item.mtime));
+  if (const auto t = thumbnails_.constFind(item.Name().toByteArray());
+      t != thumbnails_.constEnd()) {
+    const QString w = t->text(QStringLiteral("Thumb::Image::Width"));
+    const QString h = t->text(QStringLiteral("Thumb::Image::Height"));
+    if (!w.isEmpty() && !h.isEmpty()) lines << QStringLiteral("Dimensions: %1 x %2").arg(w, h);
+  }
   if (item.Has(FolderItem::IsLink)) {
     lines << (item.Has(FolderItem::BrokenLink) ? QStringLiteral("Link to a missing item")
                                                : QStringLiteral("Link"));

@@ -13,6 +13,7 @@
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/PaneMessage.h"
+#include "platform/shell/view/ThumbnailRequests.h"
 #include "platform/vcl/Application.h"
 
 namespace {
@@ -121,6 +122,7 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   ApplyTreeOptions();
   ApplyHeaderState();
   ApplyViewStyle();
+  new TThumbnailRequests(this);  // pictures in the Thumbnails style; owned as a child
 }
 
 TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {

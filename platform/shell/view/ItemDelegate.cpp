@@ -1,12 +1,38 @@
 #include "platform/shell/view/ItemDelegate.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <algorithm>
 
 #include "platform/shell/model/FolderModel.h"
+#include "platform/shell/view/ExplorerListview.h"  // TThumbsOptions
+
+namespace {
+
+// The model's thumbnail as a pixmap for the screen the view is on: the image
+// holds device pixels, so the pixmap carries the view's pixel ratio and is
+// drawn crisp, centred in the icon's place.
+QPixmap ThumbnailPixmap(const QModelIndex& index, const QWidget* widget) {
+  const QVariant thumb = index.data(TFolderModel::ThumbnailRole);
+  if (!thumb.canConvert<QImage>()) return {};
+  const QImage image = thumb.value<QImage>();
+  if (image.isNull()) return {};
+  const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+  const QString key = QStringLiteral("hexapane-thumb-%1-%2").arg(image.cacheKey()).arg(ratio);
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, pixmap);
+  }
+  return pixmap;
+}
+
+}  // namespace
 
 TItemDelegate::TItemDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -26,21 +52,40 @@ void TItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
   }
   // A thumbnail, once one has been made, stands in for the icon at large sizes.
   if (index.column() == 0 && option->decorationSize.width() >= 64) {
-    const QVariant thumb = index.data(TFolderModel::ThumbnailRole);
-    if (thumb.canConvert<QImage>()) {
-      const QImage image = thumb.value<QImage>();
-      if (!image.isNull()) {
-        const QString key = QStringLiteral("hexapane-thumb-%1").arg(image.cacheKey());
-        QPixmap pixmap;
-        if (!QPixmapCache::find(key, &pixmap)) {
-          pixmap = QPixmap::fromImage(image);
-          QPixmapCache::insert(key, pixmap);
-        }
-        option->icon = QIcon(pixmap);
-        option->features |= QStyleOptionViewItem::HasDecoration;
-      }
+    const QPixmap thumb = ThumbnailPixmap(index, option->widget);
+    if (!thumb.isNull()) {
+      option->icon = QIcon(thumb);
+      option->features |= QStyleOptionViewItem::HasDecoration;
     }
   }
+}
+
+void TItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+  QStyledItemDelegate::paint(painter, option, index);
+  if (!thumbsOptions_ || thumbsOptions_->Highlight() == thNone) return;
+  if (index.column() != 0 || option.decorationSize.width() < 64) return;
+  const QPixmap thumb = ThumbnailPixmap(index, option.widget);
+  if (thumb.isNull()) return;
+  // A frame around the picture: one colour, or one per kind of file.
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  const QRect area = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, opt.widget);
+  const QSize shown = (QSizeF(thumb.size()) / thumb.devicePixelRatio()).toSize();
+  QRect frame(QPoint(), shown);
+  frame.moveCenter(area.center());
+  QColor color = option.palette.color(QPalette::Highlight);
+  if (thumbsOptions_->Highlight() == thMultipleColors) {
+    const QString mime = index.data(TFolderModel::MimeTypeRole).toString();
+    const QString kind = mime.section(QLatin1Char('/'), 0, 0);
+    color = QColor::fromHsv(int(qHash(kind) % 360), 120, 200);
+  }
+  painter->save();
+  painter->setPen(QPen(color, 1));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(frame.adjusted(-1, -1, 0, 0));
+  painter->restore();
 }
 
 QWidget* TItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLineEdit;
+class TThumbsOptions;
 
 class TItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -20,6 +21,8 @@ class TItemDelegate : public QStyledItemDelegate {
   void SetRowHeight(int height) { rowHeight_ = height; }
   // Columns whose text is right-aligned.
   void SetRightAlignedColumns(QSet<int> columns) { rightAligned_ = std::move(columns); }
+  // How thumbnails are highlighted (the pane's options, read as they change).
+  void SetThumbsOptions(const TThumbsOptions* options) { thumbsOptions_ = options; }
 
   // The user finished editing a name (Enter or leaving the editor).
   std::function<void(const QModelIndex& index, const QString& newName)> OnRename;
@@ -27,6 +30,8 @@ class TItemDelegate : public QStyledItemDelegate {
   // Selects a name without its extension, so that typing keeps the type.
   static void SelectBaseName(QLineEdit* editor, bool folder);
 
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
@@ -41,4 +46,5 @@ class TItemDelegate : public QStyledItemDelegate {
   QSize itemSize_;
   int rowHeight_ = 0;
   QSet<int> rightAligned_;
+  const TThumbsOptions* thumbsOptions_ = nullptr;
 };

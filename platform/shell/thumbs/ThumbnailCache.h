@@ -1,0 +1,46 @@
+#pragma once
+// The freedesktop thumbnail cache, shared with other file managers:
+// $XDG_CACHE_HOME/thumbnails/{normal,large}/<md5 of the file's URI>.png,
+// each PNG carrying the text keys Thumb::URI and Thumb::MTime. A thumbnail
+// is valid only while both match the file. Failed attempts are remembered
+// under fail/hexapane-<version>/ so that a broken file is not decoded again
+// until it changes. Safe to use from any thread (plain functions).
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace thumbcache {
+
+enum class Flavor { Normal, Large };
+
+// Edge of a flavor's thumbnails: 128 (normal) or 256 (large).
+int Edge(Flavor f);
+// The smallest flavor that holds `edge` pixels without upscaling.
+Flavor FlavorFor(int edge);
+
+// $XDG_CACHE_HOME/thumbnails (~/.cache/thumbnails when unset), no trailing slash.
+QByteArray Root();
+// The file:// URI of a local path as GLib writes it (raw bytes, so a name
+// that is not UTF-8 still gets the URI other programs compute).
+QByteArray FileUri(const QByteArray& rawPath);
+// Where the thumbnail of `uri` lives in a flavor, and its failure marker.
+QByteArray ThumbPath(const QByteArray& uri, Flavor f);
+QByteArray FailPath(const QByteArray& uri);
+// True for files inside the cache itself (never thumbnailed into it).
+bool IsInsideCache(const QByteArray& rawPath);
+
+// Reads a cached thumbnail; null unless its Thumb::URI is `uri` and its
+// Thumb::MTime is `mtime` (seconds).
+QImage Read(const QByteArray& uri, qint64 mtime, Flavor f);
+// True when a failure marker for this file at this mtime exists.
+bool HasFailure(const QByteArray& uri, qint64 mtime);
+
+// Writes a thumbnail atomically (temporary file, then rename) with mode
+// 0600, carrying the URI, the mtime, the file size and, when known, the
+// original dimensions. False when it could not be written.
+bool Write(const QImage& thumb, const QByteArray& uri, qint64 mtime, qint64 fileSize,
+           QSize original, Flavor f);
+bool WriteFailure(const QByteArray& uri, qint64 mtime);
+
+}  // namespace thumbcache

@@ -1,0 +1,38 @@
+#pragma once
+// The freedesktop thumbnailers installed on the system
+// (<data dir>/thumbnailers/*.thumbnailer): which MIME types each handles and
+// the command that makes a PNG. Commands run with an argument list, never
+// through a shell, with a time limit; their output is used only if it is a
+// real PNG. Any thread.
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+class TThumbnailers {
+ public:
+  // Reads the .thumbnailer files of the XDG data dirs (the user's first).
+  static std::shared_ptr<const TThumbnailers> Load();
+  // Reads the .thumbnailer files of the given folders, earlier first.
+  static std::shared_ptr<const TThumbnailers> LoadFrom(const QStringList& dirs);
+
+  bool Handles(const QString& mime) const { return exec_.contains(mime); }
+  // Runs the thumbnailer of `mime` for the file; a thumbnail at most
+  // `edge` pixels on a side, or null (none, failed, timed out, cancelled).
+  QImage Run(const QString& mime, const QByteArray& rawPath, const QByteArray& uri, int edge,
+             const std::atomic<bool>& cancelled,
+             std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+  // The argument list of an Exec= line for one file (%i %o %s %u %%).
+  static QStringList ExpandExec(const QStringList& exec, const QString& input,
+                                const QString& output, int size, const QString& uri);
+  // Splits an Exec= value into arguments (desktop entry quoting).
+  static QStringList SplitExec(const QString& exec);
+
+ private:
+  QHash<QString, QStringList> exec_;  // MIME type → Exec= split into arguments
+};

@@ -1,0 +1,363 @@
+// Thumbnails: decoding at the target size and orientation, broken and huge
+// images, the freedesktop cache (reuse, renewal on change, its keys and
+// mode), freedesktop thumbnailers, and cancelling a folder's work.
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/shell/thumbs/ThumbnailCache.h"
+#include "platform/shell/thumbs/ThumbnailLoader.h"
+#include "platform/shell/thumbs/Thumbnailers.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Left half red, right half blue: shows which way a picture was turned.
+QImage TwoColors(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width() / 2; ++x) image.setPixel(x, y, qRgb(255, 0, 0));
+  return image;
+}
+
+QByteArray Encode(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter(&buffer, format).write(image);
+  return bytes;
+}
+
+// A JPEG with an EXIF APP1 segment whose Orientation tag is `orientation`.
+QByteArray JpegWithOrientation(const QImage& image, quint16 orientation) {
+  QByteArray jpeg = Encode(image, "jpeg");
+  QByteArray tiff("MM\0\x2A\0\0\0\x08", 8);           // big-endian, first IFD at 8
+  tiff += QByteArray("\0\x01", 2);                    // one entry
+  tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);  // Orientation, SHORT, count 1
+  tiff += char(orientation >> 8);
+  tiff += char(orientation & 0xFF);
+  tiff += QByteArray(2, '\0');  // value padding
+  tiff += QByteArray(4, '\0');  // no next IFD
+  const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+  const int length = int(payload.size()) + 2;
+  QByteArray app1("\xFF\xE1", 2);
+  app1 += char(length >> 8);
+  app1 += char(length & 0xFF);
+  app1 += payload;
+  jpeg.insert(2, app1);  // right after SOI
+  return jpeg;
+}
+
+// A PNG header claiming a picture far too large to decode.
+QByteArray HugePngHeader() {
+  QByteArray png = Encode(QImage(QSize(1, 1), QImage::Format_RGB32), "png");
+  // IHDR's width and height start at byte 16; the CRC no longer matches,
+  // which a careful decoder must survive too.
+  const quint32 side = 100000;
+  for (int i = 0; i < 2; ++i)
+    for (int b = 0; b < 4; ++b) png[16 + i * 4 + b] = char((side >> (24 - 8 * b)) & 0xFF);
+  return png;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+void SetMTime(const QString& path, qint64 seconds) {
+  const timeval times[2] = {{seconds, 0}, {seconds, 0}};
+  QVERIFY(::utimes(QFile::encodeName(path).constData(), times) == 0);
+}
+
+bool IsRed(QRgb c) {
+  return qRed(c) > 180 && qBlue(c) < 80;
+}
+bool IsBlue(QRgb c) {
+  return qBlue(c) > 180 && qRed(c) < 80;
+}
+
+struct Result {
+  bool arrived = false;
+  QImage image;
+  QSize original;
+};
+
+Result Load(TThumbnailLoader& loader, const QString& path, const QString& mime, int edge = 128) {
+  QSignalSpy spy(&loader, &TThumbnailLoader::Ready);
+  const TJobPool::Group group = TJobPool::NewGroup();
+  loader.Request(group, 0, QFile::encodeName(path), mime, edge);
+  Result r;
+  if (!spy.wait(10000)) return r;
+  r.arrived = true;
+  r.image = spy.at(0).at(2).value<QImage>();
+  r.original = spy.at(0).at(3).toSize();
+  return r;
+}
+
+// Holds a pool's only thread until the test opens it.
+class Gate {
+ public:
+  void Open() {
+    std::lock_guard lock(m_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return open_; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+class TestThumbs : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void init();
+  void decodesAtSizeAndOrientation_data();
+  void decodesAtSizeAndOrientation();
+  void cacheReusedUntilFileChanges();
+  void cacheFileCarriesKeysAndPrivateMode();
+  void nothingCachedForFilesInsideTheCache();
+  void thumbnailersRunWithArgumentsAndCheckedOutput();
+  void cancellingAGroupRunsNoneOfItsQueuedJobs();
+
+ private:
+  QTemporaryDir cache_;
+  QTemporaryDir files_;
+  TJobPool pool_{2};
+};
+
+void TestThumbs::initTestCase() {
+  QVERIFY(cache_.isValid() && files_.isValid());
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
+}
+
+void TestThumbs::init() {
+  QDir(cache_.path() + "/thumbnails").removeRecursively();
+}
+
+void TestThumbs::decodesAtSizeAndOrientation_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("mime");
+  QTest::addColumn<int>("edge");
+  QTest::addColumn<QSize>("size");      // of the thumbnail; invalid: none
+  QTest::addColumn<QSize>("original");  // upright
+  QTest::addColumn<bool>("redOnTop");   // else red on the left
+
+  const QImage wide = TwoColors({400, 200});
+  QTest::newRow("jpeg") << Encode(wide, "jpeg") << "image/jpeg" << 128 << QSize(128, 64)
+                        << QSize(400, 200) << false;
+  QTest::newRow("png, display edge smaller than the cache's")
+      << Encode(wide, "png") << "image/png" << 96 << QSize(96, 48) << QSize(400, 200) << false;
+  QTest::newRow("large flavor") << Encode(TwoColors({1000, 500}), "png") << "image/png" << 256
+                                << QSize(256, 128) << QSize(1000, 500) << false;
+  QTest::newRow("small picture is not enlarged")
+      << Encode(TwoColors({40, 20}), "png") << "image/png" << 128 << QSize(40, 20) << QSize(40, 20)
+      << false;
+  QTest::newRow("exif turned a quarter clockwise")
+      << JpegWithOrientation(wide, 6) << "image/jpeg" << 128 << QSize(64, 128) << QSize(200, 400)
+      << true;
+  const QByteArray png = Encode(wide, "png");
+  QTest::newRow("truncated png") << png.left(png.size() / 2) << "image/png" << 128 << QSize()
+                                 << QSize() << false;
+  QTest::newRow("jpeg cut inside its header")
+      << Encode(wide, "jpeg").left(60) << "image/jpeg" << 128 << QSize() << QSize() << false;
+  QTest::newRow("huge declared size")
+      << HugePngHeader() << "image/png" << 128 << QSize() << QSize() << false;
+  QTest::newRow("not an image at all")
+      << QByteArray("hello") << "image/png" << 128 << QSize() << QSize() << false;
+}
+
+void TestThumbs::decodesAtSizeAndOrientation() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, mime);
+  QFETCH(int, edge);
+  QFETCH(QSize, size);
+  QFETCH(QSize, original);
+  QFETCH(bool, redOnTop);
+  const QString path = files_.filePath(QString::fromLatin1(QTest::currentDataTag()));
+  QVERIFY(WriteFile(path, bytes));
+  TThumbnailLoader loader(&pool_);
+  const Result r = Load(loader, path, mime, edge);
+  QVERIFY(r.arrived);
+  if (!size.isValid()) {
+    QVERIFY(r.image.isNull());
+    QCOMPARE(loader.Count().failures.load(), 1);
+    return;
+  }
+  QCOMPARE(r.image.size(), size);
+  QCOMPARE(r.original, original);
+  const QImage img = r.image.convertToFormat(QImage::Format_RGB32);
+  const int w = img.width(), h = img.height();
+  if (redOnTop) {
+    QVERIFY(IsRed(img.pixel(w / 2, h / 8)));
+    QVERIFY(IsBlue(img.pixel(w / 2, h * 7 / 8)));
+  } else {
+    QVERIFY(IsRed(img.pixel(w / 8, h / 2)));
+    QVERIFY(IsBlue(img.pixel(w * 7 / 8, h / 2)));
+  }
+}
+
+void TestThumbs::cacheReusedUntilFileChanges() {
+  const QString path = files_.filePath("photo.jpg");
+  QVERIFY(WriteFile(path, Encode(TwoColors({300, 200}), "jpeg")));
+  SetMTime(path, 1700000000);
+  TThumbnailLoader loader(&pool_);
+  QCOMPARE(Load(loader, path, "image/jpeg").image.size(), QSize(128, 85));
+  QCOMPARE(loader.Count().decodes.load(), 1);
+  QCOMPARE(loader.Count().cacheWrites.load(), 1);
+
+  // Unchanged: read back from the cache, another loader (another program) alike.
+  TThumbnailLoader other(&pool_);
+  QCOMPARE(Load(other, path, "image/jpeg").image.size(), QSize(128, 85));
+  QCOMPARE(other.Count().decodes.load(), 0);
+  QCOMPARE(other.Count().cacheHits.load(), 1);
+
+  // Changed (a new mtime): decoded again, and the new picture replaces the old.
+  QVERIFY(WriteFile(path, Encode(TwoColors({200, 300}), "jpeg")));
+  SetMTime(path, 1700000100);
+  QCOMPARE(Load(other, path, "image/jpeg").image.size(), QSize(85, 128));
+  QCOMPARE(other.Count().decodes.load(), 1);
+  const QByteArray uri = thumbcache::FileUri(QFile::encodeName(path));
+  QCOMPARE(thumbcache::Read(uri, 1700000100, thumbcache::Flavor::Normal).size(), QSize(85, 128));
+  QVERIFY(thumbcache::Read(uri, 1700000000, thumbcache::Flavor::Normal).isNull());
+
+  // A broken file is remembered as failed until it changes.
+  const QString broken = files_.filePath("broken.png");
+  QVERIFY(WriteFile(broken, "not a png"));
+  QVERIFY(Load(loader, broken, "image/png").image.isNull());
+  const int decodes = loader.Count().decodes.load();
+  QVERIFY(Load(loader, broken, "image/png").image.isNull());
+  QCOMPARE(loader.Count().decodes.load(), decodes);
+}
+
+void TestThumbs::cacheFileCarriesKeysAndPrivateMode() {
+  const QString path = files_.filePath("name with space #1.png");
+  QVERIFY(WriteFile(path, Encode(TwoColors({200, 100}), "png")));
+  SetMTime(path, 1600000000);
+  TThumbnailLoader loader(&pool_);
+  QVERIFY(!Load(loader, path, "image/png").image.isNull());
+
+  const QByteArray uri =
+      "file://" + QFile::encodeName(path).replace(" ", "%20").replace("#", "%23");
+  QCOMPARE(thumbcache::FileUri(QFile::encodeName(path)), uri);
+  const QString file = cache_.path() + "/thumbnails/normal/" +
+                       QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
+  QImageReader reader(file);
+  QCOMPARE(reader.format(), QByteArray("png"));
+  const QImage thumb = reader.read();
+  QCOMPARE(thumb.text("Thumb::URI").toUtf8(), uri);
+  QCOMPARE(thumb.text("Thumb::MTime"), QString("1600000000"));
+  QCOMPARE(thumb.size(), QSize(128, 64));
+  struct stat st {};
+  QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+  QCOMPARE(st.st_mode & 0777, 0600u);
+  // No temporary file is left beside it.
+  QCOMPARE(QDir(cache_.path() + "/thumbnails/normal").entryList(QDir::Files).size(), 1);
+}
+
+void TestThumbs::nothingCachedForFilesInsideTheCache() {
+  const QString dir = cache_.path() + "/thumbnails/normal";
+  QVERIFY(QDir().mkpath(dir));
+  const QString path = dir + "/someone-elses.png";
+  QVERIFY(WriteFile(path, Encode(TwoColors({200, 100}), "png")));
+  TThumbnailLoader loader(&pool_);
+  QVERIFY(!Load(loader, path, "image/png").image.isNull());
+  QCOMPARE(loader.Count().cacheWrites.load(), 0);
+  QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 1);
+}
+
+void TestThumbs::thumbnailersRunWithArgumentsAndCheckedOutput() {
+  QTemporaryDir data;
+  const QString ready = data.filePath("ready.png");
+  QVERIFY(WriteFile(ready, Encode(TwoColors({256, 128}), "png")));
+  QVERIFY(WriteFile(data.filePath("text"), "not a png"));
+  const auto entry = [&](const QString& name, const QString& mime, const QString& exec) {
+    QVERIFY(WriteFile(data.filePath(name + ".thumbnailer"),
+                      ("[Thumbnailer Entry]\nTryExec=" + exec.section(' ', 0, 0) +
+                       "\nExec=" + exec + "\nMimeType=" + mime + ";\n")
+                          .toUtf8()));
+  };
+  entry("good", "application/x-good", "cp \"" + ready + "\" %o");
+  entry("liar", "application/x-liar", "cp " + data.filePath("text") + " %o");
+  entry("slow", "application/x-slow", "sleep 30");
+  entry("missing", "application/x-missing", "/nonexistent/thumbnailer %i %o");
+  const auto thumbnailers = TThumbnailers::LoadFrom({data.path()});
+  QVERIFY(thumbnailers->Handles("application/x-good"));
+  QVERIFY(!thumbnailers->Handles("application/x-missing"));
+  QCOMPARE(TThumbnailers::ExpandExec(TThumbnailers::SplitExec("t -s %s \"%i\" %u %o 100%%"), "/a b",
+                                     "/o.png", 128, "file:///a%20b"),
+           QStringList({"t", "-s", "128", "/a b", "file:///a%20b", "/o.png", "100%"}));
+
+  const QString doc = files_.filePath("document.x");
+  const QString other = files_.filePath("other.x");
+  QVERIFY(WriteFile(doc, "anything"));
+  QVERIFY(WriteFile(other, "anything else"));
+  TThumbnailLoader loader(&pool_);
+  loader.SetThumbnailers(thumbnailers);
+  QVERIFY(loader.CanThumbnail("application/x-good"));
+  QVERIFY(!loader.CanThumbnail("application/x-unknown"));
+  QCOMPARE(Load(loader, doc, "application/x-good").image.size(), QSize(128, 64));
+  QVERIFY(Load(loader, other, "application/x-liar").image.isNull());
+  QCOMPARE(loader.Count().thumbnailerRuns.load(), 2);
+
+  std::atomic<bool> cancelled{false};
+  QVERIFY(
+      thumbnailers
+          ->Run("application/x-slow", QFile::encodeName(doc), "file:///x", 128, cancelled, 200ms)
+          .isNull());
+}
+
+void TestThumbs::cancellingAGroupRunsNoneOfItsQueuedJobs() {
+  const QString path = files_.filePath("many.jpg");
+  QVERIFY(WriteFile(path, Encode(TwoColors({300, 200}), "jpeg")));
+  TJobPool pool(1);
+  TThumbnailLoader loader(&pool);
+  loader.SetOptions({false, false});
+  QSignalSpy spy(&loader, &TThumbnailLoader::Ready);
+  Gate gate;
+  pool.Submit(TJobPool::NewGroup(), 10, [&gate](const std::atomic<bool>&) { gate.Wait(); });
+
+  const TJobPool::Group folder = TJobPool::NewGroup();
+  for (int i = 0; i < 20; ++i)
+    loader.Request(folder, 1, QFile::encodeName(path), "image/jpeg", 128);
+  // One withdrawn before the folder is left: it never runs either.
+  const auto kept = TJobPool::NewGroup();
+  const auto ticket = loader.Request(kept, 1, QFile::encodeName(path), "image/jpeg", 128);
+  QVERIFY(TThumbnailLoader::Withdraw(ticket));
+  QCOMPARE(loader.Pending(folder), 20);
+  loader.CancelGroup(folder);
+  QCOMPARE(loader.Pending(folder), 0);
+  gate.Open();
+  QVERIFY(pool.WaitIdle(5s));
+  QCoreApplication::processEvents();
+  QCOMPARE(loader.Count().decodes.load(), 0);
+  QCOMPARE(spy.count(), 0);
+
+  // A request after the pool is free again still runs.
+  loader.Request(TJobPool::NewGroup(), 1, QFile::encodeName(path), "image/jpeg", 128);
+  QVERIFY(spy.wait(5000));
+  QCOMPARE(loader.Count().decodes.load(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestThumbs)
+#include "tst_thumbs.moc"
