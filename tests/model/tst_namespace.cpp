@@ -143,6 +143,10 @@ void TestNamespace::parse_data() {
   QTest::newRow("computer") << "Computer" << std::optional(TNamespace::Computer());
   QTest::newRow("file url with raw bytes") << "file:///tmp/caf%E9" << path("/tmp/caf\xe9");
   QTest::newRow("file url, localhost") << "file://localhost/tmp/a%20b" << path("/tmp/a b");
+  // The kernel would stop at the NUL byte and show "/tmp/x" as another folder.
+  QTest::newRow("file url with a NUL byte") << "file:///tmp/x/%00" << std::optional<TNamespace>();
+  QTest::newRow("file url, NUL inside a name") << "file:///tmp/a%00b" << std::optional<TNamespace>();
+  QTest::newRow("typed NUL") << QStringLiteral("/tmp/x/") + QChar(0) << std::optional<TNamespace>();
 }
 
 void TestNamespace::parse() {
@@ -163,6 +167,8 @@ void TestNamespace::identifiersRoundTrip() {
   QFETCH(TNamespace, item);
   QCOMPARE(TNamespace::FromIdentifier(item.Identifier()), item);
   QVERIFY(!TNamespace::FromIdentifier("garbage").IsValid());
+  QVERIFY(!TNamespace::FromIdentifier(QByteArray("F/tmp/x/\0", 10)).IsValid());
+  QVERIFY(!TNamespace::FromPath(QByteArray("/tmp/x/\0y", 10)).IsValid());
   // Typed home paths resolve too.
   QCOMPARE(TNamespace::Parse(QStringLiteral("~")), std::optional(TNamespace::Home()));
   QCOMPARE(TNamespace::Parse(QStringLiteral("~/x")),
