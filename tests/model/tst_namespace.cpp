@@ -11,6 +11,7 @@
 #include "TestTree.h"
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/core/Namespace.h"
+#include "platform/shell/core/VolumeList.h"
 #include "platform/shell/core/Volumes.h"
 
 Q_DECLARE_METATYPE(std::optional<TNamespace>)
@@ -37,6 +38,7 @@ class TestNamespace : public QObject {
   void desktopFolderListsHomeComputerAndDesktopFiles();
   void desktopWithoutDirectory();
   void mountTable();
+  void volumeListIsReadOffTheGuiThread();
 
  private:
   std::unique_ptr<TestTree> homeTree_;
@@ -274,6 +276,21 @@ void TestNamespace::mountTable() {
   QCOMPARE(v[3].TypeName(), QStringLiteral("Network Drive (nfs4)"));
   QCOMPARE(v[4].fileSystemType, QStringLiteral("xfs"));  // the later mount hides the earlier
   QCOMPARE(v[2].DisplayName(), QStringLiteral("/media/usb stick"));
+}
+
+// The address box reads the volumes from a list filled on a worker.
+void TestNamespace::volumeListIsReadOffTheGuiThread() {
+  TVolumeList& list = TVolumeList::Instance();
+  QSignalSpy changed(&list, &TVolumeList::Changed);
+  QTRY_VERIFY(list.IsKnown());
+  QStringList known, direct;
+  for (const VolumeInfo& v : list.Volumes()) known << DecodeFileName(v.mountPoint);
+  for (const VolumeInfo& v : MountedVolumes()) direct << DecodeFileName(v.mountPoint);
+  QCOMPARE(known, direct);
+  // Asked again: read again, on a worker, and announced.
+  const qsizetype before = changed.size();
+  list.Refresh();
+  QTRY_VERIFY(changed.size() > before);
 }
 
 QTEST_MAIN(TestNamespace)
