@@ -42,6 +42,7 @@ class TestNavigation : public QObject {
   void listingFailureShowsMessage();
   void changeBatches();
   void vanishedFolderMovesUp();
+  void folderMadeAgainStays();
   void notifierChangesReachThePane();
 
  private:
@@ -262,10 +263,31 @@ void TestNavigation::vanishedFolderMovesUp() {
   gone.rawFolder = QFile::encodeName(Path(QStringLiteral("alpha/inner")));
   gone.folderGone = true;
   lv->KernelChangesNotified(gone);
-  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
+  // Where it went is looked for off the GUI thread, starting at the folder.
+  QTRY_COMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
   QVERIFY(lv->MessageText().contains(QStringLiteral("no longer exists")));
   QVERIFY(Listed(lv.get()));
   QCOMPARE(lv->Model()->rowCount(), 5);
+}
+
+// Build and checkout tools delete a folder and make it again at once: the
+// pane stays and lists it anew.
+void TestNavigation::folderMadeAgainStays() {
+  const QString inner = Path(QStringLiteral("alpha/inner"));
+  Pane lv = OpenPane(inner);
+  QVERIFY(lv);
+  QVERIFY(QDir(Path(QStringLiteral("alpha"))).removeRecursively());
+  QVERIFY(QDir().mkpath(inner));
+  QFile again(inner + QStringLiteral("/again.txt"));
+  QVERIFY(again.open(QIODevice::WriteOnly));
+  again.close();
+  TKernelChangeBatch gone;
+  gone.rawFolder = QFile::encodeName(inner);
+  gone.folderGone = true;
+  lv->KernelChangesNotified(gone);
+  QTRY_VERIFY(lv->FindNode(inner + QStringLiteral("/again.txt")));
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(inner));
+  QVERIFY(!lv->MessageText().contains(QStringLiteral("no longer exists")));
 }
 
 void TestNavigation::notifierChangesReachThePane() {
