@@ -10,6 +10,7 @@
 
 #include "PaneFixture.h"
 #include "platform/shell/view/ExplorerCombobox.h"
+#include "platform/shell/watch/InotifyWatcher.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ class TestNavigation : public QObject {
   void vanishedFolderMovesUp();
   void folderMadeAgainStays();
   void notifierChangesReachThePane();
+  void refreshRearmsTheWatch();
 
  private:
   QString Root() const { return tree_.Root(); }
@@ -304,6 +306,27 @@ void TestNavigation::notifierChangesReachThePane() {
   QTRY_VERIFY_WITH_TIMEOUT(lv->FindNode(Path(QStringLiteral("hotel.txt"))), 10000);
   QTRY_VERIFY(!lv->FindNode(Path(QStringLiteral("echo.txt"))));
   ChangeNotifier()->UnRegisterKernelChangeNotify(lv.get());
+}
+
+// The watch limit was reached (injected), then raised: F5 arms the watch and
+// the warning goes.
+void TestNavigation::refreshRearmsTheWatch() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  const QByteArray raw = QFile::encodeName(Root());
+  const auto notifier = ChangeNotifier();
+  notifier->RegisterKernelChangeNotify(lv.get(), AllKernelNotifiers);
+  SetWatchFailureForTesting(ENOSPC);
+  QVERIFY(notifier->NotifyWatchFolder(lv.get(), Root()));
+  QTRY_VERIFY_WITH_TIMEOUT(lv->MessageText().contains(QStringLiteral("limit")), 10000);
+  SetWatchFailureForTesting(0);
+  QVERIFY(!notifier->IsWatching(raw));
+  lv->RefreshTree(false);
+  QTRY_VERIFY(notifier->IsWatching(raw));
+  QVERIFY(WriteFile(Path(QStringLiteral("india.txt")), 1));
+  QTRY_VERIFY_WITH_TIMEOUT(lv->FindNode(Path(QStringLiteral("india.txt"))), 10000);
+  QVERIFY(!lv->MessageText().contains(QStringLiteral("limit")));
+  notifier->UnRegisterKernelChangeNotify(lv.get());
 }
 
 QTEST_MAIN(TestNavigation)
