@@ -27,7 +27,9 @@ constexpr auto kBatchInterval = std::chrono::milliseconds(80);
 std::vector<FolderItem> Gather(const std::vector<FolderItem>& items,
                                const std::vector<quint32>& order) {
   std::vector<FolderItem> out;
-  out.reserve(order.size());
+  // Room for the files that will be created while the folder is shown: a
+  // row inserted into a full vector would copy all rows on the GUI thread.
+  out.reserve(order.size() + order.size() / 16 + 256);
   for (const quint32 i : order) out.push_back(items[i]);
   return out;
 }
