@@ -1,6 +1,7 @@
 // The change notifier against the real file system: changes made in a watched
 // temporary folder reach the controls watching it, batched, on the GUI thread.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,7 @@ class TestNotifier : public QObject {
   void deadWatchIsArmedAgain();
   void folderMadeAgainAtOnceStaysWatched();
   void watchLimitLiftedByRearm();
+  void pathLongerThanPathMaxIsWatched();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -443,6 +445,49 @@ void TestNotifier::watchLimitLiftedByRearm() {
   WriteFile(Path("new.txt"), "", QIODevice::WriteOnly);
   QTRY_VERIFY_WITH_TIMEOUT(pane.Heard("new.txt"), kArrival);
   notifier->UnRegisterKernelChangeNotify(&pane);
+}
+
+// Too long for one call to the kernel: watched through a descriptor.
+void TestNotifier::pathLongerThanPathMaxIsWatched() {
+  const QByteArray level(250, 'd');
+  QByteArray path = QFile::encodeName(dir_->path());
+  int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  QVERIFY(fd >= 0);
+  for (int i = 0; i < 20; ++i) {
+    QCOMPARE(::mkdirat(fd, level.constData(), 0755), 0);
+    const int next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    QVERIFY(next >= 0);
+    fd = next;
+    path += '/' + level;
+  }
+  QVERIFY(path.size() > PATH_MAX);
+  FakePane pane;
+  const auto notifier = ChangeNotifier();
+  notifier->RegisterKernelChangeNotify(&pane, AllKernelNotifiers);
+  QVERIFY(notifier->NotifyWatchFolderRaw(&pane, path));
+  QTRY_VERIFY(notifier->IsWatching(path));
+  const int file = ::openat(fd, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  QVERIFY(file >= 0);
+  ::close(file);
+  QTRY_VERIFY_WITH_TIMEOUT(pane.Heard("deep.txt"), kArrival);
+  notifier->UnRegisterKernelChangeNotify(&pane);
+  // Leave a tree QTemporaryDir can remove: short paths from the top down.
+  ::unlinkat(fd, "deep.txt", 0);
+  ::close(fd);
+  for (int depth = 20; depth > 0; --depth) {
+    QByteArray parent = QFile::encodeName(dir_->path());
+    const int top = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int at = top;
+    for (int i = 1; i < depth; ++i) {
+      const int next = ::openat(at, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (at != top) ::close(at);
+      at = next;
+    }
+    QCOMPARE(::unlinkat(at, level.constData(), AT_REMOVEDIR), 0);
+    if (at != top) ::close(at);
+    ::close(top);
+  }
 }
 
 QTEST_MAIN(TestNotifier)
