@@ -3,6 +3,10 @@
 //   notify_latency_ms          a file's creation to its row in the model
 //   notify_one_change_100k_ms  one written file in a 100,000-entry folder:
 //                              from the batch's delivery to the model updated
+//   notify_create_100k_ms      a file created in a 100,000-entry folder: from
+//                              its creation to its row in the model
+//   notify_create_after_quiet_100k_ms  the part of that after the quiet
+//                              interval: from the batch's delivery to the row
 //   notify_reload_100k_ms      the same folder listed again, for comparison
 #include <fcntl.h>
 #include <unistd.h>
@@ -166,6 +170,24 @@ int main(int argc, char** argv) {
       return Fail("the changed row does not show the new size");
     }
     std::printf("BENCH notify_one_change_100k_ms %.2f ms\n", Median(costs));
+
+    // A new file: its row is inserted in sorted place, the others stay.
+    std::vector<double> created, afterQuiet;
+    for (int i = 0; i < 5; ++i) {
+      const QByteArray name = "created" + QByteArray::number(i) + ".txt";
+      const int batchesBefore = w.pane.batches;
+      QElapsedTimer clock;
+      clock.start();
+      if (!WriteFile(base + name, "new", O_CREAT | O_TRUNC)) return Fail("cannot create a file");
+      if (!WaitFor([&] { return w.model.IndexOfName(name).isValid(); }, 10'000)) {
+        return Fail("a new file never showed up in the big folder");
+      }
+      created.push_back(clock.nsecsElapsed() / 1e6);
+      if (w.pane.batches > batchesBefore) afterQuiet.push_back(w.pane.delivered.nsecsElapsed() / 1e6);
+    }
+    if (relisted) return Fail("a new file listed the whole folder again");
+    std::printf("BENCH notify_create_100k_ms %.1f ms\n", Median(created));
+    std::printf("BENCH notify_create_after_quiet_100k_ms %.2f ms\n", Median(afterQuiet));
 
     // For comparison: what listing it again costs.
     bool reloaded = false;

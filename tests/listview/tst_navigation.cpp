@@ -10,6 +10,7 @@
 
 #include "PaneFixture.h"
 #include "platform/shell/view/ExplorerCombobox.h"
+#include "platform/shell/watch/InotifyWatcher.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ class TestNavigation : public QObject {
   void listingFailureShowsMessage();
   void changeBatches();
   void vanishedFolderMovesUp();
+  void folderMadeAgainStays();
   void notifierChangesReachThePane();
+  void refreshRearmsTheWatch();
 
  private:
   QString Root() const { return tree_.Root(); }
@@ -262,10 +265,31 @@ void TestNavigation::vanishedFolderMovesUp() {
   gone.rawFolder = QFile::encodeName(Path(QStringLiteral("alpha/inner")));
   gone.folderGone = true;
   lv->KernelChangesNotified(gone);
-  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
+  // Where it went is looked for off the GUI thread, starting at the folder.
+  QTRY_COMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
   QVERIFY(lv->MessageText().contains(QStringLiteral("no longer exists")));
   QVERIFY(Listed(lv.get()));
   QCOMPARE(lv->Model()->rowCount(), 5);
+}
+
+// Build and checkout tools delete a folder and make it again at once: the
+// pane stays and lists it anew.
+void TestNavigation::folderMadeAgainStays() {
+  const QString inner = Path(QStringLiteral("alpha/inner"));
+  Pane lv = OpenPane(inner);
+  QVERIFY(lv);
+  QVERIFY(QDir(Path(QStringLiteral("alpha"))).removeRecursively());
+  QVERIFY(QDir().mkpath(inner));
+  QFile again(inner + QStringLiteral("/again.txt"));
+  QVERIFY(again.open(QIODevice::WriteOnly));
+  again.close();
+  TKernelChangeBatch gone;
+  gone.rawFolder = QFile::encodeName(inner);
+  gone.folderGone = true;
+  lv->KernelChangesNotified(gone);
+  QTRY_VERIFY(lv->FindNode(inner + QStringLiteral("/again.txt")));
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(inner));
+  QVERIFY(!lv->MessageText().contains(QStringLiteral("no longer exists")));
 }
 
 void TestNavigation::notifierChangesReachThePane() {
@@ -282,6 +306,27 @@ void TestNavigation::notifierChangesReachThePane() {
   QTRY_VERIFY_WITH_TIMEOUT(lv->FindNode(Path(QStringLiteral("hotel.txt"))), 10000);
   QTRY_VERIFY(!lv->FindNode(Path(QStringLiteral("echo.txt"))));
   ChangeNotifier()->UnRegisterKernelChangeNotify(lv.get());
+}
+
+// The watch limit was reached (injected), then raised: F5 arms the watch and
+// the warning goes.
+void TestNavigation::refreshRearmsTheWatch() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  const QByteArray raw = QFile::encodeName(Root());
+  const auto notifier = ChangeNotifier();
+  notifier->RegisterKernelChangeNotify(lv.get(), AllKernelNotifiers);
+  SetWatchFailureForTesting(ENOSPC);
+  QVERIFY(notifier->NotifyWatchFolder(lv.get(), Root()));
+  QTRY_VERIFY_WITH_TIMEOUT(lv->MessageText().contains(QStringLiteral("limit")), 10000);
+  SetWatchFailureForTesting(0);
+  QVERIFY(!notifier->IsWatching(raw));
+  lv->RefreshTree(false);
+  QTRY_VERIFY(notifier->IsWatching(raw));
+  QVERIFY(WriteFile(Path(QStringLiteral("india.txt")), 1));
+  QTRY_VERIFY_WITH_TIMEOUT(lv->FindNode(Path(QStringLiteral("india.txt"))), 10000);
+  QVERIFY(!lv->MessageText().contains(QStringLiteral("limit")));
+  notifier->UnRegisterKernelChangeNotify(lv.get());
 }
 
 QTEST_MAIN(TestNavigation)

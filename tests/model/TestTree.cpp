@@ -79,3 +79,19 @@ QList<QByteArray> RowNames(const TFolderModel& model) {
   }
   return names;
 }
+
+bool RenameAndWait(TFolderModel& model, const QModelIndex& index, const QString& newName,
+                   QString* error) {
+  QSignalSpy renamed(&model, &TFolderModel::Renamed);
+  QSignalSpy failed(&model, &TFolderModel::RenameFailed);
+  const bool same = index.data(TFolderModel::RawNameRole).toByteArray() == EncodeFileName(newName);
+  if (!model.Rename(index, newName, error)) return false;
+  if (same) return true;
+  if (!QTest::qWaitFor([&] { return !renamed.isEmpty() || !failed.isEmpty(); }, 10'000)) {
+    if (error) *error = QStringLiteral("no answer");
+    return false;
+  }
+  if (failed.isEmpty()) return true;
+  if (error) *error = failed.first().first().toString();
+  return false;
+}

@@ -4,6 +4,8 @@
 // folder model.
 #include <QByteArray>
 #include <QList>
+#include <QModelIndex>
+#include <QString>
 #include <QTemporaryDir>
 
 class TFolderModel;
@@ -36,3 +38,7 @@ bool WaitForLoad(TFolderModel& model);
 bool LoadFolder(TFolderModel& model, const QByteArray& path);
 // The rows' raw names, top to bottom.
 QList<QByteArray> RowNames(const TFolderModel& model);
+// Renames the row to `newName` and waits for the model's answer: true when
+// the row was renamed (or the name is the same), false with the message.
+bool RenameAndWait(TFolderModel& model, const QModelIndex& index, const QString& newName,
+                   QString* error);

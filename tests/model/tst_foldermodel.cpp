@@ -3,6 +3,7 @@
 // stale results of a folder the model has left.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "TestTree.h"
 #include "platform/shell/core/FolderFormat.h"
+#include "platform/shell/model/FolderLister.h"
 #include "platform/shell/model/FolderModel.h"
 
 namespace {
@@ -33,6 +35,30 @@ QList<QByteArray> ReaddirOrder(const QByteArray& dir) {
   }
   ::closedir(d);
   return names;
+}
+
+// Removes a tree by descriptors: its paths may be too long for one call.
+void RemoveAt(int parent, const char* name) {
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    ::unlinkat(parent, name, 0);
+    return;
+  }
+  DIR* d = ::fdopendir(fd);
+  QList<QByteArray> names;
+  while (const dirent* e = ::readdir(d)) {
+    const QByteArray n(e->d_name);
+    if (n != "." && n != "..") names.append(n);
+  }
+  for (const QByteArray& n : names) RemoveAt(::dirfd(d), n.constData());
+  ::closedir(d);
+  ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+void CreateAt(int dir, const char* name) {
+  const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  QVERIFY(fd >= 0);
+  ::close(fd);
 }
 
 }  // namespace
@@ -67,6 +93,11 @@ class TestFolderModel : public QObject {
   void failedListing_data();
   void failedListing();
   void folderVanishes();
+  void folderMadeAgainAtOnce();
+  void entriesThatCannotBeLookedAt_data();
+  void entriesThatCannotBeLookedAt();
+  void pathsLongerThanPathMax();
+  void renameWhileListing();
   void staleBatchesAreDropped();
   void hintAndDragData();
 };
@@ -126,7 +157,7 @@ void TestFolderModel::nonUtf8NameRoundTrips() {
   QCOMPARE(inner.rowCount(), 0);
   // Renaming keeps the bytes the user did not touch.
   QString error;
-  QVERIFY2(m.Rename(file, shown + QStringLiteral(".bak"), &error), qPrintable(error));
+  QVERIFY2(RenameAndWait(m, file, shown + QStringLiteral(".bak"), &error), qPrintable(error));
   QVERIFY(t.Exists(kLatin1Name + ".bak"));
   QVERIFY(!t.Exists(kLatin1Name));
 }
@@ -348,7 +379,7 @@ void TestFolderModel::renameOnDisk() {
   QVERIFY(LoadFolder(m, t.Path()));
   const QPersistentModelIndex item = m.IndexOfName("b");
   QString error;
-  QVERIFY2(m.Rename(item, QStringLiteral("z"), &error), qPrintable(error));
+  QVERIFY2(RenameAndWait(m, item, QStringLiteral("z"), &error), qPrintable(error));
   QVERIFY(t.Exists("z"));
   QVERIFY(!t.Exists("b"));
   // The row moved to its place, and its index went with it.
@@ -357,8 +388,8 @@ void TestFolderModel::renameOnDisk() {
   QCOMPARE(item.data().toString(), QStringLiteral("z"));
   QCOMPARE(m.ItemNamespace(item).RawPath(), t.PathOf("z"));
   // The same name again is no change; a change of case is one.
-  QVERIFY(m.Rename(item, QStringLiteral("z"), &error));
-  QVERIFY(m.Rename(item, QStringLiteral("Z"), &error));
+  QVERIFY(RenameAndWait(m, item, QStringLiteral("z"), &error));
+  QVERIFY(RenameAndWait(m, item, QStringLiteral("Z"), &error));
   QVERIFY(t.Exists("Z"));
 }
 
@@ -382,7 +413,7 @@ void TestFolderModel::renameRefused() {
   TFolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   QString error;
-  QVERIFY(!m.Rename(m.IndexOfName("me.txt"), newName, &error));
+  QVERIFY(!RenameAndWait(m, m.IndexOfName("me.txt"), newName, &error));
   QCOMPARE(error, message);
   // Nothing was lost or replaced.
   QVERIFY(t.Exists("me.txt"));
@@ -399,10 +430,17 @@ void TestFolderModel::setDataReportsRefusal() {
   TFolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   QSignalSpy refused(&m, &TFolderModel::RenameFailed);
-  QVERIFY(!m.setData(m.index(0, 0), QStringLiteral("b"), Qt::EditRole));
-  QCOMPARE(refused.size(), 1);
+  // The disk is asked on a worker; the refusal follows.
+  QVERIFY(m.setData(m.index(0, 0), QStringLiteral("b"), Qt::EditRole));
+  QVERIFY(refused.wait());
   QCOMPARE(refused.first().first().toString(), QStringLiteral("A file named 'b' already exists."));
+  QVERIFY(t.Exists("a"));
+  // A name that cannot be is refused at once.
+  QVERIFY(!m.setData(m.index(0, 0), QStringLiteral("x/y"), Qt::EditRole));
+  QCOMPARE(refused.size(), 2);
+  QSignalSpy renamed(&m, &TFolderModel::Renamed);
   QVERIFY(m.setData(m.index(0, 0), QStringLiteral("c"), Qt::EditRole));
+  QVERIFY(renamed.wait());
   QVERIFY(t.Exists("c"));
   QVERIFY(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
   QVERIFY(!(m.flags(m.index(0, 1)) & Qt::ItemIsEditable));
@@ -585,6 +623,142 @@ void TestFolderModel::folderVanishes() {
   QCOMPARE(vanished.size(), 2);
 }
 
+void TestFolderModel::folderMadeAgainAtOnce() {
+  TestTree t;
+  t.Dir("sub");
+  t.Dir("sub/inner");
+  t.File("sub/inner/old");
+  const QByteArray inner = t.PathOf("sub/inner");
+  TFolderModel m;
+  QVERIFY(LoadFolder(m, inner));
+  QSignalSpy vanished(&m, &TFolderModel::FolderVanished);
+  // Deleted and made again, as build and checkout tools do: the notifier
+  // says it is gone, but it is there, and it is listed anew.
+  t.Remove("sub/inner/old");
+  t.Remove("sub/inner");
+  t.Dir("sub/inner");
+  t.File("sub/inner/fresh");
+  m.VerifyFolder();
+  QTRY_COMPARE(RowNames(m), QList<QByteArray>{"fresh"});
+  QVERIFY(!m.IsLoading());
+  QCOMPARE(vanished.size(), 0);
+  // Gone for good with its parent: the nearest folder above that exists.
+  t.Remove("sub/inner/fresh");
+  t.Remove("sub/inner");
+  t.Remove("sub");
+  m.VerifyFolder();
+  QVERIFY(vanished.wait());
+  QCOMPARE(vanished.first().first().value<TNamespace>(), TNamespace::FromPath(t.Path()));
+  QCOMPARE(m.rowCount(), 0);
+}
+
+void TestFolderModel::entriesThatCannotBeLookedAt_data() {
+  QTest::addColumn<bool>("injected");
+  QTest::newRow("no execute permission") << false;
+  // Root enters any folder; the same failure, injected, checks the message.
+  QTest::newRow("looking at entries denied") << true;
+}
+
+void TestFolderModel::entriesThatCannotBeLookedAt() {
+  QFETCH(bool, injected);
+  if (!injected && ::geteuid() == 0) QSKIP("permissions do not apply to root");
+  TestTree t;
+  t.Dir("locked");
+  t.File("locked/a");
+  const QByteArray locked = t.PathOf("locked");
+  struct Restore {
+    QByteArray path;
+    ~Restore() {
+      SetEntryStatFailureForTesting(0);
+      ::chmod(path.constData(), 0755);
+    }
+  } restore{locked};
+  if (injected) {
+    SetEntryStatFailureForTesting(EACCES);
+  } else {
+    QCOMPARE(::chmod(locked.constData(), 0444), 0);
+  }
+  TFolderModel m;
+  QSignalSpy failed(&m, &TFolderModel::LoadFailed);
+  m.SetFolder(TNamespace::FromPath(locked));
+  QVERIFY(failed.wait());
+  QCOMPARE(failed.first().first().toString(),
+           QStringLiteral("The items of the folder '%1' cannot be shown: permission denied (the "
+                          "folder may be read but not entered).")
+               .arg(QString::fromUtf8(locked)));
+}
+
+void TestFolderModel::pathsLongerThanPathMax() {
+  TestTree t;
+  const QByteArray level(250, 'd');
+  QByteArray path = t.Path();
+  int fd = ::open(t.Path().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  QVERIFY(fd >= 0);
+  for (int i = 0; i < 20; ++i) {
+    QCOMPARE(::mkdirat(fd, level.constData(), 0755), 0);
+    const int next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    QVERIFY(next >= 0);
+    fd = next;
+    path += '/' + level;
+  }
+  struct Cleanup {
+    int fd;
+    QByteArray top, first;
+    ~Cleanup() {
+      ::close(fd);
+      const int topFd = ::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      RemoveAt(topFd, first.constData());
+      ::close(topFd);
+    }
+  } cleanup{fd, t.Path(), level};
+  QVERIFY(path.size() > PATH_MAX);
+  CreateAt(fd, "deep.txt");
+  TFolderModel m;
+  QSignalSpy failed(&m, &TFolderModel::LoadFailed);
+  QVERIFY(LoadFolder(m, path));
+  QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
+  QCOMPARE(RowNames(m), QList<QByteArray>{"deep.txt"});
+  // Changes and renames reach the folder too.
+  CreateAt(fd, "new.txt");
+  QSignalSpy applied(&m, &TFolderModel::ChangesApplied);
+  m.ApplyChanges({"new.txt"});
+  QVERIFY(applied.wait());
+  QCOMPARE(RowNames(m), (QList<QByteArray>{"deep.txt", "new.txt"}));
+  QString error;
+  QVERIFY2(RenameAndWait(m, m.IndexOfName("new.txt"), QStringLiteral("renamed.txt"), &error),
+           qPrintable(error));
+  QCOMPARE(::faccessat(fd, "renamed.txt", F_OK, 0), 0);
+  QCOMPARE(RowNames(m), (QList<QByteArray>{"deep.txt", "renamed.txt"}));
+}
+
+// F2 on a row of a folder still being listed: the listing may deliver the
+// new name too, and the notifier names it again later; one row, always.
+void TestFolderModel::renameWhileListing() {
+  TestTree t;
+  constexpr int kFiles = 20000;
+  for (int i = 0; i < kFiles; ++i) t.File("f" + QByteArray::number(i));
+  TFolderModel m;
+  QSignalSpy first(&m, &TFolderModel::FirstBatch);
+  m.SetFolder(TNamespace::FromPath(t.Path()));
+  QVERIFY(first.wait());
+  const QByteArray old = m.index(0, 0).data(TFolderModel::RawNameRole).toByteArray();
+  QString error;
+  QVERIFY2(RenameAndWait(m, m.index(0, 0), QStringLiteral("renamed"), &error), qPrintable(error));
+  QVERIFY(WaitForLoad(m));
+  QTRY_VERIFY(!m.IsSorting());
+  const auto count = [&](const QByteArray& name) { return RowNames(m).count(name); };
+  QCOMPARE(m.rowCount(), kFiles);
+  QCOMPARE(count("renamed"), 1);
+  QCOMPARE(count(old), 0);
+  // The notifier's names for the rename change nothing.
+  QSignalSpy applied(&m, &TFolderModel::ChangesApplied);
+  m.ApplyChanges({old, "renamed"});
+  QVERIFY(applied.wait());
+  QCOMPARE(m.rowCount(), kFiles);
+  QCOMPARE(count("renamed"), 1);
+}
+
 void TestFolderModel::staleBatchesAreDropped() {
   TestTree big;
   for (int i = 0; i < 6000; ++i) big.File("big" + QByteArray::number(i));
@@ -593,9 +767,10 @@ void TestFolderModel::staleBatchesAreDropped() {
   TFolderModel m;
   QSignalSpy finished(&m, &TFolderModel::LoadFinished);
   m.SetFolder(TNamespace::FromPath(big.Path()));
-  // Keep the GUI thread from running while the big folder's batches queue
-  // up, so that they are delivered after the switch.
-  QTest::qSleep(150);
+  // Keep the GUI thread from running until the big folder's listing is done
+  // and all its batches wait in the queue, so that they are delivered after
+  // the switch.
+  QVERIFY(WaitForJobs(std::chrono::seconds(30)));
   m.SetFolder(TNamespace::FromPath(small.Path()));
   QVERIFY(WaitForLoad(m));
   QCOMPARE(RowNames(m), QList<QByteArray>{"only"});

@@ -11,6 +11,7 @@
 #include "TestTree.h"
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/core/Namespace.h"
+#include "platform/shell/core/VolumeList.h"
 #include "platform/shell/core/Volumes.h"
 
 Q_DECLARE_METATYPE(std::optional<TNamespace>)
@@ -37,6 +38,7 @@ class TestNamespace : public QObject {
   void desktopFolderListsHomeComputerAndDesktopFiles();
   void desktopWithoutDirectory();
   void mountTable();
+  void volumeListIsReadOffTheGuiThread();
 
  private:
   std::unique_ptr<TestTree> homeTree_;
@@ -143,6 +145,10 @@ void TestNamespace::parse_data() {
   QTest::newRow("computer") << "Computer" << std::optional(TNamespace::Computer());
   QTest::newRow("file url with raw bytes") << "file:///tmp/caf%E9" << path("/tmp/caf\xe9");
   QTest::newRow("file url, localhost") << "file://localhost/tmp/a%20b" << path("/tmp/a b");
+  // The kernel would stop at the NUL byte and show "/tmp/x" as another folder.
+  QTest::newRow("file url with a NUL byte") << "file:///tmp/x/%00" << std::optional<TNamespace>();
+  QTest::newRow("file url, NUL inside a name") << "file:///tmp/a%00b" << std::optional<TNamespace>();
+  QTest::newRow("typed NUL") << QStringLiteral("/tmp/x/") + QChar(0) << std::optional<TNamespace>();
 }
 
 void TestNamespace::parse() {
@@ -163,6 +169,8 @@ void TestNamespace::identifiersRoundTrip() {
   QFETCH(TNamespace, item);
   QCOMPARE(TNamespace::FromIdentifier(item.Identifier()), item);
   QVERIFY(!TNamespace::FromIdentifier("garbage").IsValid());
+  QVERIFY(!TNamespace::FromIdentifier(QByteArray("F/tmp/x/\0", 10)).IsValid());
+  QVERIFY(!TNamespace::FromPath(QByteArray("/tmp/x/\0y", 10)).IsValid());
   // Typed home paths resolve too.
   QCOMPARE(TNamespace::Parse(QStringLiteral("~")), std::optional(TNamespace::Home()));
   QCOMPARE(TNamespace::Parse(QStringLiteral("~/x")),
@@ -268,6 +276,21 @@ void TestNamespace::mountTable() {
   QCOMPARE(v[3].TypeName(), QStringLiteral("Network Drive (nfs4)"));
   QCOMPARE(v[4].fileSystemType, QStringLiteral("xfs"));  // the later mount hides the earlier
   QCOMPARE(v[2].DisplayName(), QStringLiteral("/media/usb stick"));
+}
+
+// The address box reads the volumes from a list filled on a worker.
+void TestNamespace::volumeListIsReadOffTheGuiThread() {
+  TVolumeList& list = TVolumeList::Instance();
+  QSignalSpy changed(&list, &TVolumeList::Changed);
+  QTRY_VERIFY(list.IsKnown());
+  QStringList known, direct;
+  for (const VolumeInfo& v : list.Volumes()) known << DecodeFileName(v.mountPoint);
+  for (const VolumeInfo& v : MountedVolumes()) direct << DecodeFileName(v.mountPoint);
+  QCOMPARE(known, direct);
+  // Asked again: read again, on a worker, and announced.
+  const qsizetype before = changed.size();
+  list.Refresh();
+  QTRY_VERIFY(changed.size() > before);
 }
 
 QTEST_MAIN(TestNamespace)

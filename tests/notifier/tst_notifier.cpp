@@ -1,6 +1,7 @@
 // The change notifier against the real file system: changes made in a watched
 // temporary folder reach the controls watching it, batched, on the GUI thread.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "platform/shell/watch/ChangeNotifier.h"
+#include "platform/shell/watch/InotifyWatcher.h"
 
 namespace {
 
@@ -79,6 +81,11 @@ class TestNotifier : public QObject {
   void folderGoneIsReported();
   void watchErrorIsReported_data();
   void watchErrorIsReported();
+  void deadWatchIsArmedAgain_data();
+  void deadWatchIsArmedAgain();
+  void folderMadeAgainAtOnceStaysWatched();
+  void watchLimitLiftedByRearm();
+  void pathLongerThanPathMaxIsWatched();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -362,6 +369,125 @@ void TestNotifier::watchErrorIsReported() {
   QVERIFY(batch.names.isEmpty());
   QVERIFY(!notifier->IsWatching(QFile::encodeName(Path(name))));
   notifier->UnRegisterKernelChangeNotify(&pane);
+}
+
+void TestNotifier::deadWatchIsArmedAgain_data() {
+  QTest::addColumn<bool>("nameAgain");
+  QTest::newRow("the same folder named again (a pane shown again)") << true;
+  QTest::newRow("re-armed (a refresh)") << false;
+}
+
+// A hidden pane hears that its folder went and ignores it; the folder is made
+// again later. Showing or refreshing the pane must watch it again.
+void TestNotifier::deadWatchIsArmedAgain() {
+  QFETCH(bool, nameAgain);
+  QVERIFY(QDir(dir_->path()).mkdir("sub"));
+  const QString sub = Path("sub");
+  const QByteArray rawSub = QFile::encodeName(sub);
+  const auto pane = Watch(sub);
+  const auto notifier = ChangeNotifier();
+  QVERIFY(QDir(dir_->path()).rmdir("sub"));
+  QTRY_VERIFY_WITH_TIMEOUT(!pane->batches.isEmpty() && pane->batches.last().folderGone, kArrival);
+  QVERIFY(!notifier->IsWatching(rawSub));
+  // Asked while it is missing: no watch, and no message (the listing says so).
+  notifier->RearmWatch(pane.get());
+  QVERIFY(QDir(dir_->path()).mkdir("sub"));
+  QVERIFY(!notifier->IsWatching(rawSub));
+  const qsizetype before = pane->batches.size();
+  if (nameAgain) {
+    QVERIFY(notifier->NotifyWatchFolder(pane.get(), sub));
+  } else {
+    notifier->RearmWatch(pane.get());
+  }
+  QTRY_VERIFY(notifier->IsWatching(rawSub));
+  WriteFile(Path("sub/new.txt"), "", QIODevice::WriteOnly);
+  QTRY_VERIFY_WITH_TIMEOUT(pane->Heard("new.txt"), kArrival);
+  for (qsizetype i = before; i < pane->batches.size(); ++i) {
+    QVERIFY2(pane->batches[i].error.isEmpty(), qPrintable(pane->batches[i].error));
+  }
+}
+
+// Build and checkout tools delete a folder and make it again at once.
+void TestNotifier::folderMadeAgainAtOnceStaysWatched() {
+  QVERIFY(QDir(dir_->path()).mkdir("sub"));
+  const QString sub = Path("sub");
+  const auto pane = Watch(sub);
+  QVERIFY(QDir(dir_->path()).rmdir("sub"));
+  QVERIFY(QDir(dir_->path()).mkdir("sub"));
+  QTRY_VERIFY_WITH_TIMEOUT(!pane->batches.isEmpty(), kArrival);
+  // Not gone: watched again, and to be listed anew.
+  QVERIFY(!pane->batches.last().folderGone);
+  QVERIFY(pane->batches.last().overflow);
+  QVERIFY(ChangeNotifier()->IsWatching(QFile::encodeName(sub)));
+  WriteFile(Path("sub/new.txt"), "", QIODevice::WriteOnly);
+  QTRY_VERIFY_WITH_TIMEOUT(pane->Heard("new.txt"), kArrival);
+}
+
+// The watch limit is reached (injected: the system's limit stays as it is),
+// then raised; a refresh arms the watch and takes the warning back.
+void TestNotifier::watchLimitLiftedByRearm() {
+  const QByteArray raw = QFile::encodeName(dir_->path());
+  FakePane pane;
+  const auto notifier = ChangeNotifier();
+  notifier->RegisterKernelChangeNotify(&pane, AllKernelNotifiers);
+  SetWatchFailureForTesting(ENOSPC);
+  QVERIFY(notifier->NotifyWatchFolder(&pane, dir_->path()));
+  QTRY_VERIFY_WITH_TIMEOUT(!pane.batches.isEmpty(), kArrival);
+  const QString warning = pane.batches.first().error;
+  QVERIFY2(warning.contains(QStringLiteral("limit")), qPrintable(warning));
+  QVERIFY(!notifier->IsWatching(raw));
+  SetWatchFailureForTesting(0);
+  notifier->RearmWatch(&pane);
+  QTRY_VERIFY(notifier->IsWatching(raw));
+  QTRY_VERIFY_WITH_TIMEOUT(pane.batches.size() >= 2, kArrival);
+  QCOMPARE(pane.batches.last().resolvedError, warning);
+  QVERIFY(pane.batches.last().error.isEmpty());
+  WriteFile(Path("new.txt"), "", QIODevice::WriteOnly);
+  QTRY_VERIFY_WITH_TIMEOUT(pane.Heard("new.txt"), kArrival);
+  notifier->UnRegisterKernelChangeNotify(&pane);
+}
+
+// Too long for one call to the kernel: watched through a descriptor.
+void TestNotifier::pathLongerThanPathMaxIsWatched() {
+  const QByteArray level(250, 'd');
+  QByteArray path = QFile::encodeName(dir_->path());
+  int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  QVERIFY(fd >= 0);
+  for (int i = 0; i < 20; ++i) {
+    QCOMPARE(::mkdirat(fd, level.constData(), 0755), 0);
+    const int next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    QVERIFY(next >= 0);
+    fd = next;
+    path += '/' + level;
+  }
+  QVERIFY(path.size() > PATH_MAX);
+  FakePane pane;
+  const auto notifier = ChangeNotifier();
+  notifier->RegisterKernelChangeNotify(&pane, AllKernelNotifiers);
+  QVERIFY(notifier->NotifyWatchFolderRaw(&pane, path));
+  QTRY_VERIFY(notifier->IsWatching(path));
+  const int file = ::openat(fd, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  QVERIFY(file >= 0);
+  ::close(file);
+  QTRY_VERIFY_WITH_TIMEOUT(pane.Heard("deep.txt"), kArrival);
+  notifier->UnRegisterKernelChangeNotify(&pane);
+  // Leave a tree QTemporaryDir can remove: short paths from the top down.
+  ::unlinkat(fd, "deep.txt", 0);
+  ::close(fd);
+  for (int depth = 20; depth > 0; --depth) {
+    QByteArray parent = QFile::encodeName(dir_->path());
+    const int top = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int at = top;
+    for (int i = 1; i < depth; ++i) {
+      const int next = ::openat(at, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (at != top) ::close(at);
+      at = next;
+    }
+    QCOMPARE(::unlinkat(at, level.constData(), AT_REMOVEDIR), 0);
+    if (at != top) ::close(at);
+    ::close(top);
+  }
 }
 
 QTEST_MAIN(TestNotifier)

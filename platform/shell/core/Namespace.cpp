@@ -84,13 +84,16 @@ TNamespace TNamespace::Computer() { return TNamespace(Kind::Computer, {}); }
 TNamespace TNamespace::Home() { return FromPath(HomeDirectoryRaw()); }
 
 TNamespace TNamespace::FromPath(const QByteArray& rawPath) {
+  // The kernel ends a path at a NUL byte: such a path would name another
+  // folder than the one shown (the part before it). It names none.
+  if (rawPath.contains('\0')) return {};
   return TNamespace(Kind::FileSystem, CleanPath(rawPath));
 }
 
 TNamespace TNamespace::FromPath(const QString& path) { return FromPath(EncodeFileName(path)); }
 
 std::optional<TNamespace> TNamespace::Parse(const QString& text) {
-  if (text.isEmpty()) return std::nullopt;
+  if (text.isEmpty() || text.contains(QChar(0))) return std::nullopt;
   if (text == QLatin1String("Desktop")) return Desktop();
   if (text == QLatin1String("Computer")) return Computer();
   if (text == QLatin1String("~")) return Home();

@@ -22,11 +22,13 @@ class TNamespace {
   static TNamespace Desktop();
   static TNamespace Computer();
   static TNamespace Home();
-  // A file-system item by its raw path bytes (absolute, no trailing slash but "/").
+  // A file-system item by its raw path bytes (absolute, no trailing slash but
+  // "/"); invalid for a path with a NUL byte.
   static TNamespace FromPath(const QByteArray& rawPath);
   static TNamespace FromPath(const QString& path);
   // Parses what a user typed: a path, "~" or "~/…", the Desktop's or Computer's
-  // display name. Relative paths are not accepted.
+  // display name. Relative paths and paths with a NUL byte (also "%00" in a
+  // file: URL) are not accepted.
   static std::optional<TNamespace> Parse(const QString& text);
 
   bool IsValid() const { return kind_ != Kind::FileSystem || !path_.isEmpty(); }

@@ -1,6 +1,8 @@
 #include "platform/shell/model/FolderJobs.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QHash>
@@ -8,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+
+#include "platform/shell/core/DirectoryFd.h"
 
 namespace {
 
@@ -23,7 +27,9 @@ constexpr auto kBatchInterval = std::chrono::milliseconds(80);
 std::vector<FolderItem> Gather(const std::vector<FolderItem>& items,
                                const std::vector<quint32>& order) {
   std::vector<FolderItem> out;
-  out.reserve(order.size());
+  // Room for the files that will be created while the folder is shown: a
+  // row inserted into a full vector would copy all rows on the GUI thread.
+  out.reserve(order.size() + order.size() / 16 + 256);
   for (const quint32 i : order) out.push_back(items[i]);
   return out;
 }
@@ -131,16 +137,15 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
   result->names = job.names;
   result->nextSeq = job.nextSeq;
   result->store = std::make_shared<NameStore>();
-  const int fd = ::open(job.dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  const TFd dir(OpenDirectory(job.dir));
+  if (!dir.IsOpen()) {
     result->error = errno;
     return result;
   }
+  const int fd = dir.Get();
   const std::vector<FolderItem>& rows = job.snapshot.items;
-  // Few names: a scan per name; more: one table of all rows.
   QHash<QByteArrayView, int> rowOf;
-  const bool useTable = job.names.size() > 4;
-  if (useTable) {
+  if (job.withSnapshot) {
     rowOf.reserve(qsizetype(rows.size()));
     for (size_t r = 0; r < rows.size(); ++r) {
       if (!rows[r].Has(FolderItem::VirtualHome) && !rows[r].Has(FolderItem::VirtualComputer)) {
@@ -148,16 +153,6 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
       }
     }
   }
-  const auto findRow = [&](QByteArrayView name) {
-    if (useTable) return rowOf.value(name, -1);
-    for (size_t r = 0; r < rows.size(); ++r) {
-      if (rows[r].nameLen == name.size() && rows[r].Name() == name &&
-          !rows[r].Has(FolderItem::VirtualHome) && !rows[r].Has(FolderItem::VirtualComputer)) {
-        return int(r);
-      }
-    }
-    return -1;
-  };
   QSet<QByteArray> seen;
   for (const QByteArray& name : job.names) {
     if (name.isEmpty() || name.contains('/') || name == "." || name == ".." || seen.contains(name)) {
@@ -165,19 +160,21 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
     }
     seen.insert(name);
     ChangeResult::Change c;
-    c.oldRow = findRow(name);
+    c.name = name;
+    c.oldRow = rowOf.value(name, -1);
     c.exists = StatEntry(fd, name.constData(), *result->store, c.item);
     if (c.exists) {
       const bool wanted = (name.startsWith('.') ? job.options.hidden : true) &&
                           (c.item.IsFolder() ? job.options.folders : job.options.nonFolders);
       c.exists = wanted;
     }
-    if (c.oldRow < 0 && !c.exists) continue;
-    if (c.exists) c.item.seq = c.oldRow >= 0 ? rows[size_t(c.oldRow)].seq : result->nextSeq++;
+    if (job.withSnapshot) {
+      if (c.oldRow < 0 && !c.exists) continue;
+      if (c.exists) c.item.seq = c.oldRow >= 0 ? rows[size_t(c.oldRow)].seq : result->nextSeq++;
+    }
     result->changes.push_back(c);
   }
-  ::close(fd);
-  if (result->changes.size() <= kMaxRowByRowChanges) return result;
+  if (!job.withSnapshot || result->changes.size() <= kMaxRowByRowChanges) return result;
 
   // Many changes: build the new rows here and hand over one re-layout.
   std::vector<FolderItem> next = rows;
@@ -207,5 +204,61 @@ std::shared_ptr<SortResult> RunSortJob(const SortJob& job) {
   result->revision = job.snapshot.revision;
   result->key = job.key;
   result->order = SortedOrder(job.snapshot.items, job.key, job.volumes.get(), job.cancel.get());
+  return result;
+}
+
+std::shared_ptr<RenameResult> RunRenameJob(const RenameJob& job) {
+  auto result = std::make_shared<RenameResult>();
+  result->generation = job.generation;
+  result->from = job.from;
+  result->to = job.to;
+  result->newName = job.newName;
+  const TFd dir(OpenDirectory(job.dir));
+  if (!dir.IsOpen()) {
+    result->error = errno;
+    return result;
+  }
+  const int fd = dir.Get();
+  const char* from = job.from.constData();
+  const char* to = job.to.constData();
+  // Never replace an existing item: the kernel checks atomically where the
+  // file system supports it; else look first.
+  int rc = ::renameat2(fd, from, fd, to, RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    struct stat st {};
+    if (::fstatat(fd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+    } else {
+      rc = ::renameat(fd, from, fd, to);
+    }
+  }
+  if (rc != 0 && errno == EEXIST) {
+    // A change of case only, on a file system that ignores case: the
+    // "existing" item is the item itself.
+    struct stat a {}, b {};
+    if (::fstatat(fd, from, &a, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(fd, to, &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino) {
+      rc = ::renameat(fd, from, fd, to);
+    } else {
+      errno = EEXIST;
+    }
+  }
+  result->error = rc == 0 ? 0 : errno;
+  return result;
+}
+
+std::shared_ptr<LocateResult> RunLocateJob(const LocateJob& job) {
+  auto result = std::make_shared<LocateResult>();
+  result->generation = job.generation;
+  // Starting at the folder itself: it may be back already.
+  std::optional<TNamespace> at = job.folder;
+  while (at && at->IsFileSystem()) {
+    const TFd dir(OpenDirectory(at->RawPath(), O_PATH));
+    if (dir.IsOpen()) break;
+    at = at->Parent();
+  }
+  result->exists = at && *at == job.folder;
+  result->nearest = at ? *at : TNamespace::Computer();
   return result;
 }

@@ -17,6 +17,7 @@
 #include "platform/shell/model/FolderItem.h"
 #include "platform/shell/model/FolderLister.h"
 #include "platform/shell/model/FolderSort.h"
+#include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/Volumes.h"
 #include "platform/shell/jobs/Jobs.h"
 
@@ -69,6 +70,9 @@ struct ListResult {
   std::vector<int> oldToNew;
 };
 
+// Looks at changed names. Few names: only the names are looked at, and the
+// GUI thread finds their rows (one pass over the rows, no copy of them).
+// Many names (a snapshot is given): the new rows are built and sorted here.
 struct ChangeJob {
   quint64 generation = 0;
   FolderKind kind = FolderKind::Directory;
@@ -77,12 +81,14 @@ struct ChangeJob {
   ListOptions options;
   SortKey key;
   quint32 nextSeq = 0;
+  bool withSnapshot = false;
   RowSnapshot snapshot;
 };
 
 struct ChangeResult {
   struct Change {
-    int oldRow = -1;      // the row in the snapshot, -1 when not shown
+    QByteArray name;
+    int oldRow = -1;      // the row in the snapshot, -1 when not shown or no snapshot
     bool exists = false;  // on disk now (then `item` holds it)
     FolderItem item;
   };
@@ -114,6 +120,35 @@ struct SortResult {
   std::vector<quint32> order;  // new row -> snapshot row
 };
 
+// Renaming one item of the folder, on a worker.
+struct RenameJob {
+  quint64 generation = 0;
+  QByteArray dir;
+  QByteArray from, to;  // raw names in `dir`
+  QString newName;      // as the user typed it, for messages
+};
+
+struct RenameResult {
+  quint64 generation = 0;
+  QByteArray from, to;
+  QString newName;
+  int error = 0;  // errno; EEXIST when the name is taken
+};
+
+// Where a folder that seemed gone is: the folder itself when it exists again
+// (made anew at once by a build or checkout tool), else the nearest folder
+// above it that exists.
+struct LocateJob {
+  quint64 generation = 0;
+  TNamespace folder;
+};
+
+struct LocateResult {
+  quint64 generation = 0;
+  bool exists = false;  // the folder itself is there
+  TNamespace nearest;
+};
+
 // Above this many added, removed or updated rows, a change is applied as one
 // re-layout instead of row by row (each row insertion moves the rows below).
 constexpr size_t kMaxRowByRowChanges = 200;
@@ -122,3 +157,5 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
                 const std::function<void(std::shared_ptr<ListResult>)>& onDone);
 std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job);
 std::shared_ptr<SortResult> RunSortJob(const SortJob& job);
+std::shared_ptr<RenameResult> RunRenameJob(const RenameJob& job);
+std::shared_ptr<LocateResult> RunLocateJob(const LocateJob& job);

@@ -5,11 +5,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/shell/core/DirectoryFd.h"
+
+namespace {
+std::atomic<int> entryStatFailure{0};
+}  // namespace
+
+void SetEntryStatFailureForTesting(int error) { entryStatFailure = error; }
+
 bool StatEntry(int dirFd, const char* name, NameStore& names, FolderItem& item) {
   struct stat st {};
+  if (const int injected = entryStatFailure.load(std::memory_order_relaxed)) {
+    errno = injected;
+    return false;
+  }
   if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   quint8 flags = 0;
   if (S_ISLNK(st.st_mode)) {
@@ -37,7 +50,7 @@ bool StatEntry(int dirFd, const char* name, NameStore& names, FolderItem& item) 
 int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore& names,
                   std::vector<FolderItem>& out, const std::atomic<bool>& cancel,
                   const std::function<void()>& progress) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenDirectory(path);
   if (fd < 0) return errno;
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
@@ -48,6 +61,10 @@ int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore&
   int error = 0;
   quint32 seq = quint32(out.size());
   unsigned sinceCheck = 0;
+  // Entries that readdir names but that cannot be looked at: a folder that
+  // may be read but not entered (no execute permission) lists nothing.
+  size_t unreadable = 0;
+  int unreadableError = 0;
   for (;;) {
     errno = 0;
     const dirent* e = ::readdir(dir);
@@ -59,7 +76,14 @@ int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore&
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
     if (n[0] == '.' && !options.hidden) continue;
     FolderItem item;
-    if (!StatEntry(fd, n, names, item)) continue;  // gone since readdir
+    if (!StatEntry(fd, n, names, item)) {
+      // Gone since readdir is no error; anything else is remembered.
+      if (errno != ENOENT) {
+        ++unreadable;
+        unreadableError = errno;
+      }
+      continue;
+    }
     if (!(item.IsFolder() ? options.folders : options.nonFolders)) continue;
     item.seq = seq++;
     out.push_back(item);
@@ -73,6 +97,9 @@ int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore&
     }
   }
   ::closedir(dir);
+  if (error == 0 && unreadable > 0 && (unreadableError == EACCES || unreadableError == EPERM)) {
+    return kEntriesDenied;
+  }
   return error;
 }
 
@@ -106,6 +133,15 @@ void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names,
 
 QString ListingErrorMessage(const QString& folder, int error) {
   switch (error) {
+    case kEntriesDenied:
+      return QStringLiteral(
+                 "The items of the folder '%1' cannot be shown: permission denied (the folder "
+                 "may be read but not entered).")
+          .arg(folder);
+    case ENAMETOOLONG:
+      return QStringLiteral("The path of the folder '%1' is too long.").arg(folder);
+    case EINVAL:
+      return QStringLiteral("'%1' is not a valid folder path.").arg(folder);
     case ENOENT: return QStringLiteral("The folder '%1' does not exist.").arg(folder);
     case ENOTDIR: return QStringLiteral("'%1' is not a folder.").arg(folder);
     case EACCES:

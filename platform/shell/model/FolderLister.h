@@ -25,10 +25,15 @@ struct ListOptions {
 // or cannot be looked at.
 bool StatEntry(int dirFd, const char* name, NameStore& names, FolderItem& item);
 
+// What ListDirectory returns when the directory was read but its entries
+// could not be looked at (read permission without execute permission).
+constexpr int kEntriesDenied = -1;
+
 // Lists the directory `path` into `out`, numbering items from `out.size()`.
 // `progress` is called every few entries with the number listed so far; it
 // may hand items on. Returns 0 or the errno of the failure (opening or
-// reading the directory); a cancelled listing returns ECANCELED.
+// reading the directory) or kEntriesDenied; a cancelled listing returns
+// ECANCELED. Paths longer than PATH_MAX are walked from "/".
 int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore& names,
                   std::vector<FolderItem>& out, const std::atomic<bool>& cancel,
                   const std::function<void()>& progress = {});
@@ -40,5 +45,10 @@ void AddDesktopItems(NameStore& names, std::vector<FolderItem>& out);
 void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names,
                     std::vector<FolderItem>& out);
 
-// A message for a listing that failed with `error` (an errno value).
+// A message for a listing that failed with `error` (an errno value or
+// kEntriesDenied).
 QString ListingErrorMessage(const QString& folder, int error);
+
+// Tests only: every look at an entry fails with `error` (0: none), as it
+// does in a folder without execute permission, also for root.
+void SetEntryStatFailureForTesting(int error);

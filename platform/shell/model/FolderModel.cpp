@@ -35,7 +35,9 @@ void TFolderModel::CancelJobs() {
   jobRunning_ = false;
   loading_ = reloading_ = false;
   pendingReload_ = false;
+  locating_ = false;
   pendingChanges_.clear();
+  renamedWhileLoading_.clear();
 }
 
 void TFolderModel::SetFolder(const TNamespace& folder) {
@@ -248,7 +250,10 @@ void TFolderModel::StartChanges() {
   job.options = options_;
   job.key = orderKey_;
   job.nextSeq = nextSeq_;
-  job.snapshot = Snapshot();
+  // A few names need no copy of the rows: their rows are found when the
+  // result is applied. Many are merged into the rows on the worker.
+  job.withSnapshot = size_t(job.names.size()) > kMaxRowByRowChanges;
+  if (job.withSnapshot) job.snapshot = Snapshot();
   StartWorker([job = std::move(job), channel = channel_] {
     channel->PostTo(&TFolderModel::OnChangesDone, RunChangeJob(job));
   });
@@ -297,9 +302,19 @@ void TFolderModel::AppendRows(std::vector<FolderItem>&& rows) {
   }
 }
 
+void TFolderModel::DropShownNames(std::vector<FolderItem>& rows) const {
+  if (renamedWhileLoading_.isEmpty()) return;
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [this](const FolderItem& i) {
+                              return renamedWhileLoading_.contains(i.Name().toByteArray());
+                            }),
+             rows.end());
+}
+
 void TFolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
   if (batch->generation != generation_ || !loading_ || reloading_) return;
   AddStore(batch->names);
+  DropShownNames(batch->items);
   // Room for twice what is listed so far: fewer copies of the rows while a
   // big folder comes in.
   if (items_.capacity() < items_.size() + batch->items.size()) {
@@ -320,22 +335,25 @@ void TFolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
   if (result->rowOfSeq.empty()) {
     AppendRows(std::move(result->items));
   } else {
-    AppendRows(std::move(result->tail));
     if (orderStale_) {
-      // A row was renamed meanwhile: keep the rows shown, in the new order.
-      std::vector<quint32> newToOld(items_.size());
-      for (size_t r = 0; r < items_.size(); ++r) newToOld[result->rowOfSeq[items_[r].seq]] = quint32(r);
-      ApplyPermutation(newToOld);
+      // A row was renamed meanwhile: the listing's order does not know its
+      // new name, which the listing may have delivered too. Keep the rows
+      // shown, add the rest, and sort them all (ScheduleNext).
+      DropShownNames(result->tail);
+      AppendRows(std::move(result->tail));
     } else {
+      AppendRows(std::move(result->tail));
       ApplySortedRows(std::move(result->items), result->rowOfSeq);
     }
   }
-  nextSeq_ = quint32(items_.size());
+  renamedWhileLoading_.clear();
+  nextSeq_ = std::max(nextSeq_, result->rowOfSeq.empty() ? quint32(items_.size())
+                                                         : quint32(result->rowOfSeq.size()));
   orderKey_ = result->key;
   if (result->error != 0) {
     if (relisting_ && kind_ == FolderKind::Directory &&
         (result->error == ENOENT || result->error == ENOTDIR)) {
-      emit FolderVanished();
+      FolderGone();
     } else {
       emit LoadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
     }
@@ -388,7 +406,8 @@ void TFolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
     ScheduleNext();
     return;
   }
-  if (result->revision != revision_) {
+  if (result->replaced && result->revision != revision_) {
+    // Rows merged into a copy that is out of date: merge again.
     pendingChanges_ = result->names + pendingChanges_;
     ScheduleNext();
     return;
@@ -400,7 +419,7 @@ void TFolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
   } else {
     ApplyRowChanges(result->changes);
   }
-  nextSeq_ = std::max(nextSeq_, result->nextSeq);
+  if (result->replaced) nextSeq_ = std::max(nextSeq_, result->nextSeq);
   emit ChangesApplied();
   ScheduleNext();
 }
@@ -415,7 +434,35 @@ void TFolderModel::OnSortDone(const std::shared_ptr<SortResult>& result) {
   ScheduleNext();  // sorts again when the rows or the wanted order changed meanwhile
 }
 
+void TFolderModel::VerifyFolder() {
+  if (!folder_.IsValid()) return;
+  if (kind_ != FolderKind::Directory) {
+    Reload();
+    return;
+  }
+  FolderGone();
+}
+
 void TFolderModel::FolderGone() {
+  // The rows stay until it is clear where the folder is: when it was made
+  // anew at once, listing it again keeps selection and focus.
+  if (locating_) return;
+  locating_ = true;
+  LocateJob job;
+  job.generation = generation_;
+  job.folder = folder_;
+  StartWorker([job = std::move(job), channel = channel_] {
+    channel->PostTo(&TFolderModel::OnLocated, RunLocateJob(job));
+  });
+}
+
+void TFolderModel::OnLocated(const std::shared_ptr<LocateResult>& result) {
+  if (result->generation != generation_ || !locating_) return;
+  locating_ = false;
+  if (result->exists) {
+    Reload();
+    return;
+  }
   beginResetModel();
   items_.clear();
   stores_.clear();
@@ -423,7 +470,7 @@ void TFolderModel::FolderGone() {
   thumbnails_.clear();
   ++revision_;
   endResetModel();
-  emit FolderVanished();
+  emit FolderVanished(result->nearest);
 }
 
 // --- re-layouts --------------------------------------------------------------
@@ -511,15 +558,46 @@ void TFolderModel::MoveToSortedPosition(int row) {
   endMoveRows();
 }
 
+std::vector<int> TFolderModel::RowsOfNames(const std::vector<QByteArrayView>& names) const {
+  std::vector<int> rows(names.size(), -1);
+  if (names.empty()) return rows;
+  // One pass over the rows; a row's name length rules out most of them
+  // before any hashing.
+  QHash<QByteArrayView, size_t> wanted;
+  wanted.reserve(qsizetype(names.size()));
+  std::vector<bool> lengths;
+  for (size_t k = 0; k < names.size(); ++k) {
+    wanted.insert(names[k], k);
+    const size_t len = size_t(names[k].size());
+    if (lengths.size() <= len) lengths.resize(len + 1, false);
+    lengths[len] = true;
+  }
+  size_t found = 0;
+  for (size_t r = 0; r < items_.size() && found < names.size(); ++r) {
+    const FolderItem& item = items_[r];
+    if (item.nameLen >= lengths.size() || !lengths[item.nameLen]) continue;
+    if (item.flags & (FolderItem::VirtualHome | FolderItem::VirtualComputer)) continue;
+    const auto it = wanted.constFind(item.Name());
+    if (it == wanted.cend() || rows[*it] >= 0) continue;
+    rows[*it] = int(r);
+    ++found;
+  }
+  return rows;
+}
+
 void TFolderModel::ApplyRowChanges(std::vector<ChangeResult::Change>& changes) {
   const int lastColumn = columnCount() - 1;
+  std::vector<QByteArrayView> names;
+  names.reserve(changes.size());
+  for (const ChangeResult::Change& c : changes) names.push_back(c.name);
+  const std::vector<int> found = RowsOfNames(names);
   // Follow the changed rows by persistent index while others move around.
   std::vector<QPersistentModelIndex> rows(changes.size());
   for (size_t k = 0; k < changes.size(); ++k) {
-    if (changes[k].oldRow >= 0) rows[k] = index(changes[k].oldRow, 0);
+    if (found[k] >= 0) rows[k] = index(found[k], 0);
   }
   for (size_t k = 0; k < changes.size(); ++k) {
-    if (changes[k].oldRow < 0 || changes[k].exists || !rows[k].isValid()) continue;
+    if (found[k] < 0 || changes[k].exists || !rows[k].isValid()) continue;
     const int r = rows[k].row();
     beginRemoveRows({}, r, r);
     items_.erase(items_.begin() + r);
@@ -527,14 +605,17 @@ void TFolderModel::ApplyRowChanges(std::vector<ChangeResult::Change>& changes) {
     endRemoveRows();
   }
   for (size_t k = 0; k < changes.size(); ++k) {
-    if (changes[k].oldRow < 0 || !changes[k].exists || !rows[k].isValid()) continue;
+    if (found[k] < 0 || !changes[k].exists || !rows[k].isValid()) continue;
     const int r = rows[k].row();
+    changes[k].item.seq = items_[size_t(r)].seq;
     items_[size_t(r)] = changes[k].item;
     emit dataChanged(index(r, 0), index(r, lastColumn));
     MoveToSortedPosition(r);
   }
-  for (ChangeResult::Change& c : changes) {
-    if (c.oldRow >= 0 || !c.exists) continue;
+  for (size_t k = 0; k < changes.size(); ++k) {
+    ChangeResult::Change& c = changes[k];
+    if (found[k] >= 0 || !c.exists) continue;
+    c.item.seq = nextSeq_++;
     const int r = SortedInsertRow(c.item);
     beginInsertRows({}, r, r);
     items_.insert(items_.begin() + r, c.item);

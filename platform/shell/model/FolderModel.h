@@ -8,15 +8,18 @@
 // left is dropped. Type names and icons are computed on demand for what is
 // shown or sorted, and cached per extension and MIME type.
 //
-// Work on the rows (sorting a large folder, reloading, looking at changed
-// names) runs one job at a time on a worker, over a copy of the rows taken at
-// a revision; its result is applied only if the rows are still at that
-// revision, else the job runs again. Rows keep their QModelIndexes across
+// Work on the rows (sorting a large folder, reloading, looking at many
+// changed names) runs one job at a time on a worker, over a copy of the rows
+// taken at a revision; its result is applied only if the rows are still at
+// that revision, else the job runs again. A few changed names are looked at
+// without a copy of the rows: the GUI thread finds their rows when the
+// result arrives, so the work after a change stays small at any size. Rows keep their QModelIndexes across
 // re-sorts and reloads (layoutChanged with persistent indexes moved), so
 // selection and focus survive.
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QIcon>
 #include <QImage>
 #include <QString>
@@ -97,8 +100,17 @@ class TFolderModel : public QAbstractTableModel {
   // thread, then rows are inserted, updated or removed in place.
   void ApplyChanges(const QList<QByteArray>& names);
 
-  // Renames an item on disk; false with a message when the file system
-  // refuses or the name is taken (an existing item is never replaced).
+  // The folder may be gone (the notifier said so). Looks on a worker,
+  // starting at the folder itself: lists it again when it is there (made
+  // anew at once), else emits FolderVanished with the nearest folder above
+  // it that exists.
+  void VerifyFolder();
+
+  // Starts renaming an item on disk, on a worker. False with a message at
+  // once for a name that cannot be valid. Otherwise the result follows:
+  // Renamed when the row shows the new name, RenameFailed with a message
+  // when the file system refuses or the name is taken (an existing item is
+  // never replaced).
   bool Rename(const QModelIndex& index, const QString& newName, QString* error);
 
   // A thumbnail made for an item (ThumbnailRole), until the item changes.
@@ -121,12 +133,15 @@ class TFolderModel : public QAbstractTableModel {
   void LoadFinished();  // listed and sorted
   // The listing failed: permission denied, folder gone ... (a clear message).
   void LoadFailed(const QString& message);
-  // The shown folder no longer exists (deleted, unmounted).
-  void FolderVanished();
+  // The shown folder no longer exists (deleted, unmounted); `nearest` is
+  // the nearest folder above it that does.
+  void FolderVanished(const TNamespace& nearest);
   void Sorted();          // the rows took the order SortTree asked for
   void ChangesApplied();  // the names given to ApplyChanges are shown as they are now
-  // An in-place edit of a name (setData) was refused; the message says why.
+  // A rename (Rename or an in-place edit) was refused; the message says why.
   void RenameFailed(const QString& message);
+  // A rename was done; `index` is the renamed row.
+  void Renamed(const QModelIndex& index);
 
  private:
   // Everything below is owned by and touched on the GUI thread only.
@@ -146,7 +161,14 @@ class TFolderModel : public QAbstractTableModel {
   void OnReloadDone(const std::shared_ptr<ListResult>& result);
   void OnChangesDone(const std::shared_ptr<ChangeResult>& result);
   void OnSortDone(const std::shared_ptr<SortResult>& result);
+  void OnRenameDone(const std::shared_ptr<RenameResult>& result);
+  void OnLocated(const std::shared_ptr<LocateResult>& result);
+  // A job found the folder missing: looks where it is before giving up.
   void FolderGone();
+  // Rows of the entries with these raw names (-1: not shown), in one pass.
+  std::vector<int> RowsOfNames(const std::vector<QByteArrayView>& names) const;
+  // Drops items whose names are shown already (renamed during a listing).
+  void DropShownNames(std::vector<FolderItem>& rows) const;
   // Re-layouts: `newToOld` is a permutation of the rows; `oldToNew` maps
   // each old row to its new one or -1 (the item is gone).
   void ApplyPermutation(const std::vector<quint32>& newToOld);
@@ -189,5 +211,9 @@ class TFolderModel : public QAbstractTableModel {
   bool firstBatchSent_ = false;
   bool orderStale_ = false;  // a row changed where the order was not kept up
   bool pendingReload_ = false;
+  bool locating_ = false;
   QList<QByteArray> pendingChanges_;
+  // New names given by renames while the folder is listed: the listing may
+  // deliver them too.
+  QSet<QByteArray> renamedWhileLoading_;
 };

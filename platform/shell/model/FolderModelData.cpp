@@ -1,9 +1,5 @@
 // TFolderModel: what a row shows (texts, icons, hints, roles), item lookup,
 // drag data and renaming.
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-
 #include <QDateTime>
 #include <QMimeData>
 #include <QUrl>
@@ -266,7 +262,7 @@ bool TFolderModel::Rename(const QModelIndex& index, const QString& newName, QStr
   if (!index.isValid() || size_t(index.row()) >= items_.size()) {
     return fail(QStringLiteral("The item to rename is no longer shown."));
   }
-  FolderItem& item = items_[size_t(index.row())];
+  const FolderItem& item = items_[size_t(index.row())];
   if (item.IsVirtual()) return fail(QStringLiteral("'%1' can't be renamed.").arg(DisplayName(item)));
   if (newName.isEmpty()) return fail(QStringLiteral("A file name can't be empty."));
   if (newName.contains(QLatin1Char('/'))) {
@@ -279,39 +275,52 @@ bool TFolderModel::Rename(const QModelIndex& index, const QString& newName, QStr
   if (rawNew.contains('\0')) return fail(QStringLiteral("A file name can't contain a null character."));
   const QByteArray rawOld = item.Name().toByteArray();
   if (rawNew == rawOld) return true;
-  const QByteArray from = JoinPath(dir_, rawOld);
-  const QByteArray to = JoinPath(dir_, rawNew);
-  const QString oldText = DecodeFileName(rawOld);
+  // The disk is touched on a worker: a dead mount must not freeze the window.
+  RenameJob job;
+  job.generation = generation_;
+  job.dir = dir_;
+  job.from = rawOld;
+  job.to = rawNew;
+  job.newName = newName;
+  StartWorker([job = std::move(job), channel = channel_] {
+    channel->PostTo(&TFolderModel::OnRenameDone, RunRenameJob(job));
+  });
+  return true;
+}
 
-  // Never replace an existing item: the kernel checks atomically where the
-  // file system supports it; else look first.
-  int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    struct stat st {};
-    if (::lstat(to.constData(), &st) == 0) {
-      errno = EEXIST;
+void TFolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
+  if (result->generation != generation_) return;
+  const QString oldText = DecodeFileName(result->from);
+  if (result->error != 0) {
+    const int e = result->error;
+    if (e == EEXIST) {
+      emit RenameFailed(QStringLiteral("A file named '%1' already exists.").arg(result->newName));
+    } else if (e == ENOENT) {
+      emit RenameFailed(QStringLiteral("'%1' no longer exists.").arg(oldText));
     } else {
-      rc = ::rename(from.constData(), to.constData());
+      emit RenameFailed(QStringLiteral("'%1' can't be renamed to '%2': %3.")
+                            .arg(oldText, result->newName, QString::fromLocal8Bit(std::strerror(e))));
     }
+    return;
   }
-  if (rc != 0 && errno == EEXIST) {
-    // A change of case only, on a file system that ignores case: the
-    // "existing" item is the item itself.
-    struct stat a {}, b {};
-    if (::lstat(from.constData(), &a) == 0 && ::lstat(to.constData(), &b) == 0 &&
-        a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
-      rc = ::rename(from.constData(), to.constData());
-    } else {
-      errno = EEXIST;
+  const QByteArray& rawOld = result->from;
+  const QByteArray& rawNew = result->to;
+  const QModelIndex shown = IndexOfName(rawNew);
+  const QModelIndex old = IndexOfName(rawOld);
+  if (shown.isValid()) {
+    // The new name is shown already (a listing or a change delivered it):
+    // one row for the item, never two.
+    if (old.isValid() && old != shown) {
+      beginRemoveRows({}, old.row(), old.row());
+      items_.erase(items_.begin() + old.row());
+      ++revision_;
+      endRemoveRows();
     }
+    emit Renamed(IndexOfName(rawNew));
+    return;
   }
-  if (rc != 0) {
-    if (errno == EEXIST) return fail(QStringLiteral("A file named '%1' already exists.").arg(newName));
-    if (errno == ENOENT) return fail(QStringLiteral("'%1' no longer exists.").arg(oldText));
-    return fail(QStringLiteral("'%1' can't be renamed to '%2': %3.")
-                    .arg(oldText, newName, QString::fromLocal8Bit(std::strerror(errno))));
-  }
-
+  if (!old.isValid()) return;  // the row went meanwhile; the notifier brings the new name
+  FolderItem& item = items_[size_t(old.row())];
   if (!renamed_) renamed_ = std::make_shared<NameStore>();
   item.name = renamed_->Add(rawNew);
   item.nameLen = quint16(rawNew.size());
@@ -323,13 +332,16 @@ bool TFolderModel::Rename(const QModelIndex& index, const QString& newName, QStr
     thumbnails_.insert(rawNew, image);
   }
   ++revision_;  // jobs started on the old name look again
-  const int row = index.row();
-  emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
-  // While a listing runs, rows stay where they are and are sorted after it.
+  const int row = old.row();
+  const QPersistentModelIndex renamed(index(row, 0));
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  // While a listing runs, rows stay where they are and are sorted after it;
+  // the listing may deliver the new name too.
   if (loading_) {
     orderStale_ = true;
+    if (!reloading_) renamedWhileLoading_.insert(rawNew);
   } else {
     MoveToSortedPosition(row);
   }
-  return true;
+  emit Renamed(renamed);
 }

@@ -2,7 +2,7 @@
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/IconProvider.h"
-#include "platform/shell/core/Volumes.h"
+#include "platform/shell/core/VolumeList.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,7 +67,7 @@ int TAddressModel::Build(const TNamespace* current, bool fullPath) {
 
   // The current folder hangs below the volume that holds it. The same
   // volumes as in Computer, read from the mount table without touching them.
-  std::vector<VolumeInfo> volumes = MountedVolumes();
+  std::vector<VolumeInfo> volumes = TVolumeList::Instance().Volumes();  // read on a worker
   std::sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
     return a.mountPoint < b.mountPoint;
   });

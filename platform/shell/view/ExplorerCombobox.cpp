@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "platform/shell/core/VolumeList.h"
 #include "platform/shell/view/AddressModel.h"
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/core/Launcher.h"
@@ -34,6 +35,10 @@ TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QStrin
   layout->addWidget(box_);
   setFocusProxy(box_);
 
+  // The volumes are read off the GUI thread; show them when they come in.
+  connect(&TVolumeList::Instance(), &TVolumeList::Changed, this, [this] {
+    if (!box_->lineEdit()->hasFocus()) ShowFolder();
+  });
   connect(box_->lineEdit(), &QLineEdit::returnPressed, this,
           [this] { GoTo(box_->lineEdit()->text()); });
   // Browsing rebuilds the items; not while the box is still busy choosing.

@@ -103,8 +103,14 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
     pending_.active = false;
     ShowMessage(message, true);
   });
-  connect(model_, &TFolderModel::FolderVanished, this,
-          [this] { RunHandler([this] { ShowNearestExistingAncestor(); }); });
+  connect(model_, &TFolderModel::FolderVanished, this, [this](const TNamespace& nearest) {
+    RunHandler([&] { ShowNearestExistingAncestor(nearest); });
+  });
+  connect(model_, &TFolderModel::RenameFailed, this,
+          [this](const QString& message) { ShowMessage(message, true); });
+  connect(model_, &TFolderModel::Renamed, this, [this](const QModelIndex& index) {
+    if (index.isValid()) CurrentView()->scrollTo(index);  // it may have moved in the order
+  });
 
   // The settings a pane is composed with; the window sets them again.
   SetFileObjects(fileObjects_);
@@ -225,11 +231,10 @@ void TVirtualExplorerListviewEx::LoadFinished() {
   ApplyPending();
 }
 
-void TVirtualExplorerListviewEx::ShowNearestExistingAncestor() {
+void TVirtualExplorerListviewEx::ShowNearestExistingAncestor(const TNamespace& nearest) {
   if (!active_ || folder_.IsDesktop()) return;
   const TNamespace gone = folder_;
-  std::optional<TNamespace> p = folder_.Parent();
-  while (p && p->IsFileSystem() && !DirExistsW(p->GetNameForParsing())) p = p->Parent();
+  const std::optional<TNamespace> p = nearest;  // found by the model, off the GUI thread
   if (!p || !ChangeFolder(*p)) return;
   ShowMessage(
       tr("The folder “%1” no longer exists. Showing “%2” instead.").arg(Shown(gone), Shown(*p)),
@@ -258,6 +263,7 @@ void TVirtualExplorerListviewEx::RefreshTree(bool) {
     pending_ = p;
   }
   message_->Clear();
+  ChangeNotifier()->RearmWatch(this);  // a watch that died or hit the limit
   model_->Reload();
   RebuildColumns();
 }
@@ -298,8 +304,9 @@ void TVirtualExplorerListviewEx::KernelChangesNotified(const TKernelChangeBatch&
       folder_.IsFileSystem() ? folder_.RawPath() : QFile::encodeName(folder_.GetNameForParsing());
   if (shown.isEmpty() || batch.rawFolder != shown) return;  // a batch for a folder we left
   if (!batch.error.isEmpty()) ShowMessage(batch.error, false);
+  if (!batch.resolvedError.isEmpty() && MessageText() == batch.resolvedError) ClearMessage();
   if (batch.folderGone) {
-    ShowNearestExistingAncestor();
+    model_->VerifyFolder();  // it may be back already; else the model names the nearest folder
     return;
   }
   if (batch.overflow) {

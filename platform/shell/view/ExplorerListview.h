@@ -325,7 +325,7 @@ class TVirtualExplorerListviewEx : public TControl,
   bool ChangeFolder(const TNamespace& target, const Pending& then);
   bool AskRootChanging(const TNamespace& target);
   void LoadFolder();
-  void ShowNearestExistingAncestor();
+  void ShowNearestExistingAncestor(const TNamespace& nearest);
   void LoadFinished();
   void ApplyPending();
   // Columns and sorting (ListviewHeader.cpp)

@@ -115,12 +115,7 @@ void TVirtualExplorerListviewEx::RenameItem(const QModelIndex& index, const QStr
   } else if (newName == QLatin1String(".") || newName == QLatin1String("..")) {
     error = tr("“%1” was not renamed: “%2” is not allowed as a name.").arg(oldName, newName);
   } else if (model_->Rename(index, newName, &error)) {
-    ClearMessage();
-    // The item may have moved in the sort order: keep it in sight.
-    const QPersistentModelIndex renamed(index);
-    QTimer::singleShot(0, this, [this, renamed] {
-      if (renamed.isValid()) CurrentView()->scrollTo(renamed);
-    });
+    ClearMessage();  // the result follows as Renamed or RenameFailed
     return;
   } else if (error.isEmpty()) {
     error = tr("“%1” could not be renamed to “%2”.").arg(oldName, newName);

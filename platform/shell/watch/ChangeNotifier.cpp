@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
@@ -54,6 +53,7 @@ class TChangeNotifier final : public IVirtualChangeNotifier {
   void UnRegisterKernelChangeNotify(QObject* control) override;
   bool NotifyWatchFolder(QObject* control, const QString& path) override;
   bool NotifyWatchFolderRaw(QObject* control, const QByteArray& rawPath) override;
+  void RearmWatch(QObject* control) override;
   bool RegisterKernelSpecialFolderWatch(int specialFolder) override;
   bool IsRegistered(QObject* control) const override;
   QByteArray WatchFolder(QObject* control) const override;
@@ -66,6 +66,7 @@ class TChangeNotifier final : public IVirtualChangeNotifier {
     TKindBits kinds = 0;
     QByteArray folder;       // empty: none
     quint64 generation = 0;  // when the folder was last named
+    bool rearm = false;      // ... only to re-arm it
     QMetaObject::Connection destroyedConnection;
   };
 
@@ -159,17 +160,32 @@ bool TChangeNotifier::NotifyWatchFolderRaw(QObject* control, const QByteArray& r
   Registration* r = Find(control);
   if (!r) return false;
   const QByteArray folder = CleanFolder(rawPath);
-  if (folder == r->folder) return true;
+  if (folder == r->folder) {
+    // The same folder named again (a pane shown again): a watch that died
+    // meanwhile is armed anew.
+    RearmWatch(control);
+    return true;
+  }
   r->folder = folder;
   r->generation = ++generation_;
+  r->rearm = false;
   UpdateWatches();
   return true;
+}
+
+void TChangeNotifier::RearmWatch(QObject* control) {
+  Registration* r = Find(control);
+  if (!r || r->folder.isEmpty() || !watcher_ || watcher_->IsArmed(r->folder)) return;
+  r->generation = ++generation_;
+  r->rearm = true;
+  UpdateWatches();
 }
 
 bool TChangeNotifier::RegisterKernelSpecialFolderWatch(int specialFolder) {
   if (!everRegistered_) return false;
   const QString path = SpecialFolderPath(specialFolder);
-  if (path.isEmpty() || !QFileInfo(path).isDir()) return false;
+  // Whether it exists is the watching thread's business: no stat here.
+  if (path.isEmpty()) return false;
   const QByteArray folder = CleanFolder(QFile::encodeName(path));
   if (specialFolders_[specialFolder] == folder) return true;
   specialFolders_[specialFolder] = folder;
@@ -200,12 +216,18 @@ void TChangeNotifier::UpdateWatches() {
     if (r.folder.isEmpty()) continue;
     TWatchRequest& w = watches[r.folder];
     w.kinds |= r.kinds;
-    w.generation = std::max(w.generation, r.generation);
+    if (r.generation > w.generation) {
+      w.generation = r.generation;
+      w.quietMissing = r.rearm;
+    }
   }
   for (const auto& [number, folder] : specialFolders_) {
     TWatchRequest& w = watches[folder];
     w.kinds |= KindBits(AllKernelNotifiers);
-    w.generation = std::max(w.generation, generation_);
+    if (generation_ > w.generation) {
+      w.generation = generation_;
+      w.quietMissing = true;  // no control to tell
+    }
   }
   watcher_->SetWatches(std::move(watches));
 }
@@ -231,7 +253,9 @@ void TChangeNotifier::Deliver(const TFolderChanges& changes) {
     batch.folderGone = changes.gone;
     batch.overflow = changes.overflow;
     batch.error = changes.error;
-    if (batch.names.isEmpty() && !batch.folderGone && !batch.overflow && batch.error.isEmpty()) {
+    batch.resolvedError = changes.resolved;
+    if (batch.names.isEmpty() && !batch.folderGone && !batch.overflow && batch.error.isEmpty() &&
+        batch.resolvedError.isEmpty()) {
       continue;
     }
     batch.rawFolder = changes.folder;

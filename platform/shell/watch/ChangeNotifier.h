@@ -59,6 +59,9 @@ struct TKernelChangeBatch {
   // Not empty: the folder's changes are not followed (watch limit reached,
   // permission denied ...). A message for the user; refreshing by hand works.
   QString error;
+  // Not empty: a message given in `error` before that no longer holds (the
+  // folder is watched now); a control still showing it may take it away.
+  QString resolvedError;
 };
 
 // Implemented by a control that wants the changes of its watch folder.
@@ -81,15 +84,22 @@ class IVirtualChangeNotifier {
   // dropped. A control that was never registered: nothing happens.
   virtual void UnRegisterKernelChangeNotify(QObject* control) = 0;
   // Makes `path` the control's watch folder ("" for none) and re-arms the
-  // watch when it differs from the previous one. False, and nothing happens,
-  // for a control that is not registered.
+  // watch when it differs from the previous one, or when it is the same but
+  // its watch died (the folder was deleted and made again meanwhile, the
+  // watch limit was reached). False, and nothing happens, for a control that
+  // is not registered.
   virtual bool NotifyWatchFolder(QObject* control, const QString& path) = 0;
   // The same with the path's raw bytes, for names that are not valid UTF-8.
   virtual bool NotifyWatchFolderRaw(QObject* control, const QByteArray& rawPath) = 0;
+  // Arms the control's watch folder again if its watch died or could not be
+  // armed (a refresh, a pane shown again). A folder that is missing is not
+  // reported again; other failures are.
+  virtual void RearmWatch(QObject* control) = 0;
   // Also watches the directory behind a special folder (CSIDL_DESKTOP,
   // CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS); its changes reach the controls
   // watching that directory. Refused (false) before any control has been
-  // registered, for other numbers and when the directory does not exist.
+  // registered and for other numbers. A directory that does not exist is
+  // watched once it is there and a watch list changes.
   virtual bool RegisterKernelSpecialFolderWatch(int specialFolder) = 0;
 
   // Whether the control is registered, and its watch folder (raw bytes).

@@ -1,18 +1,24 @@
 #include "platform/shell/watch/InotifyWatcher.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+
+#include <limits.h>
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/shell/core/DirectoryFd.h"
 #include "platform/vcl/Exceptions.h"
 
 namespace {
+
+std::atomic<int> watchFailure{0};
 
 // However busy a folder is, its changes reach the panes at least this often:
 // a log written without pause never lets the quiet interval pass.
@@ -46,6 +52,10 @@ QString WatchErrorMessage(const QByteArray& folder, int error) {
 }
 
 }  // namespace
+
+void SetWatchFailureForTesting(int error) {
+  watchFailure = error;
+}
 
 TInotifyWatcher::TInotifyWatcher(Sink sink) : sink_(std::move(sink)) {
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -143,29 +153,63 @@ void TInotifyWatcher::Reconcile() {
     }
     a.kinds = request.kinds;
     // Folders that failed or went away are tried again at every change of the
-    // wanted set (other panes may have freed watches), but reported once.
-    const uint32_t mask = InotifyMaskFor(request.kinds) | IN_DELETE_SELF | IN_MOVE_SELF |
-                          IN_ONLYDIR | IN_EXCL_UNLINK | IN_MASK_ADD;
-    const int wd = inotifyFd_ >= 0 ? inotify_add_watch(inotifyFd_, folder.constData(), mask) : -1;
-    const int error = inotifyFd_ >= 0 ? errno : initErrno_;
+    // wanted set (other panes may have freed watches), but reported once per
+    // generation.
+    const int wd = AddWatch(folder, request.kinds);
+    const int error = errno;
     if (wd < 0) {
       a.wd = -1;
       if (request.generation > a.reportedGeneration) {
         a.reportedGeneration = request.generation;
-        Pending& p = Touch(folder);
-        p.error = WatchErrorMessage(folder, error);
-        p.urgent = true;
+        if (!(request.quietMissing && (error == ENOENT || error == ENOTDIR))) {
+          Pending& p = Touch(folder);
+          p.error = WatchErrorMessage(folder, error);
+          p.resolved.clear();
+          p.urgent = true;
+          a.shownError = p.error;
+        }
       }
       continue;
     }
-    a.wd = wd;
     a.reportedGeneration = request.generation;
-    auto& folders = folderOfWd_[wd];
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-      folders.push_back(folder);
-    }
+    Attach(folder, a, wd);
   }
   Publish();
+}
+
+int TInotifyWatcher::AddWatch(const QByteArray& folder, TKindBits kinds) const {
+  if (inotifyFd_ < 0) {
+    errno = initErrno_;
+    return -1;
+  }
+  if (const int injected = watchFailure.load()) {
+    errno = injected;
+    return -1;
+  }
+  // The kernel's mask only grows (IN_MASK_ADD); fewer kinds are filtered here.
+  const uint32_t mask = InotifyMaskFor(kinds) | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                        IN_EXCL_UNLINK | IN_MASK_ADD;
+  if (folder.size() < PATH_MAX) return inotify_add_watch(inotifyFd_, folder.constData(), mask);
+  // A path too long for the kernel: watch it through a descriptor walked to it.
+  const TFd dir(OpenDirectory(folder, O_PATH));
+  if (!dir.IsOpen()) return -1;
+  const QByteArray link = "/proc/self/fd/" + QByteArray::number(dir.Get());
+  return inotify_add_watch(inotifyFd_, link.constData(), mask);
+}
+
+void TInotifyWatcher::Attach(const QByteArray& folder, Armed& a, int wd) {
+  a.wd = wd;
+  if (!a.shownError.isEmpty()) {
+    // The warning shown for this folder no longer holds.
+    Pending& p = Touch(folder);
+    p.resolved = std::exchange(a.shownError, QString());
+    p.error.clear();
+    p.urgent = true;
+  }
+  auto& folders = folderOfWd_[wd];
+  if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+    folders.push_back(folder);
+  }
 }
 
 void TInotifyWatcher::Detach(const QByteArray& folder, int wd) {
@@ -278,12 +322,27 @@ void TInotifyWatcher::Flush(Clock::time_point now) {
       continue;
     }
     Pending& p = it->second;
+    if (p.gone) {
+      // Build and checkout tools delete a folder and make it again at once:
+      // when it is back, it is watched again and listed anew, not left.
+      const auto armedIt = armed_.find(it->first);
+      if (armedIt != armed_.end() && armedIt->second.wd < 0) {
+        const int wd = AddWatch(it->first, armedIt->second.kinds);
+        if (wd >= 0) {
+          Attach(it->first, armedIt->second, wd);
+          p.gone = false;
+          p.overflow = true;
+          Publish();
+        }
+      }
+    }
     TFolderChanges changes;
     changes.folder = it->first;
     changes.names = std::move(p.names);
     changes.gone = p.gone;
     changes.overflow = p.overflow;
     changes.error = std::move(p.error);
+    changes.resolved = std::move(p.resolved);
     it = pending_.erase(it);
     sink_(std::move(changes));
   }

@@ -31,6 +31,10 @@ struct TWatchRequest {
   // Raised whenever a control newly names this folder: a failure to arm the
   // watch is reported once per generation, not at every retry.
   quint64 generation = 0;
+  // The latest generation only re-arms a watch that died (a refresh, a pane
+  // shown again): a folder that is missing is then no news, its listing
+  // says so.
+  bool quietMissing = false;
 };
 
 // What was collected for one folder.
@@ -40,7 +44,12 @@ struct TFolderChanges {
   bool gone = false;
   bool overflow = false;
   QString error;
+  QString resolved;  // an error reported before that no longer holds
 };
+
+// Tests only: every attempt to arm a watch fails with `error` (0: none), as
+// it does when the system's watch limit is reached.
+void SetWatchFailureForTesting(int error);
 
 class TInotifyWatcher {
  public:
@@ -69,6 +78,7 @@ class TInotifyWatcher {
     TKindBits kinds = 0;
     quint64 generation = 0;  // of the latest request
     quint64 reportedGeneration = 0;
+    QString shownError;  // the failure last reported, until the watch is armed
   };
   // Changes of one folder not yet handed over.
   struct Pending {
@@ -77,6 +87,7 @@ class TInotifyWatcher {
     bool gone = false;
     bool overflow = false;
     QString error;
+    QString resolved;
     bool urgent = false;  // errors go out at once
     Clock::time_point first, last;
   };
@@ -87,6 +98,9 @@ class TInotifyWatcher {
   void HandleEvent(int wd, uint32_t mask, const char* name);
   void FolderGone(int wd, bool removeWatch);
   void Detach(const QByteArray& folder, int wd);
+  // inotify_add_watch for `folder`; -1 with errno set on failure.
+  int AddWatch(const QByteArray& folder, TKindBits kinds) const;
+  void Attach(const QByteArray& folder, Armed& a, int wd);
   void Publish();
   Pending& Touch(const QByteArray& folder);
   int NextTimeoutMs(Clock::time_point now) const;
