@@ -91,8 +91,9 @@ void TestContextMenu::paneAtPoint_data() {
   QTest::newRow("bottom edge is outside") << 4 << "LV11" << 0 << 9999 << "";
   QTest::newRow("bottom row") << 4 << "LV23" << 5 << 5 << "LV23";
   QTest::newRow("1x1 fills the window") << 0 << "LV11" << -1 << -1 << "LV11";
-  // In 2x2 the hidden third column keeps bounds that cover LV22's place.
-  QTest::newRow("2x2: LV22, not the hidden LV13") << 3 << "LV22" << 10 << 10 << "LV22";
+  // In 2x2 the hidden third column keeps bounds that cover part of LV22.
+  QTest::newRow("2x2: LV22, not the hidden LV13") << 3 << "LV22" << 500 << 10 << "LV22";
+  QTest::newRow("2x2: LV12, not the hidden LV13") << 3 << "LV12" << 500 << 10 << "LV12";
   QTest::newRow("2x2: LV22's far corner") << 3 << "LV22" << -2 << -2 << "LV22";
   QTest::newRow("2x2: LV12's far corner") << 3 << "LV12" << -2 << 5 << "LV12";
   QTest::newRow("2x2: LV21") << 3 << "LV21" << 10 << 10 << "LV21";
@@ -105,7 +106,15 @@ void TestContextMenu::paneAtPoint() {
   QFETCH(int, dy);
   QFETCH(QString, expected);
   TMain* m = main_.Get();
+  // One row of three in a taller window; then the layout, a lower first
+  // row (the row splitter dragged up) and a wider window: the third
+  // column's panel, hidden in 2x2, keeps its height and place, over the
+  // second row.
+  ApplyLayout(m, 2);
+  m->SetClientHeight(m->ClientHeight() + 300);
   ApplyLayout(m, layout);
+  if (m->VP02->Visible()) m->VP01->SetHeight(m->VP01->Height() / 2);
+  m->SetClientWidth(m->ClientWidth() + 700);
   TVirtualExplorerListviewEx* L = PaneNamed(m, pane);
   auto* panel = static_cast<TControl*>(L->parentWidget());
   if (dx == 9999) dx = panel->Width();

@@ -13,6 +13,7 @@
 #include "platform/os/Atoms.h"
 #include "platform/shell/view/NewMenu.h"
 #include "platform/shell/view/NewShortcutDialog.h"
+#include "platform/shell/view/SysImages.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Application.h"
 
