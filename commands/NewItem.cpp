@@ -19,10 +19,9 @@ void TMain::NewMenuCreateNewFile(TObject*, const TVirtualShellNewItem*, QByteArr
          : folder.IsDesktop()  ? DesktopDirectoryRaw()
                                : QByteArray();
   if (Path.isEmpty()) {
-    CurrentListView->ShowMessage(
-        tr("Nothing can be created in “%1”: it is not a folder on disk.")
-            .arg(folder.GetNameInFolder()),
-        true);
+    CurrentListView->ShowMessage(tr("Nothing can be created in “%1”: it is not a folder on disk.")
+                                     .arg(folder.GetNameInFolder()),
+                                 true);
     Allow = false;
     return;
   }

@@ -34,9 +34,15 @@ bool TTestAccount::Make() {
   return true;
 }
 
-QString TTestAccount::Home() const { return accountDir->path(); }
-QString TTestAccount::TemplatesFolder() const { return Home() + "/Templates"; }
-QString TTestAccount::DescriptionsFolder() const { return Home() + "/.local/share/templates"; }
+QString TTestAccount::Home() const {
+  return accountDir->path();
+}
+QString TTestAccount::TemplatesFolder() const {
+  return Home() + "/Templates";
+}
+QString TTestAccount::DescriptionsFolder() const {
+  return Home() + "/.local/share/templates";
+}
 
 bool TTestAccount::Rescanned() {
   TTemplateCatalog& c = TTemplateCatalog::Instance();

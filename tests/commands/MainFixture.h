@@ -13,8 +13,8 @@ class TTestAccount {
  public:
   bool Make();
   QString Home() const;
-  QString TemplatesFolder() const;       // ~/Templates, named in user-dirs.dirs
-  QString DescriptionsFolder() const;    // ~/.local/share/templates
+  QString TemplatesFolder() const;     // ~/Templates, named in user-dirs.dirs
+  QString DescriptionsFolder() const;  // ~/.local/share/templates
   // Waits until the template catalog has read the account's folders.
   static bool Rescanned();
 };

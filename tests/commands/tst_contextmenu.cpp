@@ -196,11 +196,21 @@ void TestContextMenu::sortKeyMarks_data() {
   QTest::addColumn<QString>("before");  // the key marked by an earlier opening
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QString>("marked");
-  QTest::newRow("Name") << "Size" << "Name" << "Name";
-  QTest::newRow("Type") << "Name" << "Type" << "Type";
-  QTest::newRow("Date Modified") << "Name" << "Date Modified" << "Date Modified";
-  QTest::newRow("Modified keeps the marks") << "Size" << "Modified" << "Size";
-  QTest::newRow("case counts") << "Type" << "name" << "Type";
+  QTest::newRow("Name") << "Size"
+                        << "Name"
+                        << "Name";
+  QTest::newRow("Type") << "Name"
+                        << "Type"
+                        << "Type";
+  QTest::newRow("Date Modified") << "Name"
+                                 << "Date Modified"
+                                 << "Date Modified";
+  QTest::newRow("Modified keeps the marks") << "Size"
+                                            << "Modified"
+                                            << "Size";
+  QTest::newRow("case counts") << "Type"
+                               << "name"
+                               << "Type";
 }
 
 void TestContextMenu::sortKeyMarks() {
@@ -239,8 +249,8 @@ void TestContextMenu::sortByColumnCaption_data() {
   QTest::newRow("Date Modified") << usual << "Date Modified" << 3;
   QTest::newRow("lower case does not match") << usual << "name" << 1;
   QTest::newRow("a trailing blank does not match") << usual << "Name " << 1;
-  QTest::newRow("the lowest index wins") << QStringList{"Name", "Type", "Size", "Size"} << "Size"
-                                         << 2;
+  QTest::newRow("the lowest index wins")
+      << QStringList{"Name", "Type", "Size", "Size"} << "Size" << 2;
   QTest::newRow("no such column") << usual << "Modified" << 1;
   QTest::newRow("empty caption") << usual << "" << 1;
 }
@@ -266,10 +276,12 @@ void TestContextMenu::typeSwitchesToExtensionSort() {
   QCOMPARE(L->FileSort(), fsFileType);
   m->MISortByTypeClick(nullptr);
   QCOMPARE(L->FileSort(), fsFileExtension);
-  QCOMPARE(L->Header()->Columns()->Items(L->Header()->SortColumn())->Text(), QStringLiteral("Type"));
+  QCOMPARE(L->Header()->Columns()->Items(L->Header()->SortColumn())->Text(),
+           QStringLiteral("Type"));
   QVERIFY(Listed(L));
   QStringList names;
-  for (int r = 0; r < L->Model()->rowCount(); ++r) names << L->Model()->index(r, 0).data().toString();
+  for (int r = 0; r < L->Model()->rowCount(); ++r)
+    names << L->Model()->index(r, 0).data().toString();
   QCOMPARE(names, (QStringList{"sub", "b.aa", "c.mm", "a.zz"}));
   // Another key keeps the extension sort.
   m->MISortByNameClick(nullptr);

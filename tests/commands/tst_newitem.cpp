@@ -30,9 +30,8 @@ bool Write(const QString& path, const QByteArray& bytes) {
 }
 
 QStringList Entries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                    QDir::System,
-                                QDir::Name);
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // The item with the path is the pane's only selected item, and its name is
@@ -98,7 +97,9 @@ class TestNewItem : public QObject {
   std::unique_ptr<QTemporaryDir> target_;
 };
 
-void TestNewItem::initTestCase() { QVERIFY(account_.Make()); }
+void TestNewItem::initTestCase() {
+  QVERIFY(account_.Make());
+}
 
 void TestNewItem::init() {
   for (const QString& f : Entries(account_.TemplatesFolder()))
@@ -131,11 +132,13 @@ void TestNewItem::submenuOrderAndDuplicates() {
   QVERIFY(Write(d + "/.source/letter.odt", "system letter"));
   QVERIFY(Write(d + "/.source/memo.md", "# memo"));
   // The same caption as the user's own template: the user's stays.
-  QVERIFY(Write(d + "/letter.desktop",
-                "[Desktop Entry]\nName=Letter\nType=Link\nURL=.source/letter.odt\nIcon=x-office-document\n"));
+  QVERIFY(Write(
+      d + "/letter.desktop",
+      "[Desktop Entry]\nName=Letter\nType=Link\nURL=.source/letter.odt\nIcon=x-office-document\n"));
   QVERIFY(Write(d + "/memo.desktop",
                 "[Desktop Entry]\nName=Memo...\nType=Link\nURL=.source/memo.md\n"));
-  QVERIFY(Write(d + "/web.desktop", "[Desktop Entry]\nName=Web Link\nType=Link\nURL=https://a.b/\n"));
+  QVERIFY(
+      Write(d + "/web.desktop", "[Desktop Entry]\nName=Web Link\nType=Link\nURL=https://a.b/\n"));
   QVERIFY(TTestAccount::Rescanned());
   TMain* m = main_.Get();
   QVERIFY(OpenMenuOver(m, m->LV11));
@@ -230,22 +233,24 @@ void TestNewItem::textDocumentAndTemplateCopy_data() {
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QString>("created");
   QTest::addColumn<QByteArray>("bytes");
-  QTest::newRow("the empty text document") << "Text Document" << "New Text Document.txt"
-                                           << QByteArray();
+  QTest::newRow("the empty text document") << "Text Document"
+                                           << "New Text Document.txt" << QByteArray();
   QTest::newRow("a copy of a template")
-      << "Budget" << "New Budget.ods" << QByteArray("PK\x03\x04 binary \0 bytes", 20);
+      << "Budget"
+      << "New Budget.ods" << QByteArray("PK\x03\x04 binary \0 bytes", 20);
 }
 
 void TestNewItem::textDocumentAndTemplateCopy() {
   QFETCH(QString, caption);
   QFETCH(QString, created);
   QFETCH(QByteArray, bytes);
-  QVERIFY(Write(account_.TemplatesFolder() + "/Budget.ods", QByteArray("PK\x03\x04 binary \0 bytes", 20)));
+  QVERIFY(Write(account_.TemplatesFolder() + "/Budget.ods",
+                QByteArray("PK\x03\x04 binary \0 bytes", 20)));
   QVERIFY(TTestAccount::Rescanned());
   // Taken already: the new one gets the next number.
   QVERIFY(Write(target_->path() + u'/' + created, "old"));
-  const QString expected = target_->path() + u'/' +
-                           created.section(u'.', 0, 0) + " (2)." + created.section(u'.', 1);
+  const QString expected =
+      target_->path() + u'/' + created.section(u'.', 0, 0) + " (2)." + created.section(u'.', 1);
   TMain* m = main_.Get();
   TVirtualExplorerListviewEx* L = m->LV21;
   QVERIFY(ShowFolder(L, target_->path()));
@@ -353,14 +358,20 @@ void TestNewItem::nothingIsCreated_data() {
   QTest::addColumn<QString>("where");
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QString>("message");
-  QTest::newRow("Computer") << "computer" << "Folder"
+  QTest::newRow("Computer") << "computer"
+                            << "Folder"
                             << "Nothing can be created in “Computer”: it is not a folder on disk.";
-  QTest::newRow("a read-only file system") << "read-only" << "Folder" << "is on a read-only file system";
-  QTest::newRow("a folder the user may not write") << "/sys" << "Text Document"
+  QTest::newRow("a read-only file system") << "read-only"
+                                           << "Folder"
+                                           << "is on a read-only file system";
+  QTest::newRow("a folder the user may not write") << "/sys"
+                                                   << "Text Document"
                                                    << "You may not create items in “/sys”";
-  QTest::newRow("a full disk") << "full" << "Budget" << "There is not enough free space in";
-  QTest::newRow("a name the file system refuses") << "long" << QString(251, u'L')
-                                                  << "is too long for the file system";
+  QTest::newRow("a full disk") << "full"
+                               << "Budget"
+                               << "There is not enough free space in";
+  QTest::newRow("a name the file system refuses")
+      << "long" << QString(251, u'L') << "is too long for the file system";
 }
 
 void TestNewItem::nothingIsCreated() {

@@ -22,9 +22,8 @@ bool Write(const QString& path, const QByteArray& bytes) {
 }
 
 QStringList Entries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                    QDir::System,
-                                QDir::Name);
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 const std::atomic<bool> kGoOn{false};
@@ -93,8 +92,8 @@ void TestNewMenu::scanTemplates() {
                 "[Desktop Entry]\nName=Gone\nURL=.source/t.sh\nHidden=true\n"));
   QVERIFY(Write(desc + "/dir.desktop", "[Desktop Entry]\nName=Dir\nURL=.source\n"));
   QVERIFY(Write(desc + "/other.desktop", "[Other Group]\nName=Other\nURL=.source/t.sh\n"));
-  const QList<TTemplateInfo> t = ScanTemplates(
-      {QFile::encodeName(user), {QFile::encodeName(desc), "/nonexistent"}}, kGoOn);
+  const QList<TTemplateInfo> t =
+      ScanTemplates({QFile::encodeName(user), {QFile::encodeName(desc), "/nonexistent"}}, kGoOn);
   QStringList captions;
   for (const auto& i : t) captions << i.caption + i.extension;
   QCOMPARE(captions, (QStringList{"Makefile", "report9.odt", "report10.odt", "Shell Script.sh",
@@ -134,9 +133,12 @@ void TestNewMenu::numberedNames_data() {
   QTest::addColumn<int>("n");
   QTest::addColumn<QString>("extension");
   QTest::addColumn<QString>("name");
-  QTest::newRow("first") << 1 << "" << "New Folder";
-  QTest::newRow("second") << 2 << "" << "New Folder (2)";
-  QTest::newRow("number before the extension") << 3 << ".txt" << "New Folder (3).txt";
+  QTest::newRow("first") << 1 << ""
+                         << "New Folder";
+  QTest::newRow("second") << 2 << ""
+                          << "New Folder (2)";
+  QTest::newRow("number before the extension") << 3 << ".txt"
+                                               << "New Folder (3).txt";
 }
 
 void TestNewMenu::numberedNames() {
@@ -176,12 +178,19 @@ void TestNewMenu::createItems() {
     QCOMPARE(QFile::decodeName(result.path), expected);
     QFileInfo info(expected);
     switch (r.op) {
-      case TNewItemOp::Folder: QVERIFY(info.isDir()); break;
-      case TNewItemOp::EmptyFile: QCOMPARE(info.size(), 0); break;
-      case TNewItemOp::CopyOfFile: QCOMPARE(info.size(), 300 * 1024); break;
-      case TNewItemOp::Data: QCOMPARE(info.size(), 10); break;
-      case TNewItemOp::SymbolicLink:
-      {
+      case TNewItemOp::Folder:
+        QVERIFY(info.isDir());
+        break;
+      case TNewItemOp::EmptyFile:
+        QCOMPARE(info.size(), 0);
+        break;
+      case TNewItemOp::CopyOfFile:
+        QCOMPARE(info.size(), 300 * 1024);
+        break;
+      case TNewItemOp::Data:
+        QCOMPARE(info.size(), 10);
+        break;
+      case TNewItemOp::SymbolicLink: {
         char buf[256] = {};
         QVERIFY(::readlink(result.path.constData(), buf, sizeof buf - 1) > 0);
         QCOMPARE(QByteArray(buf), r.target);
@@ -236,13 +245,20 @@ void TestNewMenu::contentFallbacks() {
 void TestNewMenu::failuresLeaveNothing_data() {
   QTest::addColumn<QString>("what");
   QTest::addColumn<QString>("message");
-  QTest::newRow("a full disk") << "full" << "There is not enough free space in";
-  QTest::newRow("a missing folder") << "missing" << "does not exist";
-  QTest::newRow("a file as folder") << "file" << "does not exist";
-  QTest::newRow("a slash in the name") << "slash" << "cannot contain “/”";
-  QTest::newRow("a name too long") << "long" << "is too long";
-  QTest::newRow("a missing template") << "template" << "could not be read";
-  QTest::newRow("a link without target") << "link" << "needs a target";
+  QTest::newRow("a full disk") << "full"
+                               << "There is not enough free space in";
+  QTest::newRow("a missing folder") << "missing"
+                                    << "does not exist";
+  QTest::newRow("a file as folder") << "file"
+                                    << "does not exist";
+  QTest::newRow("a slash in the name") << "slash"
+                                       << "cannot contain “/”";
+  QTest::newRow("a name too long") << "long"
+                                   << "is too long";
+  QTest::newRow("a missing template") << "template"
+                                      << "could not be read";
+  QTest::newRow("a link without target") << "link"
+                                         << "needs a target";
 }
 
 void TestNewMenu::failuresLeaveNothing() {
@@ -251,10 +267,12 @@ void TestNewMenu::failuresLeaveNothing() {
   QTemporaryDir dir;
   QVERIFY(Write(dir.path() + "/file", "x"));
   TNewItemRequest r;
-  r.op = what == "link" ? TNewItemOp::SymbolicLink
+  r.op = what == "link"       ? TNewItemOp::SymbolicLink
          : what == "template" ? TNewItemOp::CopyOfFile
                               : TNewItemOp::Data;
-  r.folder = QFile::encodeName(dir.path() + (what == "missing" ? "/gone" : what == "file" ? "/file" : ""));
+  r.folder = QFile::encodeName(dir.path() + (what == "missing" ? "/gone"
+                                             : what == "file"  ? "/file"
+                                                               : ""));
   r.baseName = what == "slash" ? "a/b" : what == "long" ? QString(300, u'n') : "New Note";
   r.data = "bytes";
   r.source = "/nonexistent/template";

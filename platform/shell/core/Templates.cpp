@@ -117,13 +117,19 @@ std::optional<TTemplateInfo> DescriptionTemplate(const QByteArray& dir, const QB
     if (eq <= 0) continue;
     const QByteArray key = line.left(eq).trimmed();
     const QByteArrayView value = QByteArrayView(line).sliced(eq + 1).trimmed();
-    if (key == "Name") name = Unescape(value);
-    else if (key == "URL") url = Unescape(value);
-    else if (key == "Icon") icon = Unescape(value);
-    else if (key == "Type") type = Unescape(value);
-    else if (key == "Hidden" || key == "NoDisplay") hidden = hidden || value == "true";
+    if (key == "Name")
+      name = Unescape(value);
+    else if (key == "URL")
+      url = Unescape(value);
+    else if (key == "Icon")
+      icon = Unescape(value);
+    else if (key == "Type")
+      type = Unescape(value);
+    else if (key == "Hidden" || key == "NoDisplay")
+      hidden = hidden || value == "true";
   }
-  if (hidden || name.isEmpty() || url.isEmpty() || (!type.isEmpty() && type != QLatin1String("Link")))
+  if (hidden || name.isEmpty() || url.isEmpty() ||
+      (!type.isEmpty() && type != QLatin1String("Link")))
     return std::nullopt;
   QByteArray source;
   if (url.startsWith(QLatin1String("file:"))) {

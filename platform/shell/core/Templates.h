@@ -15,17 +15,17 @@ class JobChannel;
 struct TTemplateInfo {
   enum Kind { Empty, CopyOfFile };
   Kind kind = Empty;
-  QString caption;     // "Text Document"; also the base of the new item's name
-  QString extension;   // ".txt", "" for none: the new item's name ends with it
-  QByteArray source;   // CopyOfFile: the template file (raw path)
-  QString iconName;    // a themed icon name; "" for the file type's icon
+  QString caption;       // "Text Document"; also the base of the new item's name
+  QString extension;     // ".txt", "" for none: the new item's name ends with it
+  QByteArray source;     // CopyOfFile: the template file (raw path)
+  QString iconName;      // a themed icon name; "" for the file type's icon
   quint32 fileType = 0;  // FileTypes number of the created file's name
 };
 
 // Where templates come from, in order of precedence.
 struct TTemplateSources {
-  QByteArray userFolder;               // "" when the user has none
-  QList<QByteArray> descriptionDirs;   // data-home/templates first, then the data dirs'
+  QByteArray userFolder;              // "" when the user has none
+  QList<QByteArray> descriptionDirs;  // data-home/templates first, then the data dirs'
 };
 
 // From the environment and user-dirs.dirs: XDG_TEMPLATES_DIR (else ~/Templates;

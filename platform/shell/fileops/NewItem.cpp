@@ -19,18 +19,34 @@ namespace {
 constexpr int kMostNumbers = 9999;
 constexpr size_t kChunk = 256 * 1024;
 
-QString Tr(const char* text) { return QCoreApplication::translate("NewItem", text); }
+QString Tr(const char* text) {
+  return QCoreApplication::translate("NewItem", text);
+}
 
-int SysMkdir(const char* p, unsigned m) { return ::mkdir(p, mode_t(m)); }
-int SysOpen(const char* p, int f, unsigned m) { return ::open(p, f, mode_t(m)); }
-long SysWrite(int fd, const void* d, unsigned long n) { return long(::write(fd, d, n)); }
-int SysClose(int fd) { return ::close(fd); }
+int SysMkdir(const char* p, unsigned m) {
+  return ::mkdir(p, mode_t(m));
+}
+int SysOpen(const char* p, int f, unsigned m) {
+  return ::open(p, f, mode_t(m));
+}
+long SysWrite(int fd, const void* d, unsigned long n) {
+  return long(::write(fd, d, n));
+}
+int SysClose(int fd) {
+  return ::close(fd);
+}
 int SysRenameNoReplace(const char* a, const char* b) {
   return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE);
 }
-int SysLink(const char* a, const char* b) { return ::link(a, b); }
-int SysSymlink(const char* t, const char* p) { return ::symlink(t, p); }
-int SysUnlink(const char* p) { return ::unlink(p); }
+int SysLink(const char* a, const char* b) {
+  return ::link(a, b);
+}
+int SysSymlink(const char* t, const char* p) {
+  return ::symlink(t, p);
+}
+int SysUnlink(const char* p) {
+  return ::unlink(p);
+}
 
 // Why creating `name` in `folder` failed, in the user's words.
 QString Describe(int err, const QString& folder, const QString& name) {
@@ -146,9 +162,11 @@ class Creation {
         });
       case TNewItemOp::SymbolicLink:
         if (r_.target.isEmpty()) return Failed(Tr("A link needs a target."));
-        return Exclusive([this](const char* p) { return calls_.symlink(r_.target.constData(), p); });
+        return Exclusive(
+            [this](const char* p) { return calls_.symlink(r_.target.constData(), p); });
       case TNewItemOp::CopyOfFile:
-      case TNewItemOp::Data: return WithContent();
+      case TNewItemOp::Data:
+        return WithContent();
     }
     return Failed(Describe(EINVAL, folderText_, first));
   }
@@ -199,10 +217,12 @@ class Creation {
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      temp = JoinPath(r_.folder, ".hexapane-new-" +
-                                     QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
-                                     ".part");
-      fd = calls_.open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      temp =
+          JoinPath(r_.folder, ".hexapane-new-" +
+                                  QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+                                  ".part");
+      fd =
+          calls_.open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
       if (fd < 0 && errno != EEXIST) return Failed(Describe(errno, folderText_, NameFor(1)));
     }
     if (fd < 0) return Failed(Describe(EEXIST, folderText_, NameFor(1)));
@@ -272,7 +292,7 @@ class Creation {
 }  // namespace
 
 const TNewItemCalls& TNewItemCalls::System() {
-  static const TNewItemCalls calls{SysMkdir, SysOpen,    SysWrite,    SysClose,
+  static const TNewItemCalls calls{SysMkdir,           SysOpen, SysWrite,   SysClose,
                                    SysRenameNoReplace, SysLink, SysSymlink, SysUnlink};
   return calls;
 }
@@ -288,10 +308,10 @@ TNewItemResult CreateNewItem(const TNewItemRequest& request, const std::atomic<b
 
 void StartNewItemJob(TNewItemRequest request, CancelFlag cancelled,
                      std::function<void(TNewItemResult)> post) {
-  StartWorker([request = std::move(request), cancelled = std::move(cancelled),
-               post = std::move(post)] {
-    TNewItemResult result = CreateNewItem(request, *cancelled);
-    if (cancelled->load() || result.cancelled) return;
-    post(std::move(result));
-  });
+  StartWorker(
+      [request = std::move(request), cancelled = std::move(cancelled), post = std::move(post)] {
+        TNewItemResult result = CreateNewItem(request, *cancelled);
+        if (cancelled->load() || result.cancelled) return;
+        post(std::move(result));
+      });
 }

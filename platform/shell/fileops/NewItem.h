@@ -34,18 +34,18 @@ struct TNewItemCalls {
 
 struct TNewItemRequest {
   TNewItemOp op = TNewItemOp::Folder;
-  QByteArray folder;   // where (raw path)
-  QString baseName;    // "New Folder"; numbers are added to it
-  QString extension;   // ".txt"; stays at the end of the name
-  QByteArray source;   // CopyOfFile: the template file
-  QByteArray data;     // Data: the bytes
-  QByteArray target;   // SymbolicLink: what the link points to
+  QByteArray folder;                           // where (raw path)
+  QString baseName;                            // "New Folder"; numbers are added to it
+  QString extension;                           // ".txt"; stays at the end of the name
+  QByteArray source;                           // CopyOfFile: the template file
+  QByteArray data;                             // Data: the bytes
+  QByteArray target;                           // SymbolicLink: what the link points to
   std::shared_ptr<const TNewItemCalls> calls;  // null: the system's
 };
 
 struct TNewItemResult {
-  QByteArray path;     // the created item (raw), when it succeeded
-  QString error;       // why nothing was created, for the user
+  QByteArray path;  // the created item (raw), when it succeeded
+  QString error;    // why nothing was created, for the user
   bool cancelled = false;
   bool Ok() const { return error.isEmpty() && !cancelled; }
 };

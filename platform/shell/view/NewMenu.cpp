@@ -8,8 +8,7 @@
 
 // ---- entries
 
-TVirtualShellNewMenuItem::TVirtualShellNewMenuItem(TVirtualShellNewMenu* owner)
-    : TMenuItem(owner) {
+TVirtualShellNewMenuItem::TVirtualShellNewMenuItem(TVirtualShellNewMenu* owner) : TMenuItem(owner) {
   if (owner) owner->entries_.emplace_back(this);
   OnClick = [this](TObject*) {
     if (newMenu_) newMenu_->Execute(this);
@@ -67,8 +66,12 @@ void TVirtualShellNewMenu::Execute(TVirtualShellNewMenuItem* entry) {
   request.baseName = name.isEmpty() ? QStringLiteral("New ") + item->Caption() : name;
   if (name.isEmpty()) request.extension = item->Extension();
   switch (item->NewShellKind()) {
-    case nmk_Folder: request.op = TNewItemOp::Folder; break;
-    case nmk_Null: request.op = TNewItemOp::EmptyFile; break;
+    case nmk_Folder:
+      request.op = TNewItemOp::Folder;
+      break;
+    case nmk_Null:
+      request.op = TNewItemOp::EmptyFile;
+      break;
     case nmk_FileName:
       request.op = TNewItemOp::CopyOfFile;
       request.source = item->FileName();
@@ -77,7 +80,9 @@ void TVirtualShellNewMenu::Execute(TVirtualShellNewMenuItem* entry) {
       request.op = TNewItemOp::Data;
       request.data = item->Data();
       break;
-    case nmk_Shortcut: AskForShortcut(path, item); return;
+    case nmk_Shortcut:
+      AskForShortcut(path, item);
+      return;
     case nmk_Command:
     case nmk_Unknown:
       Ended(tr("“%1” cannot be created here.").arg(item->Caption()));

@@ -49,8 +49,8 @@ class TVirtualShellNewMenu : public TPopupMenu {
   Q_OBJECT
  public:
   using TOnCreateNewFile =
-      std::function<void(TObject* Sender, const TVirtualShellNewItem* NewMenuItem,
-                         QByteArray& Path, QByteArray& FileName, bool& Allow)>;
+      std::function<void(TObject* Sender, const TVirtualShellNewItem* NewMenuItem, QByteArray& Path,
+                         QByteArray& FileName, bool& Allow)>;
   using TOnAfterFileCreate = std::function<void(
       TObject* Sender, const TVirtualShellNewItem* NewMenuItem, const QString& FileName)>;
   using TOnCreateEnded = std::function<void(

@@ -5,7 +5,9 @@
 #include "platform/shell/core/Templates.h"
 #include "platform/shell/view/SysImages.h"
 
-TVirtualShellNewItemList::~TVirtualShellNewItemList() { Clear(); }
+TVirtualShellNewItemList::~TVirtualShellNewItemList() {
+  Clear();
+}
 
 void TVirtualShellNewItemList::Release(TVirtualShellNewItem* item) const {
   // A template with an entry is the entry's; the list never destroys it

@@ -20,14 +20,15 @@ enum TNewShellKind {
   nmk_Command,   // runs a command (no Linux template has one)
   nmk_Data,      // a file holding the template's bytes
   nmk_Folder,
-  nmk_Shortcut   // a symbolic link, from a small dialog
+  nmk_Shortcut  // a symbolic link, from a small dialog
 };
 
 class TVirtualShellNewItem : public QObject {
   Q_OBJECT
  public:
   TVirtualShellNewItem() = default;
-  TVirtualShellNewItem(TNewShellKind kind, const QString& caption) : kind_(kind), caption_(caption) {}
+  TVirtualShellNewItem(TNewShellKind kind, const QString& caption)
+      : kind_(kind), caption_(caption) {}
 
   TNewShellKind NewShellKind() const { return kind_; }
   void SetNewShellKind(TNewShellKind k) { kind_ = k; }

@@ -25,7 +25,10 @@ TNewShortcutDialog::TNewShortcutDialog(QWidget* parent, const QString& folder)
   auto* row = new QHBoxLayout;
   row->addWidget(target_, 1);
   row->addWidget(browse);
-  form->addRow(tr("&Target:"), row);
+  // A label of its own: a row holding a layout gives its label no buddy.
+  auto* targetLabel = new QLabel(tr("&Target:"), this);
+  targetLabel->setBuddy(target_);
+  form->addRow(targetLabel, row);
 
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("Name"));
@@ -48,8 +51,12 @@ TNewShortcutDialog::TNewShortcutDialog(QWidget* parent, const QString& folder)
   resize(480, sizeHint().height());
 }
 
-QString TNewShortcutDialog::Target() const { return target_->text(); }
-QString TNewShortcutDialog::LinkName() const { return name_->text().trimmed(); }
+QString TNewShortcutDialog::Target() const {
+  return target_->text();
+}
+QString TNewShortcutDialog::LinkName() const {
+  return name_->text().trimmed();
+}
 
 void TNewShortcutDialog::SetTarget(const QString& target) {
   target_->setText(target);
