@@ -1,10 +1,30 @@
-// The context menu: the pane it acts on and the marks of its radio groups.
+// The context menu: the pane it acts on, the "New" submenu and the marks of
+// its radio groups.
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
+#include "platform/shell/view/NewMenu.h"
+#include "platform/shell/view/SysImages.h"
+#include "platform/vcl/Exceptions.h"
+
+namespace {
+
+// A hidden panel keeps the bounds it had when it was shown, and they can
+// cover a pane that is on screen now: only shown panels count.
+bool OnScreen(const TControl* panel) {
+  for (const QWidget* w = panel; w; w = w->parentWidget()) {
+    const auto* c = qobject_cast<const TControl*>(w);
+    if (!c) break;
+    if (!c->Visible()) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 TVirtualExplorerListviewEx* TMain::PaneAtPoint(int X, int Y) {
   for (size_t i = 0; i < ListViews.size(); ++i) {
     auto* panel = static_cast<TControl*>(ListViews[i]->parentWidget());
+    if (!OnScreen(panel)) continue;
     auto* row = panel->parentWidget();
     // The panel's rectangle in screen coordinates; right and bottom edges are outside.
     const QPoint origin = row->mapToGlobal(QPoint(0, 0));
@@ -18,7 +38,56 @@ TVirtualExplorerListviewEx* TMain::PaneAtPoint(int X, int Y) {
 void TMain::PopupMenuPopup(TObject*) {
   const QPoint p = PopupMenu->PopupPoint();
   CurrentListView = PaneAtPoint(p.x(), p.y());
-  if (!CurrentListView) return;
+  // No pane under the point: the menu's commands would have nothing to act
+  // on, so it does not open (a silent abort).
+  if (!CurrentListView) throw EAbort();
+
+  // The "New" submenu, built afresh: entries first (each takes its template
+  // with it), then the component, then the list.
+  for (int i = MINew->Count() - 1; i >= 0; --i) MINew->Delete(i);
+  delete NewMenu;
+  NewMenu = new TVirtualShellNewMenu(this);
+  NewMenu->OnCreateNewFile = [this](TObject* Sender, const TVirtualShellNewItem* NewMenuItem,
+                                    QByteArray& Path, QByteArray& FileName, bool& Allow) {
+    NewMenuCreateNewFile(Sender, NewMenuItem, Path, FileName, Allow);
+  };
+  NewMenu->OnAfterFileCreate = [this](TObject* Sender, const TVirtualShellNewItem* NewMenuItem,
+                                      const QString& FileName) {
+    NewMenuAfterFileCreate(Sender, NewMenuItem, FileName);
+  };
+  NewMenu->OnCreateEnded = [this](TObject* Sender, const TVirtualShellNewItem* NewMenuItem,
+                                  const QString& Message) {
+    NewMenuCreateEnded(Sender, NewMenuItem, Message);
+  };
+  delete NewItemList;
+  NewItemList = new TVirtualShellNewItemList;
+  NewItemList->SetOwnsObjects(false);
+  NewItemList->BuildList();
+  NewItemList->StripDuplicates();
+
+  auto fixedEntry = [this](TNewShellKind kind, const QString& caption, int imageIndex) {
+    auto* entry = new TVirtualShellNewMenuItem(NewMenu);
+    entry->SetNewMenu(NewMenu);
+    entry->SetNewMenuItem(new TVirtualShellNewItem(kind, caption));
+    entry->SetImageIndex(imageIndex);
+    entry->SetCaption(caption);
+    MINew->Add(entry);
+  };
+  fixedEntry(nmk_Folder, QStringLiteral("Folder"), DefaultSystemImageIndex(diNormalFolder));
+  fixedEntry(nmk_Shortcut, QStringLiteral("Shortcut"), DefaultSystemImageIndex(diLink));
+  auto* line = new TMenuItem(PopupMenu);
+  line->SetCaption(QStringLiteral("-"));
+  MINew->Add(line);
+  for (int i = 0; i < NewItemList->Count(); ++i) {
+    TVirtualShellNewItem* item = NewItemList->Items(i);
+    auto* entry = new TVirtualShellNewMenuItem(NewMenu);
+    entry->SetNewMenu(NewMenu);
+    entry->SetNewMenuItem(item);
+    entry->SetImageIndex(item->ImageIndex());
+    entry->SetCaption(item->Caption());
+    MINew->Add(entry);
+  }
+
   TVirtualExplorerListviewEx* L = CurrentListView;
   TMenuItem* const styles[] = {MILargeIcons, MISmallIcons, MIList, MIDetails, MIThumbnails};
   const int style = L->ViewStyle();

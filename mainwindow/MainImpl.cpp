@@ -4,7 +4,9 @@
 #include <array>
 
 #include "mainwindow/Registry.h"
+#include "platform/shell/core/Templates.h"
 #include "platform/shell/watch/ChangeNotifier.h"
+#include "platform/shell/view/NewMenu.h"
 #include "platform/shell/view/SysImages.h"
 #include "platform/vcl/Application.h"
 
@@ -21,7 +23,15 @@ TMain::TMain(QWidget* Owner) : TForm(Owner), startChannel_(MakeChannel(this)) {
   Layout = 4;
 }
 
-TMain::~TMain() { startChannel_->Close(); }
+TMain::~TMain() {
+  startChannel_->Close();
+  // The menu component first: it takes its entries, and with them their
+  // templates, out of the "New" submenu; the list refers to none of them.
+  delete NewMenu;
+  NewMenu = nullptr;
+  delete NewItemList;
+  NewItemList = nullptr;
+}
 
 void TMain::FormCreate(TObject* /*Sender*/) {
   // The panes in reading order: row 1, then row 2.
@@ -34,6 +44,8 @@ void TMain::FormCreate(TObject* /*Sender*/) {
     ListViewOfButton[ups[i]] = lists[i];
   }
   PopupMenu->SetImages(SmallSysImages());
+  // The first look for "New" templates, so that the first menu has them.
+  TTemplateCatalog::Instance();
   // 90% of the work area, truncated; centred from the screen's top-left
   // corner, without the work area's own offset.
   Main->SetWidth(int(Screen->WorkAreaWidth() * 0.9));

@@ -18,6 +18,7 @@
 
 class TVirtualShellNewMenu;
 class TVirtualShellNewItemList;
+class TVirtualShellNewItem;
 class TIniFile;
 
 class TMain : public TForm {
@@ -85,6 +86,14 @@ class TMain : public TForm {
   void ResortListView(TVirtualExplorerListviewEx* L);
   void SortByColumnCaption(TVirtualExplorerListviewEx* L, QString Caption);
   void EditTimerTimer(TObject* Sender);
+  void NewMenuCreateNewFile(TObject* Sender, const TVirtualShellNewItem* NewMenuItem,
+                            QByteArray& Path, QByteArray& FileName, bool& Allow);
+  void NewMenuAfterFileCreate(TObject* Sender, const TVirtualShellNewItem* NewMenuItem,
+                              const QString& FileName);
+  void NewMenuCreateEnded(TObject* Sender, const TVirtualShellNewItem* NewMenuItem,
+                          const QString& Message);
+  void ClearPopupMenus();
+  void RestorePopupMenus();
   void PrevFolderClick(TObject* Sender);
   void ListviewRootChanging(TObject* Sender, TRootFolder NewValue,
                             const TNamespace& CurrentNamespace, const TNamespace* Namespace,
@@ -107,6 +116,9 @@ class TMain : public TForm {
   int GetLayout() const { return Layout; }
   TVirtualExplorerListviewEx* GetCurrentListView() const { return CurrentListView; }
   int RefreshTicks() const { return refreshTicks_; }
+  TVirtualShellNewMenu* GetNewMenu() const { return NewMenu; }
+  TVirtualShellNewItemList* GetNewItemList() const { return NewItemList; }
+  uint16_t GetNewItemAtom() const { return NewItemAtom; }
 
  private:
   void CreateComponents();

@@ -43,6 +43,13 @@ QByteArray ReadUserDirsValue(const QByteArray& home, const QByteArray& configHom
 
 }  // namespace
 
+QByteArray UserDirectoryRaw(QByteArrayView key) {
+  const QByteArray home = HomeDirectoryRaw();
+  QByteArray configHome = CleanPath(qgetenv("XDG_CONFIG_HOME"));
+  if (configHome.isEmpty()) configHome = JoinPath(home, ".config");
+  return ReadUserDirsValue(home, configHome, key);
+}
+
 QByteArray HomeDirectoryRaw() {
   QByteArray home = qgetenv("HOME");
   if (home.isEmpty()) {

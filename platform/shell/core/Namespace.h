@@ -78,6 +78,9 @@ inline size_t qHash(const TNamespace& n, size_t seed = 0) {
 // or not it exists; the raw form keeps bytes that are not UTF-8.
 QString DesktopDirectory();
 QByteArray DesktopDirectoryRaw();
+// A folder named in the user's user-dirs.dirs ("XDG_TEMPLATES_DIR" ...),
+// "" when the file does not name it. Reads the file: not on the GUI thread.
+QByteArray UserDirectoryRaw(QByteArrayView key);
 // The user's home directory ($HOME, else the password database).
 QByteArray HomeDirectoryRaw();
 // True when the path names an existing directory.

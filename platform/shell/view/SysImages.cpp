@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include "platform/shell/core/FileTypeCache.h"
+#include "platform/shell/core/IconProvider.h"
+
 namespace {
 
 struct SysImages {
@@ -42,4 +45,14 @@ int DefaultSystemImageIndex(TDefaultFolderIcon icon) {
     case diUnknownFile: return SystemImageIndexOf(QStringLiteral("text-x-generic"));
   }
   return -1;
+}
+
+int SystemImageIndexOfType(quint32 fileType) {
+  SysImages& s = Images();
+  const QString key = QStringLiteral("type:") + FileTypes::Instance().Info(fileType).mimeName;
+  auto it = s.byName.find(key);
+  if (it != s.byName.end()) return *it;
+  const int index = s.list.Add(FileTypeIcon(fileType));
+  s.byName.insert(key, index);
+  return index;
 }

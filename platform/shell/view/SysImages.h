@@ -13,3 +13,5 @@ TImageList* SmallSysImages();
 int DefaultSystemImageIndex(TDefaultFolderIcon icon);
 // The index of a themed icon by name, added to the list on first use.
 int SystemImageIndexOf(const QString& iconName);
+// The index of a file type's icon (a FileTypes number), added on first use.
+int SystemImageIndexOfType(quint32 fileType);

@@ -1,0 +1,94 @@
+#pragma once
+// The "New" menu component: the source of the two creation events and the
+// owner of the submenu's entries. Its own popup is never shown; the entries
+// sit in another menu's submenu. Choosing an entry:
+//  1. raises OnCreateNewFile (Path and FileName empty, Allow true); the
+//     handler names the folder in Path and may refuse;
+//  2. creates the item in that folder on a worker: "New " and the caption
+//     (and the template's extension), made unique; "Shortcut" asks for a
+//     link target and a name first, in a small dialog;
+//  3. raises OnAfterFileCreate with the full path of the created item, or
+//     OnCreateEnded when nothing was created for the window to wait for (an
+//     error, said in the message; the dialog cancelled; a link made, which
+//     keeps the name the user gave it).
+// Destroying the component destroys its entries, wherever they are, and
+// with them their templates; a creation still running is abandoned.
+#include <QByteArray>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/shell/fileops/NewItem.h"
+#include "platform/shell/view/NewMenuItems.h"
+#include "platform/vcl/Menus.h"
+
+class QAction;
+class TVirtualShellNewMenu;
+
+// A submenu entry for one template; it owns the template.
+class TVirtualShellNewMenuItem : public TMenuItem {
+  Q_OBJECT
+ public:
+  // Owned by `owner`: destroyed with it unless destroyed before.
+  explicit TVirtualShellNewMenuItem(TVirtualShellNewMenu* owner);
+  ~TVirtualShellNewMenuItem() override;
+
+  TVirtualShellNewMenu* NewMenu() const { return newMenu_; }
+  void SetNewMenu(TVirtualShellNewMenu* menu) { newMenu_ = menu; }
+  TVirtualShellNewItem* NewMenuItem() const { return item_.get(); }
+  // Takes the template over and makes this its entry.
+  void SetNewMenuItem(TVirtualShellNewItem* item);
+
+ private:
+  QPointer<TVirtualShellNewMenu> newMenu_;
+  std::unique_ptr<TVirtualShellNewItem> item_;
+};
+
+class TVirtualShellNewMenu : public TPopupMenu {
+  Q_OBJECT
+ public:
+  using TOnCreateNewFile =
+      std::function<void(TObject* Sender, const TVirtualShellNewItem* NewMenuItem, QByteArray& Path,
+                         QByteArray& FileName, bool& Allow)>;
+  using TOnAfterFileCreate = std::function<void(
+      TObject* Sender, const TVirtualShellNewItem* NewMenuItem, const QString& FileName)>;
+  using TOnCreateEnded = std::function<void(
+      TObject* Sender, const TVirtualShellNewItem* NewMenuItem, const QString& Message)>;
+
+  explicit TVirtualShellNewMenu(QObject* owner);
+  ~TVirtualShellNewMenu() override;
+
+  // Never assigned by the window: entries carry no action.
+  QAction* DefaultAction() const { return nullptr; }
+  // Names are made unique, so nothing is ever overwritten and nothing asked.
+  bool WarnOnOverwrite() const { return warnOnOverwrite_; }
+  void SetWarnOnOverwrite(bool v) { warnOnOverwrite_ = v; }
+
+  // What choosing `entry` does (steps 1 to 3 above).
+  void Execute(TVirtualShellNewMenuItem* entry);
+  // A creation is running (or the shortcut dialog is open).
+  bool Busy() const { return busy_; }
+  // Tests make the creation fail as a full disk would.
+  void SetFileSystemCalls(std::shared_ptr<const TNewItemCalls> calls) { calls_ = std::move(calls); }
+
+  TOnCreateNewFile OnCreateNewFile;
+  TOnAfterFileCreate OnAfterFileCreate;
+  TOnCreateEnded OnCreateEnded;
+
+ private:
+  friend class TVirtualShellNewMenuItem;
+  void Start(TNewItemRequest request, const TVirtualShellNewItem* item);
+  void AskForShortcut(const QByteArray& folder, const TVirtualShellNewItem* item);
+  void Created(TNewItemResult result);
+  void Ended(const QString& message);
+
+  bool warnOnOverwrite_ = false;
+  bool busy_ = false;
+  std::vector<QPointer<TVirtualShellNewMenuItem>> entries_;
+  QPointer<const TVirtualShellNewItem> running_;  // the template being created
+  bool runningIsLink_ = false;
+  std::shared_ptr<JobChannel> channel_;
+  CancelFlag cancel_;
+  std::shared_ptr<const TNewItemCalls> calls_;
+};
