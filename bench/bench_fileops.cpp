@@ -1,8 +1,12 @@
 // Copy throughput of the file-operation queue against `cp -a` on the same
 // trees in one run: one 512 MB file, and 10,000 small files in 100 folders;
 // then 10,000 files moved within the disk. Each copy is timed three times,
-// ours and cp's in turn, and the best of each counts; the disk is synced
-// between runs so that one run's write-back does not slow the next.
+// ours and cp's in turn, and the best of each counts (a shared machine is noisy). The disk is
+// synced after the trees are made; each copy is removed as soon as it is timed, so that its pages
+// are dropped rather than written back during the next.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,9 +15,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/shell/fileops/FileOperations.h"
 
@@ -30,7 +31,8 @@ void WriteFile(const QByteArray& path, qint64 size, char fill) {
   QByteArray block(qint64(std::min<qint64>(size, 8 << 20)), fill);
   for (qint64 left = size; left > 0;) {
     const qint64 n = std::min<qint64>(left, block.size());
-    if (::write(fd, block.constData(), size_t(n)) != n) qFatal("short write to %s", path.constData());
+    if (::write(fd, block.constData(), size_t(n)) != n)
+      qFatal("short write to %s", path.constData());
     left -= n;
   }
   ::close(fd);
@@ -47,11 +49,10 @@ double Ours(TFileOpKind kind, const QList<QByteArray>& sources, const QByteArray
   TFileOperations ops;
   QEventLoop loop;
   bool ok = false;
-  QObject::connect(&ops, &TFileOperations::finished, &loop,
-                   [&](quint64, const TFileOpResult& r) {
-                     ok = r.Ok();
-                     loop.quit();
-                   });
+  QObject::connect(&ops, &TFileOperations::finished, &loop, [&](quint64, const TFileOpResult& r) {
+    ok = r.Ok();
+    loop.quit();
+  });
   QElapsedTimer clock;
   clock.start();
   TFileOpRequest request;
@@ -69,7 +70,8 @@ double Cp(const QByteArray& source, const QByteArray& dest) {
   QProcess cp;
   QElapsedTimer clock;
   clock.start();
-  cp.start(QStringLiteral("cp"), {QStringLiteral("-a"), QFile::decodeName(source), QFile::decodeName(dest)});
+  cp.start(QStringLiteral("cp"),
+           {QStringLiteral("-a"), QFile::decodeName(source), QFile::decodeName(dest)});
   cp.waitForFinished(-1);
   const double ms = clock.nsecsElapsed() / 1e6;
   if (cp.exitCode() != 0) qFatal("cp -a failed: %s", cp.readAllStandardError().constData());
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
   const QByteArray src = root + "/src", ours = root + "/ours", theirs = root + "/cp";
   for (const QByteArray& d : {src, ours, theirs}) ::mkdir(d.constData(), 0755);
 
+  QElapsedTimer phase;
+  phase.start();
   // One large file.
   WriteFile(src + "/large.bin", kLargeSize, 'L');
   // 10,000 small files of 1 to 8 KB.
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
     }
   }
   ::sync();
+  std::fprintf(stderr, "trees made after %lld ms\n", phase.elapsed());
 
   auto best = [](double a, double b) { return a < 0 ? b : std::min(a, b); };
   double oursLarge = -1, cpLarge = -1, oursSmall = -1, cpSmall = -1;
@@ -115,7 +120,6 @@ int main(int argc, char** argv) {
     const bool oursFirst = round % 2 == 0;
     for (int turn = 0; turn < 2; ++turn) {
       const bool mine = (turn == 0) == oursFirst;
-      ::sync();
       if (mine) {
         oursLarge = best(oursLarge, Ours(TFileOpKind::Copy, {src + "/large.bin"}, ours));
         Remove(ours + "/large.bin");
@@ -123,7 +127,6 @@ int main(int argc, char** argv) {
         cpLarge = best(cpLarge, Cp(src + "/large.bin", theirs + "/large.bin"));
         Remove(theirs + "/large.bin");
       }
-      ::sync();
       if (mine) {
         oursSmall = best(oursSmall, Ours(TFileOpKind::Copy, {small}, ours));
         Remove(ours + "/small");
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  std::fprintf(stderr, "copies done after %lld ms\n", phase.elapsed());
   const double mb = kLargeSize / double(1 << 20);
   const int files = kSmallFolders * kSmallPerFolder;
   Print("copy_large_ours", mb / (oursLarge / 1000), "MB/s");
@@ -153,10 +157,12 @@ int main(int argc, char** argv) {
     WriteFile(path, 16, 'm');
     sources.append(path);
   }
-  ::sync();
+  std::fprintf(stderr, "flat made after %lld ms\n", phase.elapsed());
   const double moveMs = Ours(TFileOpKind::Move, sources, moved);
   Print("move_small_within_disk", moveMs, "ms");
   Print("move_small_within_disk_rate", files / (moveMs / 1000), "files/s");
+  std::fprintf(stderr, "moved after %lld ms\n", phase.elapsed());
   Remove(root);
+  std::fprintf(stderr, "removed after %lld ms\n", phase.elapsed());
   return 0;
 }

@@ -1,13 +1,13 @@
 #include "FileOpsFixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/fileops/CopyEngine.h"
@@ -37,12 +37,14 @@ void SnapshotInto(const QByteArray& root, const QByteArray& rel,
                      QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ';
   if (S_ISDIR(st.st_mode)) {
     if (!rel.isEmpty()) out->insert(rel, "d " + entry);
-    for (const QByteArray& name : Names(path)) SnapshotInto(root, rel.isEmpty() ? name : rel + '/' + name, out);
+    for (const QByteArray& name : Names(path))
+      SnapshotInto(root, rel.isEmpty() ? name : rel + '/' + name, out);
   } else if (S_ISLNK(st.st_mode)) {
     char buf[4096];
     const ssize_t n = ::readlink(path.constData(), buf, sizeof buf);
     // A link's own mode is always 0777; its time is kept anyway.
-    out->insert(rel, "l " + QByteArray::number(qint64(st.st_mtim.tv_sec)) + ' ' + QByteArray(buf, int(n)));
+    out->insert(
+        rel, "l " + QByteArray::number(qint64(st.st_mtim.tv_sec)) + ' ' + QByteArray(buf, int(n)));
   } else {
     out->insert(rel, "f " + entry + ReadFile(path));
   }
@@ -166,7 +168,9 @@ int TFaultyFs::CreateExclusive(const QByteArray& path, mode_t mode) {
 }
 
 // No sharing of blocks here: every byte goes through the counted calls.
-int TFaultyFs::CloneFile(int, int) { return -EOPNOTSUPP; }
+int TFaultyFs::CloneFile(int, int) {
+  return -EOPNOTSUPP;
+}
 
 qint64 TFaultyFs::Account(qint64 n) {
   const qint64 limit = failAfterBytes.load();

@@ -24,7 +24,8 @@ void TestClipboard::urlRoundTrip_data() {
   QTest::addColumn<QByteArray>("path");
   QTest::addColumn<QByteArray>("url");
   QTest::newRow("plain") << QByteArray("/home/u/a.txt") << QByteArray("file:///home/u/a.txt");
-  QTest::newRow("space, hash, percent") << QByteArray("/a b/#1 100%") << QByteArray("file:///a%20b/%231%20100%25");
+  QTest::newRow("space, hash, percent")
+      << QByteArray("/a b/#1 100%") << QByteArray("file:///a%20b/%231%20100%25");
   QTest::newRow("utf-8") << QByteArray("/\xc3\xa9") << QByteArray("file:///%C3%A9");
   QTest::newRow("latin-1 byte") << QByteArray("/caf\xe9") << QByteArray("file:///caf%E9");
   QTest::newRow("newline") << QByteArray("/a\nb") << QByteArray("file:///a%0Ab");
@@ -96,12 +97,14 @@ void TestClipboard::theirsReadHere_data() {
       << "x-special/gnome-copied-files" << QByteArray("copy\nfile:///tmp/a%20b\nfile:///tmp/%FF\n")
       << false;
   QTest::newRow("plain uri-list") << "text/uri-list"
-                                  << QByteArray("# comment\r\nfile:///tmp/a%20b\r\nfile:///tmp/%FF\r\n")
+                                  << QByteArray(
+                                         "# comment\r\nfile:///tmp/a%20b\r\nfile:///tmp/%FF\r\n")
                                   << false;
   QTest::newRow("dolphin cut") << "kde" << QByteArray("file:///tmp/a%20b\nfile:///tmp/%FF") << true;
-  QTest::newRow("nautilus 44 text") << "text/plain"
-                                    << QByteArray("x-special/nautilus-clipboard\ncut\nfile:///tmp/a%20b\nfile:///tmp/%FF\n")
-                                    << true;
+  QTest::newRow("nautilus 44 text")
+      << "text/plain"
+      << QByteArray("x-special/nautilus-clipboard\ncut\nfile:///tmp/a%20b\nfile:///tmp/%FF\n")
+      << true;
 }
 
 void TestClipboard::theirsReadHere() {

@@ -118,8 +118,8 @@ void TestCopyMove::fileConflict_data() {
   QTest::addColumn<QByteArray>("content");  // of "a.txt" after
   for (int kind : {int(TFileOpKind::Copy), int(TFileOpKind::Move)}) {
     const char* k = kind == int(TFileOpKind::Copy) ? "copy" : "move";
-    QTest::addRow("%s replace", k) << kind << int(TFileOpAnswer::Replace)
-                                   << QByteArrayList{"a.txt"} << QByteArray("new");
+    QTest::addRow("%s replace", k)
+        << kind << int(TFileOpAnswer::Replace) << QByteArrayList{"a.txt"} << QByteArray("new");
     QTest::addRow("%s skip", k) << kind << int(TFileOpAnswer::Skip) << QByteArrayList{"a.txt"}
                                 << QByteArray("old");
     QTest::addRow("%s keep both", k) << kind << int(TFileOpAnswer::KeepBoth)
@@ -136,17 +136,18 @@ void TestCopyMove::fileConflict() {
   WriteFile(P(src, "a.txt"), "new");
   WriteFile(P(dst, "a.txt"), "old");
   TTestAnswerer answerer({{TFileOpAnswer(answer), false}});
-  const auto result = RunOp(MakeRequest(TFileOpKind(kind), {P(src, "a.txt")},
-                                        QFile::encodeName(dst.path())),
-                            answerer);
+  const auto result = RunOp(
+      MakeRequest(TFileOpKind(kind), {P(src, "a.txt")}, QFile::encodeName(dst.path())), answerer);
   QCOMPARE(answerer.Asked().size(), 1);
   QCOMPARE(answerer.Asked()[0].kind, TFileOpQuestion::Conflict);
   QCOMPARE(answerer.Asked()[0].target, P(dst, "a.txt"));
   QCOMPARE(Names(QFile::encodeName(dst.path())), names);
   QCOMPARE(ReadFile(P(dst, "a.txt")), content);
-  if (TFileOpAnswer(answer) == TFileOpAnswer::KeepBoth) QCOMPARE(ReadFile(P(dst, "a (2).txt")), "new");
+  if (TFileOpAnswer(answer) == TFileOpAnswer::KeepBoth)
+    QCOMPARE(ReadFile(P(dst, "a (2).txt")), "new");
   // A skipped source stays where it was; a moved one is gone.
-  const bool moved = TFileOpKind(kind) == TFileOpKind::Move && TFileOpAnswer(answer) != TFileOpAnswer::Skip;
+  const bool moved =
+      TFileOpKind(kind) == TFileOpKind::Move && TFileOpAnswer(answer) != TFileOpAnswer::Skip;
   QCOMPARE(Exists(P(src, "a.txt")), !moved);
   QVERIFY(!result.cancelled);
 }
@@ -185,10 +186,10 @@ void TestCopyMove::applyToAllAsksOnce() {
     WriteFile(P(dst, n), "old");
   }
   TTestAnswerer answerer({{TFileOpAnswer::Replace, true}, {TFileOpAnswer::Cancel, false}});
-  const auto result = RunOp(
-      MakeRequest(TFileOpKind::Copy, {P(src, "1.txt"), P(src, "2.txt"), P(src, "3.txt")},
-                  QFile::encodeName(dst.path())),
-      answerer);
+  const auto result =
+      RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "1.txt"), P(src, "2.txt"), P(src, "3.txt")},
+                        QFile::encodeName(dst.path())),
+            answerer);
   QVERIFY(result.Ok());
   QCOMPARE(answerer.Asked().size(), 1);
   for (const char* n : {"1.txt", "2.txt", "3.txt"}) QCOMPARE(ReadFile(P(dst, n)), "new");
@@ -199,14 +200,14 @@ void TestCopyMove::refused_data() {
   QTest::addColumn<QByteArray>("source");
   QTest::addColumn<QByteArray>("dest");
   QTest::addColumn<QString>("message");
-  QTest::newRow("folder into itself") << int(TFileOpKind::Copy) << QByteArray("top") << QByteArray("top")
-                                      << "The folder “top” cannot be copied into itself.";
-  QTest::newRow("folder into its child") << int(TFileOpKind::Move) << QByteArray("top")
-                                         << QByteArray("top/sub")
-                                         << "The folder “top” cannot be moved into itself.";
+  QTest::newRow("folder into itself")
+      << int(TFileOpKind::Copy) << QByteArray("top") << QByteArray("top")
+      << "The folder “top” cannot be copied into itself.";
+  QTest::newRow("folder into its child")
+      << int(TFileOpKind::Move) << QByteArray("top") << QByteArray("top/sub")
+      << "The folder “top” cannot be moved into itself.";
   QTest::newRow("file onto itself") << int(TFileOpKind::Copy) << QByteArray("top/a.txt")
-                                    << QByteArray("top")
-                                    << "“a.txt” cannot be copied onto itself.";
+                                    << QByteArray("top") << "“a.txt” cannot be copied onto itself.";
   QTest::newRow("move where it is") << int(TFileOpKind::Move) << QByteArray("top/a.txt")
                                     << QByteArray("top") << "“a.txt” is already in this folder.";
 }
@@ -220,9 +221,9 @@ void TestCopyMove::refused() {
   MakeTree(QFile::encodeName(dir.path()), kTree);
   const auto before = Snapshot(QFile::encodeName(dir.path()));
   TTestAnswerer answerer;
-  const auto result = RunOp(MakeRequest(TFileOpKind(kind), {P(dir, source.constData())},
-                                        P(dir, dest.constData())),
-                            answerer);
+  const auto result =
+      RunOp(MakeRequest(TFileOpKind(kind), {P(dir, source.constData())}, P(dir, dest.constData())),
+            answerer);
   QCOMPARE(result.refused, message);
   QCOMPARE(Snapshot(QFile::encodeName(dir.path())), before);
 }
@@ -256,10 +257,12 @@ void TestCopyMove::killedProcessLeavesOnlyHiddenTemporaries() {
   child.start(QCoreApplication::applicationFilePath(), {});
   QVERIFY(child.waitForStarted());
   // The child holds itself mid-file once some data is written.
-  QTRY_VERIFY_WITH_TIMEOUT(!Temporaries(QFile::encodeName(dst.path())).isEmpty() &&
-                               QFileInfo(dst.path() + '/' + QFile::decodeName(
-                                   Temporaries(QFile::encodeName(dst.path())).first())).size() > 0,
-                           10000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      !Temporaries(QFile::encodeName(dst.path())).isEmpty() &&
+          QFileInfo(dst.path() + '/' +
+                    QFile::decodeName(Temporaries(QFile::encodeName(dst.path())).first()))
+                  .size() > 0,
+      10000);
   child.kill();
   QVERIFY(child.waitForFinished());
   QVERIFY(RealNames(QFile::encodeName(dst.path())).isEmpty());
@@ -272,8 +275,9 @@ void TestCopyMove::faultMidCopyLosesNothing_data() {
   QTest::addColumn<QString>("fault");
   QTest::addColumn<int>("answer");
   QTest::addColumn<QString>("message");
-  QTest::newRow("full disk, skip") << "nospace" << int(TFileOpAnswer::Skip)
-                                   << "Could not copy “big.bin”: There is not enough space on the disk.";
+  QTest::newRow("full disk, skip")
+      << "nospace" << int(TFileOpAnswer::Skip)
+      << "Could not copy “big.bin”: There is not enough space on the disk.";
   QTest::newRow("full disk, cancel") << "nospace" << int(TFileOpAnswer::Cancel) << QString();
   QTest::newRow("permission, skip") << "permission" << int(TFileOpAnswer::Skip)
                                     << "Could not write “big.bin”: Permission denied.";
@@ -304,7 +308,8 @@ void TestCopyMove::faultMidCopyLosesNothing() {
       fs->failAfterBytes = -1;
       return retry(q);
     };
-    result = RunFileOperation(MakeRequest(TFileOpKind::Copy, {P(src, "in")}, QFile::encodeName(dst.path())), env);
+    result = RunFileOperation(
+        MakeRequest(TFileOpKind::Copy, {P(src, "in")}, QFile::encodeName(dst.path())), env);
     QCOMPARE(retry.Asked().size(), 1);
     QVERIFY(result.Ok());
     QCOMPARE(ReadFile(P(dst, "in/big.bin")), QByteArray(4 << 20, 'b'));
@@ -328,9 +333,9 @@ void TestCopyMove::replaceKeepsOriginalUntilWhole() {
   auto fs = std::make_shared<TFaultyFs>();
   fs->failAfterBytes = 1 << 20;
   TTestAnswerer answerer({{TFileOpAnswer::Replace, false}, {TFileOpAnswer::Skip, false}});
-  const auto result = RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "doc.odt")},
-                                        QFile::encodeName(dst.path())),
-                            answerer, fs);
+  const auto result =
+      RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "doc.odt")}, QFile::encodeName(dst.path())),
+            answerer, fs);
   QCOMPARE(answerer.Asked().size(), 2);  // the conflict, then the full disk
   QCOMPARE(ReadFile(P(dst, "doc.odt")), "the only copy of last year's work");
   QCOMPARE(Names(QFile::encodeName(dst.path())), QByteArrayList{"doc.odt"});
@@ -353,8 +358,8 @@ void TestCopyMove::crossDeviceMove() {
   fs->faultName = "large.bin";
   if (diskFull) fs->failAfterBytes = 1 << 20;
   TTestAnswerer answerer({{TFileOpAnswer::Skip, true}});
-  const auto result = RunOp(MakeRequest(TFileOpKind::Move, {P(src, "top")}, QFile::encodeName(dst.path())),
-                            answerer, fs);
+  const auto result = RunOp(
+      MakeRequest(TFileOpKind::Move, {P(src, "top")}, QFile::encodeName(dst.path())), answerer, fs);
   if (!diskFull) {
     QVERIFY2(result.Ok(), qPrintable(result.errors.join('\n')));
     QCOMPARE(Snapshot(QFile::encodeName(dst.path())), before);
@@ -386,8 +391,8 @@ void TestCopyMove::moveWithinDiskIsRenames() {
   }
   auto fs = std::make_shared<TFaultyFs>();
   TTestAnswerer answerer;
-  const auto result = RunOp(MakeRequest(TFileOpKind::Move, sources, QFile::encodeName(dst.path())),
-                            answerer, fs);
+  const auto result =
+      RunOp(MakeRequest(TFileOpKind::Move, sources, QFile::encodeName(dst.path())), answerer, fs);
   QVERIFY(result.Ok());
   QCOMPARE(fs->renames.load(), 300);
   QCOMPARE(fs->creates.load(), 0);
@@ -402,9 +407,9 @@ void TestCopyMove::nonUtf8NameCopiedAndMoved() {
   QVERIFY(::mkdir(P(src, dirName.constData()).constData(), 0755) == 0);
   WriteFile(P(src, dirName.constData()) + '/' + name, "bytes");
   TTestAnswerer answerer;
-  auto r = RunOp(MakeRequest(TFileOpKind::Copy, {P(src, dirName.constData())},
-                             QFile::encodeName(dst.path())),
-                 answerer);
+  auto r = RunOp(
+      MakeRequest(TFileOpKind::Copy, {P(src, dirName.constData())}, QFile::encodeName(dst.path())),
+      answerer);
   QVERIFY(r.Ok());
   QCOMPARE(ReadFile(P(dst, dirName.constData()) + '/' + name), "bytes");
   r = RunOp(MakeRequest(TFileOpKind::Move, {P(dst, dirName.constData()) + '/' + name},
@@ -421,9 +426,9 @@ void TestCopyMove::linkCreatesLinks() {
   WriteFile(P(src, "target.txt"), "t");
   WriteFile(P(dst, "target.txt"), "taken");
   TTestAnswerer answerer({{TFileOpAnswer::KeepBoth, false}});
-  const auto result = RunOp(MakeRequest(TFileOpKind::Link, {P(src, "target.txt")},
-                                        QFile::encodeName(dst.path())),
-                            answerer);
+  const auto result =
+      RunOp(MakeRequest(TFileOpKind::Link, {P(src, "target.txt")}, QFile::encodeName(dst.path())),
+            answerer);
   QVERIFY(result.Ok());
   QByteArray target;
   QCOMPARE(RealFileSystem()->Readlink(P(dst, "target (2).txt"), &target), 0);

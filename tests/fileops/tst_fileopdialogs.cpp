@@ -82,7 +82,8 @@ void TestFileOpDialogs::buttonsAnswer() {
   QCOMPARE(int(reply->answer), answer);
   QCOMPARE(reply->applyToAll, all);
   // Conflicts offer no Retry, errors no Keep Both.
-  QVERIFY(!dialog.Button(kind == TFileOpQuestion::Error ? TFileOpAnswer::KeepBoth : TFileOpAnswer::Retry));
+  QVERIFY(!dialog.Button(kind == TFileOpQuestion::Error ? TFileOpAnswer::KeepBoth
+                                                        : TFileOpAnswer::Retry));
 }
 
 void TestFileOpDialogs::closingCancels() {
@@ -123,7 +124,8 @@ void TestFileOpDialogs::lastingWorkShowsWindowWithPauseAndCancel() {
   QSignalSpy asked(&ops, &TFileOperations::questionAsked);
   QSignalSpy finished(&ops, &TFileOperations::finished);
   const auto id = ops.Copy({P(src, "a.txt")}, QFile::encodeName(dst.path()));
-  QCOMPARE(window.Title(), QStringLiteral("Copying “a.txt” to “%1”").arg(QFileInfo(dst.path()).fileName()));
+  QCOMPARE(window.Title(),
+           QStringLiteral("Copying “a.txt” to “%1”").arg(QFileInfo(dst.path()).fileName()));
   QVERIFY(!window.isVisible());
   QTRY_VERIFY(window.isVisible());
   QVERIFY(asked.size() == 1 || asked.wait(10000));

@@ -1,9 +1,9 @@
 // Trash after the freedesktop layout, restore, and undo of each operation
 // through the queue, with $XDG_DATA_HOME in a temporary folder.
+#include <unistd.h>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <unistd.h>
 
 #include "FileOpsFixture.h"
 #include "platform/shell/core/FileName.h"
@@ -90,7 +90,8 @@ void TestTrash::trashWritesInfoAndUndoRestores() {
   QCOMPARE(ReadFile(trash_ + "/files/folder/in.txt"), "inside");
   const QByteArray info = ReadFile(trash_ + "/info/a b.txt.trashinfo");
   QVERIFY(info.startsWith("[Trash Info]\nPath=" + P(dir, "a%20b.txt") + "\nDeletionDate="));
-  QVERIFY(QDateTime::fromString(QString::fromLatin1(info.split('=').last().trimmed()), Qt::ISODate).isValid());
+  QVERIFY(QDateTime::fromString(QString::fromLatin1(info.split('=').last().trimmed()), Qt::ISODate)
+              .isValid());
   struct stat st;
   QCOMPARE(::stat(trash_.constData(), &st), 0);
   QCOMPARE(st.st_mode & 0777, 0700u);
@@ -142,7 +143,8 @@ void TestTrash::trashOnOtherDiskUsesTopDirTrash() {
   const QByteArray expected = sharedTrash ? topDir + "/.Trash/" + uid : topDir + "/.Trash-" + uid;
   QCOMPARE(trash.TrashDirForTop(topDir), expected);
   // Paths in it are relative to the top, read back as absolute.
-  WriteFile(expected + "/info/x.txt.trashinfo", TTrash::InfoText("sub/x y.txt", QDateTime::currentDateTime()));
+  WriteFile(expected + "/info/x.txt.trashinfo",
+            TTrash::InfoText("sub/x y.txt", QDateTime::currentDateTime()));
   QByteArray original;
   QCOMPARE(trash.ReadOriginalPath(expected, "x.txt", &original), 0);
   QCOMPARE(original, topDir + "/sub/x y.txt");
@@ -213,12 +215,23 @@ void TestTrash::undo() {
   const QByteArrayList sources{P(src, "tree"), P(src, "one.txt")};
   quint64 id = 0;
   switch (TFileOpKind(kind)) {
-    case TFileOpKind::Copy: id = ops.Copy(sources, QFile::encodeName(dst.path())); break;
-    case TFileOpKind::Move: id = ops.Move(sources, QFile::encodeName(dst.path())); break;
-    case TFileOpKind::Link: id = ops.Link({P(src, "one.txt")}, QFile::encodeName(dst.path())); break;
-    case TFileOpKind::Rename: id = ops.Rename(P(src, "one.txt"), "two.txt"); break;
-    case TFileOpKind::NewFolder: id = ops.NewFolder(QFile::encodeName(dst.path()), "tree"); break;
-    default: break;
+    case TFileOpKind::Copy:
+      id = ops.Copy(sources, QFile::encodeName(dst.path()));
+      break;
+    case TFileOpKind::Move:
+      id = ops.Move(sources, QFile::encodeName(dst.path()));
+      break;
+    case TFileOpKind::Link:
+      id = ops.Link({P(src, "one.txt")}, QFile::encodeName(dst.path()));
+      break;
+    case TFileOpKind::Rename:
+      id = ops.Rename(P(src, "one.txt"), "two.txt");
+      break;
+    case TFileOpKind::NewFolder:
+      id = ops.NewFolder(QFile::encodeName(dst.path()), "tree");
+      break;
+    default:
+      break;
   }
   QVERIFY(Await(ops, id).Ok());
   QVERIFY(FilesOf(QFile::encodeName(src.path())) != srcBefore ||

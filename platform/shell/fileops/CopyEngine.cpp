@@ -15,9 +15,13 @@ constexpr qint64 kBufferSize = 4 << 20;
 constexpr QByteArrayView kTempPrefix = ".hexapane-";
 constexpr QByteArrayView kTempSuffix = ".part";
 
-struct timespec TimesOf(const struct stat& st, int i) { return i == 0 ? st.st_atim : st.st_mtim; }
+struct timespec TimesOf(const struct stat& st, int i) {
+  return i == 0 ? st.st_atim : st.st_mtim;
+}
 
-QString Name(const QByteArray& path) { return DecodeFileName(BaseName(path)); }
+QString Name(const QByteArray& path) {
+  return DecodeFileName(BaseName(path));
+}
 
 }  // namespace
 
@@ -107,8 +111,8 @@ bool TCopyEngine::Refused(const TFileOpRequest& request) {
   for (const QByteArray& src : request.sources) {
     struct stat sst, tst;
     if (fs.Lstat(src, &sst) != 0) continue;  // asked about when its turn comes
-    if (fs.Lstat(JoinPath(request.destDir, BaseName(src)), &tst) == 0 &&
-        tst.st_dev == sst.st_dev && tst.st_ino == sst.st_ino) {
+    if (fs.Lstat(JoinPath(request.destDir, BaseName(src)), &tst) == 0 && tst.st_dev == sst.st_dev &&
+        tst.st_ino == sst.st_ino) {
       result.refused = move_ ? QStringLiteral("“%1” is already in this folder.").arg(Name(src))
                              : QStringLiteral("“%1” cannot be copied onto itself.").arg(Name(src));
       return true;
@@ -116,9 +120,9 @@ bool TCopyEngine::Refused(const TFileOpRequest& request) {
     QByteArray srcReal;
     if (S_ISDIR(sst.st_mode) && fs.RealPath(src, &srcReal) == 0 &&
         (dstReal == srcReal || dstReal.startsWith(srcReal + '/') || srcReal == "/")) {
-      result.refused = QStringLiteral("The folder “%1” cannot be %2 into itself.")
-                           .arg(Name(src), move_ ? QStringLiteral("moved")
-                                                 : QStringLiteral("copied"));
+      result.refused =
+          QStringLiteral("The folder “%1” cannot be %2 into itself.")
+              .arg(Name(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied"));
       return true;
     }
   }
@@ -199,10 +203,10 @@ TCopyEngine::Step TCopyEngine::TransferOnce(const QByteArray& src, const struct 
         } else if (isDir != S_ISDIR(tst.st_mode)) {
           // Replacing a folder by a file (or the other way) would throw
           // away a whole tree: never done on a "Replace".
-          result.errors.append(
-              QStringLiteral("“%1” was skipped: a %2 cannot replace a %3.")
-                  .arg(Name(src), isDir ? QStringLiteral("folder") : QStringLiteral("file"),
-                       isDir ? QStringLiteral("file") : QStringLiteral("folder")));
+          result.errors.append(QStringLiteral("“%1” was skipped: a %2 cannot replace a %3.")
+                                   .arg(Name(src),
+                                        isDir ? QStringLiteral("folder") : QStringLiteral("file"),
+                                        isDir ? QStringLiteral("file") : QStringLiteral("folder")));
           SkipItem(sst);
           return Step::Skipped;
         } else {
@@ -450,8 +454,8 @@ TCopyEngine::Step TCopyEngine::CopyFile(const QByteArray& src, const struct stat
     ctx_.Progress().AddBytes(-copied);
     if (err == 1) return Step::Cancelled;
     if (err == -EEXIST) return Step::Raced;
-    const auto answer = ctx_.AskError(move_ ? QStringLiteral("move") : QStringLiteral("copy"),
-                                      src, err, target);
+    const auto answer =
+        ctx_.AskError(move_ ? QStringLiteral("move") : QStringLiteral("copy"), src, err, target);
     if (answer == TFileOpAnswer::Retry) continue;
     if (answer == TFileOpAnswer::Skip) SkipItem(sst);
     return answer == TFileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;

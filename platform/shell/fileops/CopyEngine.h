@@ -27,8 +27,7 @@ class TCopyEngine {
   Step TransferOnce(const QByteArray& src, const struct stat& sst, const QByteArray& dstDir,
                     QByteArray name, bool dstDirIsNew);
   Step MakeLink(const QByteArray& src, const QByteArray& dstDir);
-  Step CopyDir(const QByteArray& src, const struct stat& sst, const QByteArray& target,
-               bool merge);
+  Step CopyDir(const QByteArray& src, const struct stat& sst, const QByteArray& target, bool merge);
   Step CopyFile(const QByteArray& src, const struct stat& sst, const QByteArray& target,
                 bool replace);
   Step CopySymlink(const QByteArray& src, const struct stat& sst, const QByteArray& target,

@@ -9,13 +9,16 @@
 
 namespace {
 
-QString Name(const QByteArray& path) { return DecodeFileName(BaseName(path)); }
+QString Name(const QByteArray& path) {
+  return DecodeFileName(BaseName(path));
+}
 
 // A name the user typed: one component, not "." or "..".
 QString BadName(const QByteArray& name) {
   if (name.isEmpty()) return QStringLiteral("A name cannot be empty.");
   if (name.contains('/')) return QStringLiteral("A name cannot contain “/”.");
-  if (name == "." || name == "..") return QStringLiteral("“%1” is not allowed as a name.").arg(Name(name));
+  if (name == "." || name == "..")
+    return QStringLiteral("“%1” is not allowed as a name.").arg(Name(name));
   if (name.size() > 255) return QStringLiteral("The name is too long for this file system.");
   return {};
 }
@@ -161,11 +164,12 @@ void RunRestore(TFileOpContext& ctx, const TFileOpRequest& request) {
       }
       if (r == -EEXIST) {
         // Something new took its place meanwhile: keep both or leave it.
-        struct stat s {}, t {};
+        struct stat s {
+        }, t{};
         ctx.Fs().Lstat(item.trashDir + "/files/" + item.name, &s);
         ctx.Fs().Lstat(item.originalPath, &t);
-        const auto answer = ctx.AskConflict(item.trashDir + "/files/" + item.name,
-                                            item.originalPath, s, t);
+        const auto answer =
+            ctx.AskConflict(item.trashDir + "/files/" + item.name, item.originalPath, s, t);
         if (answer == TFileOpAnswer::KeepBoth || answer == TFileOpAnswer::Replace) {
           // Restoring never replaces: a "Replace" keeps both as well.
           as = UniqueName(ctx.Fs(), ParentPath(item.originalPath), BaseName(item.originalPath),

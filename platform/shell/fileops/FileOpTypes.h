@@ -91,12 +91,12 @@ struct TFileOpProgress {
 struct TFileOpResult {
   TFileOpKind kind = TFileOpKind::Copy;
   bool cancelled = false;
-  QString refused;          // the operation was refused as a whole (copy into itself ...)
-  QStringList errors;       // items that were skipped after an error, in plain words
-  QList<QByteArray> created;                        // Copy, Link, NewFolder: new items
-  QList<std::pair<QByteArray, QByteArray>> moved;   // Move, Rename: from, to
-  QList<TTrashedItem> trashed;                      // Trash
-  QList<QByteArray> restored;                       // Restore: the paths put back
+  QString refused;            // the operation was refused as a whole (copy into itself ...)
+  QStringList errors;         // items that were skipped after an error, in plain words
+  QList<QByteArray> created;  // Copy, Link, NewFolder: new items
+  QList<std::pair<QByteArray, QByteArray>> moved;  // Move, Rename: from, to
+  QList<TTrashedItem> trashed;                     // Trash
+  QList<QByteArray> restored;                      // Restore: the paths put back
   bool fromUndo = false;
   bool Ok() const { return !cancelled && refused.isEmpty() && errors.isEmpty(); }
 };

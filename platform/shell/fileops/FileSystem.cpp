@@ -1,22 +1,26 @@
 #include "platform/shell/fileops/FileSystem.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <QString>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
-int Err(int r) { return r < 0 ? -errno : r; }
+int Err(int r) {
+  return r < 0 ? -errno : r;
+}
 
-qint64 Err64(qint64 r) { return r < 0 ? -qint64(errno) : r; }
+qint64 Err64(qint64 r) {
+  return r < 0 ? -qint64(errno) : r;
+}
 
 // Retries a call the kernel interrupted for a signal.
 template <class F>
@@ -61,9 +65,13 @@ int TFileSystem::CreateExclusive(const QByteArray& path, mode_t mode) {
   }));
 }
 
-int TFileSystem::Close(int fd) { return Err(::close(fd)); }
+int TFileSystem::Close(int fd) {
+  return Err(::close(fd));
+}
 
-int TFileSystem::CloneFile(int in, int out) { return Err(::ioctl(out, FICLONE, in)); }
+int TFileSystem::CloneFile(int in, int out) {
+  return Err(::ioctl(out, FICLONE, in));
+}
 
 qint64 TFileSystem::CopyRange(int in, int out, qint64 len) {
   return Err64(Retry([&] { return ::copy_file_range(in, nullptr, out, nullptr, size_t(len), 0); }));
@@ -77,7 +85,9 @@ qint64 TFileSystem::Write(int fd, const char* buf, qint64 len) {
   return Err64(Retry([&] { return ::write(fd, buf, size_t(len)); }));
 }
 
-int TFileSystem::Fsync(int fd) { return Err(::fsync(fd)); }
+int TFileSystem::Fsync(int fd) {
+  return Err(::fsync(fd));
+}
 
 int TFileSystem::FsyncPath(const QByteArray& path) {
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -87,7 +97,9 @@ int TFileSystem::FsyncPath(const QByteArray& path) {
   return r;
 }
 
-int TFileSystem::Fchmod(int fd, mode_t mode) { return Err(::fchmod(fd, mode)); }
+int TFileSystem::Fchmod(int fd, mode_t mode) {
+  return Err(::fchmod(fd, mode));
+}
 
 int TFileSystem::Futimens(int fd, const struct timespec times[2]) {
   return Err(::futimens(fd, times));
@@ -105,9 +117,13 @@ int TFileSystem::Mkdir(const QByteArray& path, mode_t mode) {
   return Err(::mkdir(path.constData(), mode));
 }
 
-int TFileSystem::Rmdir(const QByteArray& path) { return Err(::rmdir(path.constData())); }
+int TFileSystem::Rmdir(const QByteArray& path) {
+  return Err(::rmdir(path.constData()));
+}
 
-int TFileSystem::Unlink(const QByteArray& path) { return Err(::unlink(path.constData())); }
+int TFileSystem::Unlink(const QByteArray& path) {
+  return Err(::unlink(path.constData()));
+}
 
 int TFileSystem::Symlink(const QByteArray& target, const QByteArray& path) {
   return Err(::symlink(target.constData(), path.constData()));

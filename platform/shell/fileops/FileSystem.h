@@ -5,11 +5,11 @@
 // real implementation is a thin layer over the system calls. Every call
 // returns 0 (or a count / descriptor) on success and -errno on failure;
 // nothing throws. Paths are raw bytes.
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <QByteArray>
 #include <QList>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 class TFileSystem {
  public:

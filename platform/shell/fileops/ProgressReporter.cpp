@@ -20,7 +20,9 @@ void TProgressReporter::AddFile() {
   MaybePost();
 }
 
-void TProgressReporter::Finish() { Post(); }
+void TProgressReporter::Finish() {
+  Post();
+}
 
 void TProgressReporter::MaybePost() {
   const qint64 now = clock_.elapsed();

@@ -1,9 +1,9 @@
 #include "platform/shell/fileops/Trash.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <unistd.h>
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/fileops/FileOpContext.h"
@@ -28,8 +28,7 @@ QByteArray TTrash::HomeTrashPath() {
 
 QByteArray TTrash::InfoText(const QByteArray& path, const QDateTime& when) {
   return "[Trash Info]\nPath=" + path.toPercentEncoding("/") +
-         "\nDeletionDate=" + when.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
-         "\n";
+         "\nDeletionDate=" + when.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
 }
 
 bool TTrash::ParseInfoPath(const QByteArray& text, QByteArray* path) {
@@ -156,8 +155,7 @@ int TTrash::Trash(const QByteArray& path, TTrashedItem* item) {
   return TrashInto(dir, path, relative, item);
 }
 
-int TTrash::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name,
-                             QByteArray* path) {
+int TTrash::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name, QByteArray* path) {
   const int fd = fs_->OpenRead(InfoFile(trashDir, name));
   if (fd < 0) return fd;
   QByteArray text(64 * 1024, Qt::Uninitialized);

@@ -66,8 +66,8 @@ void TUndoStack::Record(const TFileOpResult& result) {
   auto inverse = Inverse(result);
   if (!inverse) return;
   const qsizetype n = std::max({result.created.size(), result.moved.size(), result.trashed.size()});
-  entries_.push_back({QStringLiteral("Undo %1 of %2").arg(KindName(result.kind), Items(n)),
-                      std::move(*inverse)});
+  entries_.push_back(
+      {QStringLiteral("Undo %1 of %2").arg(KindName(result.kind), Items(n)), std::move(*inverse)});
   while (int(entries_.size()) > limit_) entries_.pop_front();
 }
 

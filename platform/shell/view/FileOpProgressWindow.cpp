@@ -19,8 +19,9 @@ QString Items(qsizetype n) {
 
 QString TitleOf(const TFileOpRequest& r) {
   const QString dest = DecodeFileName(BaseName(r.destDir));
-  const QString what = r.sources.size() == 1 ? QStringLiteral("“%1”").arg(DecodeFileName(BaseName(r.sources.first())))
-                                             : Items(r.sources.size());
+  const QString what = r.sources.size() == 1
+                           ? QStringLiteral("“%1”").arg(DecodeFileName(BaseName(r.sources.first())))
+                           : Items(r.sources.size());
   switch (r.kind) {
     case TFileOpKind::Copy:
       return QStringLiteral("Copying %1 to “%2”").arg(what, dest);
@@ -87,19 +88,30 @@ TFileOpProgressWindow::TFileOpProgressWindow(TFileOperations* operations, QWidge
           [this](quint64 id, const TFileOpResult&) { OnFinished(id); });
 }
 
-bool TFileOpProgressWindow::IsShowPending() const { return showTimer_->isActive(); }
+bool TFileOpProgressWindow::IsShowPending() const {
+  return showTimer_->isActive();
+}
 
-QString TFileOpProgressWindow::Title() const { return title_->text(); }
-QString TFileOpProgressWindow::Details() const { return details_->text(); }
-QString TFileOpProgressWindow::SpeedText() const { return speed_->text(); }
+QString TFileOpProgressWindow::Title() const {
+  return title_->text();
+}
+QString TFileOpProgressWindow::Details() const {
+  return details_->text();
+}
+QString TFileOpProgressWindow::SpeedText() const {
+  return speed_->text();
+}
 
 QString TFileOpProgressWindow::TimeLeftText(qint64 s) {
   if (s < 0) return {};
-  if (s < 60) return s == 1 ? QStringLiteral("1 second left") : QStringLiteral("%1 seconds left").arg(s);
+  if (s < 60)
+    return s == 1 ? QStringLiteral("1 second left") : QStringLiteral("%1 seconds left").arg(s);
   const qint64 m = (s + 30) / 60;
-  if (m < 60) return m == 1 ? QStringLiteral("1 minute left") : QStringLiteral("%1 minutes left").arg(m);
+  if (m < 60)
+    return m == 1 ? QStringLiteral("1 minute left") : QStringLiteral("%1 minutes left").arg(m);
   const qint64 h = m / 60;
-  return h == 1 ? QStringLiteral("about 1 hour left") : QStringLiteral("about %1 hours left").arg(h);
+  return h == 1 ? QStringLiteral("about 1 hour left")
+                : QStringLiteral("about %1 hours left").arg(h);
 }
 
 void TFileOpProgressWindow::OnStarted(quint64 id, const TFileOpRequest& request) {
@@ -147,11 +159,11 @@ void TFileOpProgressWindow::ShowProgress(const TFileOpProgress& p) {
     bar_->setValue(int(std::min<qint64>(1000, p.filesDone * 1000 / p.filesTotal)));
   else
     bar_->setValue(0);
-  QString details = QStringLiteral("%1 of %2 files")
-                        .arg(std::min(p.filesDone, p.filesTotal))
-                        .arg(p.filesTotal);
+  QString details =
+      QStringLiteral("%1 of %2 files").arg(std::min(p.filesDone, p.filesTotal)).arg(p.filesTotal);
   if (p.bytesTotal > 0)
-    details += QStringLiteral(" — %1 of %2").arg(FormatDataSize(p.bytesDone), FormatDataSize(p.bytesTotal));
+    details += QStringLiteral(" — %1 of %2")
+                   .arg(FormatDataSize(p.bytesDone), FormatDataSize(p.bytesTotal));
   details_->setText(details);
   QString speed;
   if (p.bytesPerSecond > 0) speed = FormatDataSize(qint64(p.bytesPerSecond)) + QStringLiteral("/s");

@@ -42,11 +42,10 @@ TFileOpQuestionDialog::TFileOpQuestionDialog(const TFileOpQuestion& question, QW
   } else {
     const bool merge = question.kind == TFileOpQuestion::FolderMerge;
     setWindowTitle(merge ? QStringLiteral("Folder Exists") : QStringLiteral("Item Exists"));
-    text_ = question.message + QStringLiteral("\n\nExisting: %1\nNew: %2")
-                                   .arg(Describe(question.targetIsDir, question.targetSize,
-                                                 question.targetMtime),
-                                        Describe(question.sourceIsDir, question.sourceSize,
-                                                 question.sourceMtime));
+    text_ = question.message +
+            QStringLiteral("\n\nExisting: %1\nNew: %2")
+                .arg(Describe(question.targetIsDir, question.targetSize, question.targetMtime),
+                     Describe(question.sourceIsDir, question.sourceSize, question.sourceMtime));
     add(TFileOpAnswer::Replace, merge ? QStringLiteral("Merge") : QStringLiteral("Replace"));
     add(TFileOpAnswer::Skip, QStringLiteral("Skip"));
     add(TFileOpAnswer::KeepBoth, QStringLiteral("Keep Both"));
@@ -70,7 +69,9 @@ QPushButton* TFileOpQuestionDialog::Button(TFileOpAnswer answer) const {
   return it == buttons_.end() ? nullptr : it->second;
 }
 
-QString TFileOpQuestionDialog::Text() const { return text_; }
+QString TFileOpQuestionDialog::Text() const {
+  return text_;
+}
 
 void TFileOpQuestionDialog::Choose(TFileOpAnswer answer) {
   answered_ = true;
