@@ -312,7 +312,12 @@ TCopyEngine::Step TCopyEngine::CopyDir(const QByteArray& src, const struct stat&
     for (;;) {
       // Owner-writable while it fills; its own mode comes at the end.
       const int r = fs.Mkdir(target, 0700);
-      if (r == 0) break;
+      if (r == 0) {
+        // A move removes sources once their copies are flushed; the new
+        // folder's own entry must be on the disk as well.
+        if (crossDevice_) fs.FsyncPath(ParentPath(target));
+        break;
+      }
       if (r == -EEXIST) return Step::Raced;
       const auto answer = ctx_.AskError(QStringLiteral("create the folder"), target, r);
       if (answer == TFileOpAnswer::Retry) continue;
@@ -499,7 +504,10 @@ TCopyEngine::Step TCopyEngine::PlaceSymlink(const QByteArray& linkTarget, const 
         fs.SetTimes(temp, times);
       }
       r = fs.Rename(temp, target, !replace);
-      if (r == 0) return Step::Done;
+      if (r == 0) {
+        if (crossDevice_) fs.FsyncPath(dir);
+        return Step::Done;
+      }
       fs.Unlink(temp);
       if (r == -EEXIST) return Step::Raced;
     }

@@ -1,5 +1,7 @@
 #include "platform/shell/fileops/FileOperations.h"
 
+#include <QMetaMethod>
+
 #include "platform/shell/fileops/FileOpEngine.h"
 #include "platform/shell/jobs/Jobs.h"
 
@@ -134,6 +136,11 @@ void TFileOperations::OnProgress(quint64 id, TFileOpProgress progress) {
 }
 
 void TFileOperations::OnQuestion(quint64 id, TFileOpQuestion question) {
+  // With no one to ask, the job would wait for good: stop it instead.
+  if (!isSignalConnected(QMetaMethod::fromSignal(&TFileOperations::questionAsked))) {
+    question.Answer(TFileOpAnswer::Cancel);
+    return;
+  }
   emit questionAsked(id, question);
 }
 

@@ -71,6 +71,15 @@ void TUndoStack::Record(const TFileOpResult& result) {
   while (int(entries_.size()) > limit_) entries_.pop_front();
 }
 
+void TUndoStack::RecordNewItem(const QByteArray& path) {
+  TFileOpResult result;
+  result.kind = TFileOpKind::NewFolder;
+  result.created = {path};
+  auto inverse = Inverse(result);
+  entries_.push_back({QStringLiteral("Undo New Item"), std::move(*inverse)});
+  while (int(entries_.size()) > limit_) entries_.pop_front();
+}
+
 QString TUndoStack::UndoText() const {
   return entries_.empty() ? QStringLiteral("Undo") : entries_.back().text;
 }

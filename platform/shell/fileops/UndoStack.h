@@ -15,6 +15,9 @@ class TUndoStack {
   // Records what a finished operation did (also a cancelled one's part);
   // results of undoing are not recorded again.
   void Record(const TFileOpResult& result);
+  // An item made elsewhere (a document from a template by the New menu):
+  // undone by moving it to the trash.
+  void RecordNewItem(const QByteArray& path);
   bool CanUndo() const { return !entries_.empty(); }
   int Size() const { return int(entries_.size()); }
   // "Undo Copy of 3 items" for a menu.
