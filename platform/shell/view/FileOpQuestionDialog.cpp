@@ -57,7 +57,8 @@ TFileOpQuestionDialog::TFileOpQuestionDialog(const TFileOpQuestion& question, QW
   layout->addWidget(label);
   layout->addWidget(applyToAll_);
   layout->addLayout(buttons);
-  buttons_.begin()->second->setDefault(true);
+  // Enter never throws anything away.
+  buttons_[TFileOpAnswer::Skip]->setDefault(true);
 }
 
 TFileOpQuestionDialog::~TFileOpQuestionDialog() {
