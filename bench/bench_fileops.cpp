@@ -1,9 +1,10 @@
 // Copy throughput of the file-operation queue against `cp -a` on the same
 // trees in one run: one 512 MB file, and 10,000 small files in 100 folders;
 // then 10,000 files moved within the disk. Each copy is timed three times,
-// ours and cp's in turn, and the best of each counts (a shared machine is noisy). The disk is
-// synced after the trees are made; each copy is removed as soon as it is timed, so that its pages
-// are dropped rather than written back during the next.
+// ours and cp's in turn, and the best of each counts (a shared machine is
+// noisy). Each copy is removed as soon as it is timed, so that its pages are
+// dropped rather than written back during the next run; nothing is synced,
+// so the trees mostly never reach the disk and go again quickly.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,8 +94,6 @@ int main(int argc, char** argv) {
   const QByteArray src = root + "/src", ours = root + "/ours", theirs = root + "/cp";
   for (const QByteArray& d : {src, ours, theirs}) ::mkdir(d.constData(), 0755);
 
-  QElapsedTimer phase;
-  phase.start();
   // One large file.
   WriteFile(src + "/large.bin", kLargeSize, 'L');
   // 10,000 small files of 1 to 8 KB.
@@ -110,8 +109,6 @@ int main(int argc, char** argv) {
       smallBytes += size;
     }
   }
-  ::sync();
-  std::fprintf(stderr, "trees made after %lld ms\n", phase.elapsed());
 
   auto best = [](double a, double b) { return a < 0 ? b : std::min(a, b); };
   double oursLarge = -1, cpLarge = -1, oursSmall = -1, cpSmall = -1;
@@ -136,7 +133,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::fprintf(stderr, "copies done after %lld ms\n", phase.elapsed());
   const double mb = kLargeSize / double(1 << 20);
   const int files = kSmallFolders * kSmallPerFolder;
   Print("copy_large_ours", mb / (oursLarge / 1000), "MB/s");
@@ -157,12 +153,9 @@ int main(int argc, char** argv) {
     WriteFile(path, 16, 'm');
     sources.append(path);
   }
-  std::fprintf(stderr, "flat made after %lld ms\n", phase.elapsed());
   const double moveMs = Ours(TFileOpKind::Move, sources, moved);
   Print("move_small_within_disk", moveMs, "ms");
   Print("move_small_within_disk_rate", files / (moveMs / 1000), "files/s");
-  std::fprintf(stderr, "moved after %lld ms\n", phase.elapsed());
   Remove(root);
-  std::fprintf(stderr, "removed after %lld ms\n", phase.elapsed());
   return 0;
 }
