@@ -1,0 +1,92 @@
+#include "platform/shell/fileops/ClipboardFormats.h"
+
+#include <QMimeData>
+#include <QString>
+
+#include "platform/shell/core/FileName.h"
+
+namespace {
+
+QList<QByteArray> PathsOfLines(const QByteArray& text) {
+  QList<QByteArray> paths;
+  for (QByteArray line : text.split('\n')) {
+    line = line.trimmed();  // "\r\n" line ends
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    if (auto path = FileUrlToPath(line)) paths.append(*path);
+  }
+  return paths;
+}
+
+}  // namespace
+
+QByteArray PathToFileUrl(const QByteArray& path) {
+  // Unreserved characters and "/" stay; every other byte is %XX.
+  return "file://" + path.toPercentEncoding("/");
+}
+
+std::optional<QByteArray> FileUrlToPath(QByteArrayView url) {
+  if (!url.startsWith("file:")) return std::nullopt;
+  QByteArrayView rest = url.sliced(5);
+  if (rest.startsWith("//")) {
+    rest = rest.sliced(2);
+    const qsizetype slash = rest.indexOf('/');
+    if (slash < 0) return std::nullopt;
+    const QByteArrayView host = rest.first(slash);
+    if (!host.isEmpty() && host != "localhost") return std::nullopt;
+    rest = rest.sliced(slash);
+  }
+  if (!rest.startsWith('/')) return std::nullopt;
+  // A query or fragment is not part of a file name ('?' and '#' in names
+  // arrive encoded).
+  const qsizetype end = rest.indexOf('?') >= 0 ? rest.indexOf('?') : rest.indexOf('#');
+  if (end >= 0) rest = rest.first(end);
+  const QByteArray path = QByteArray::fromPercentEncoding(rest.toByteArray());
+  if (path.contains('\0')) return std::nullopt;
+  return path;
+}
+
+void EncodeClipboardFiles(const TClipboardFiles& files, QMimeData* data) {
+  QByteArray uriList, gnome = files.cut ? "cut" : "copy";
+  QString text;
+  for (const QByteArray& path : files.paths) {
+    const QByteArray url = PathToFileUrl(path);
+    uriList += url + "\r\n";
+    gnome += '\n' + url;
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text += DecodeFileName(path);
+  }
+  data->setData(QString::fromLatin1(kUriListMime), uriList);
+  data->setData(QString::fromLatin1(kGnomeCopiedFilesMime), gnome);
+  data->setData(QString::fromLatin1(kKdeCutSelectionMime), files.cut ? "1" : "0");
+  data->setText(text);
+}
+
+std::optional<TClipboardFiles> DecodeClipboardFiles(const QMimeData* data) {
+  if (!data) return std::nullopt;
+  TClipboardFiles files;
+  const QString gnomeMime = QString::fromLatin1(kGnomeCopiedFilesMime);
+  const QString uriMime = QString::fromLatin1(kUriListMime);
+  if (data->hasFormat(gnomeMime)) {
+    const QByteArray gnome = data->data(gnomeMime);
+    const qsizetype nl = gnome.indexOf('\n');
+    const QByteArray verb = (nl < 0 ? gnome : gnome.left(nl)).trimmed();
+    files.cut = verb == "cut";
+    if (nl >= 0) files.paths = PathsOfLines(gnome.mid(nl + 1));
+  }
+  if (files.paths.isEmpty() && data->hasFormat(uriMime)) {
+    files.paths = PathsOfLines(data->data(uriMime));
+    const QString kdeMime = QString::fromLatin1(kKdeCutSelectionMime);
+    files.cut = data->hasFormat(kdeMime) && data->data(kdeMime).trimmed() == "1";
+  }
+  // Newer Nautilus puts only text: "x-special/nautilus-clipboard\ncut\nfile://...".
+  if (files.paths.isEmpty() && data->hasFormat(QStringLiteral("text/plain"))) {
+    const QByteArray text = data->data(QStringLiteral("text/plain"));
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() >= 3 && lines[0].trimmed() == "x-special/nautilus-clipboard") {
+      files.cut = lines[1].trimmed() == "cut";
+      files.paths = PathsOfLines(text.mid(lines[0].size() + lines[1].size() + 2));
+    }
+  }
+  if (files.paths.isEmpty()) return std::nullopt;
+  return files;
+}

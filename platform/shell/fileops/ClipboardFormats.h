@@ -1,0 +1,33 @@
+#pragma once
+// Files on the clipboard (and in drops) the way other Linux programs put
+// them there: `text/uri-list` (file URLs, one a line), GNOME's
+// `x-special/gnome-copied-files` ("copy" or "cut", then the URLs) and KDE's
+// `application/x-kde-cutselection` ("1" when cut). File URLs carry the
+// name's raw bytes percent-encoded, so a name that is not UTF-8 survives.
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+class QMimeData;
+
+inline constexpr char kUriListMime[] = "text/uri-list";
+inline constexpr char kGnomeCopiedFilesMime[] = "x-special/gnome-copied-files";
+inline constexpr char kKdeCutSelectionMime[] = "application/x-kde-cutselection";
+
+struct TClipboardFiles {
+  QList<QByteArray> paths;  // absolute, raw bytes
+  bool cut = false;
+};
+
+// "file:///a/b%20c" for "/a/b c".
+QByteArray PathToFileUrl(const QByteArray& path);
+// The local path of a file URL ("file:///x" or "file://localhost/x");
+// nothing for other schemes, other hosts and relative paths.
+std::optional<QByteArray> FileUrlToPath(QByteArrayView url);
+
+// Puts the files on `data` in all three forms, plus plain text of the paths
+// for programs that take only text.
+void EncodeClipboardFiles(const TClipboardFiles& files, QMimeData* data);
+// The files on `data`, from whichever form is there; nothing when it holds
+// no local files.
+std::optional<TClipboardFiles> DecodeClipboardFiles(const QMimeData* data);

@@ -1,0 +1,98 @@
+#include "platform/shell/fileops/FileOpContext.h"
+
+#include "platform/shell/core/FileName.h"
+#include "platform/shell/jobs/Jobs.h"
+
+TFileOpContext::TFileOpContext(TFileOpEnv& env, TFileOpResult& result)
+    : env_(env), result_(result), progress_(env.progress, env.progressIntervalMs) {}
+
+bool TFileOpContext::Stop() {
+  if (!env_.control) return result_.cancelled;
+  if (env_.control->CheckPoint()) result_.cancelled = true;
+  return result_.cancelled;
+}
+
+std::optional<TFileOpReply> TFileOpContext::Ask(const TFileOpQuestion& q) {
+  if (!env_.ask) return std::nullopt;
+  Progress().Finish();  // the window shows where the job stands while it waits
+  return env_.ask(q);
+}
+
+TFileOpAnswer TFileOpContext::AskError(const QString& what, const QByteArray& path, int err,
+                                       const QByteArray& other) {
+  const QString message = QStringLiteral("Could not %1 “%2”: %3")
+                              .arg(what, DecodeFileName(BaseName(path)), ErrorText(err));
+  if (!skipErrorsAll_) {
+    TFileOpQuestion q;
+    q.kind = TFileOpQuestion::Error;
+    q.source = path;
+    q.target = other;
+    q.message = message;
+    q.error = err < 0 ? -err : err;
+    const auto reply = Ask(q);
+    if (!reply || reply->answer == TFileOpAnswer::Cancel) {
+      result_.cancelled = true;
+      return TFileOpAnswer::Cancel;
+    }
+    if (reply->answer == TFileOpAnswer::Retry) return TFileOpAnswer::Retry;
+    if (reply->applyToAll) skipErrorsAll_ = true;
+  }
+  result_.errors.append(message);
+  return TFileOpAnswer::Skip;
+}
+
+TFileOpAnswer TFileOpContext::AskConflict(const QByteArray& source, const QByteArray& target,
+                                          const struct stat& s, const struct stat& t) {
+  const bool merge = S_ISDIR(s.st_mode) && S_ISDIR(t.st_mode);
+  std::optional<TFileOpAnswer>& all = merge ? folderMergeAll_ : fileConflictAll_;
+  if (all) return *all;
+  TFileOpQuestion q;
+  q.kind = merge ? TFileOpQuestion::FolderMerge : TFileOpQuestion::Conflict;
+  q.source = source;
+  q.target = target;
+  q.sourceIsDir = S_ISDIR(s.st_mode);
+  q.targetIsDir = S_ISDIR(t.st_mode);
+  q.sourceSize = s.st_size;
+  q.targetSize = t.st_size;
+  q.sourceMtime = s.st_mtim.tv_sec;
+  q.targetMtime = t.st_mtim.tv_sec;
+  const QString name = DecodeFileName(BaseName(target));
+  q.message = merge ? QStringLiteral("A folder named “%1” already exists here.").arg(name)
+                    : QStringLiteral("An item named “%1” already exists here.").arg(name);
+  const auto reply = Ask(q);
+  if (!reply || reply->answer == TFileOpAnswer::Cancel || reply->answer == TFileOpAnswer::Retry) {
+    result_.cancelled = true;
+    return TFileOpAnswer::Cancel;
+  }
+  if (reply->applyToAll) all = reply->answer;
+  return reply->answer;
+}
+
+QByteArray NumberedName(const QByteArray& name, int n, bool isDir) {
+  QByteArray stem = name, ext;
+  const qsizetype dot = name.lastIndexOf('.');
+  if (!isDir && dot > 0) {
+    stem = name.left(dot);
+    ext = name.mid(dot);
+  }
+  // "a (2).txt" numbers on as "a (3).txt", not "a (2) (2).txt".
+  if (stem.endsWith(')')) {
+    const qsizetype open = stem.lastIndexOf(" (");
+    if (open > 0) {
+      bool ok = false;
+      stem.mid(open + 2, stem.size() - open - 3).toInt(&ok);
+      if (ok) stem.truncate(open);
+    }
+  }
+  return stem + " (" + QByteArray::number(n) + ")" + ext;
+}
+
+QByteArray UniqueName(TFileSystem& fs, const QByteArray& dir, const QByteArray& name, bool isDir) {
+  struct stat st;
+  for (int n = 2;; ++n) {
+    const QByteArray candidate = NumberedName(name, n, isDir);
+    // Anything but "exists" ends the search: the rename that follows
+    // refuses to replace, so a wrong guess costs a question, not a file.
+    if (fs.Lstat(JoinPath(dir, candidate), &st) != 0) return candidate;
+  }
+}

@@ -1,0 +1,204 @@
+#include "platform/shell/fileops/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <QString>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int Err(int r) {
+  return r < 0 ? -errno : r;
+}
+
+qint64 Err64(qint64 r) {
+  return r < 0 ? -qint64(errno) : r;
+}
+
+// Retries a call the kernel interrupted for a signal.
+template <class F>
+auto Retry(F f) {
+  for (;;) {
+    auto r = f();
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+}  // namespace
+
+int TFileSystem::Lstat(const QByteArray& path, struct stat* st) {
+  return Err(::lstat(path.constData(), st));
+}
+
+int TFileSystem::Stat(const QByteArray& path, struct stat* st) {
+  return Err(::stat(path.constData(), st));
+}
+
+int TFileSystem::ListDir(const QByteArray& dir, QList<QByteArray>* names) {
+  DIR* d = ::opendir(dir.constData());
+  if (!d) return -errno;
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    names->append(QByteArray(n));
+  }
+  const int err = errno;
+  ::closedir(d);
+  return -err;
+}
+
+int TFileSystem::OpenRead(const QByteArray& path) {
+  return Err(Retry([&] { return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); }));
+}
+
+int TFileSystem::CreateExclusive(const QByteArray& path, mode_t mode) {
+  return Err(Retry([&] {
+    return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  }));
+}
+
+int TFileSystem::Close(int fd) {
+  return Err(::close(fd));
+}
+
+int TFileSystem::CloneFile(int in, int out) {
+  return Err(::ioctl(out, FICLONE, in));
+}
+
+qint64 TFileSystem::CopyRange(int in, int out, qint64 len) {
+  return Err64(Retry([&] { return ::copy_file_range(in, nullptr, out, nullptr, size_t(len), 0); }));
+}
+
+qint64 TFileSystem::Read(int fd, char* buf, qint64 len) {
+  return Err64(Retry([&] { return ::read(fd, buf, size_t(len)); }));
+}
+
+qint64 TFileSystem::Write(int fd, const char* buf, qint64 len) {
+  return Err64(Retry([&] { return ::write(fd, buf, size_t(len)); }));
+}
+
+int TFileSystem::Fsync(int fd) {
+  return Err(::fsync(fd));
+}
+
+int TFileSystem::FsyncPath(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -errno;
+  const int r = Err(::fsync(fd));
+  ::close(fd);
+  return r;
+}
+
+int TFileSystem::Fchmod(int fd, mode_t mode) {
+  return Err(::fchmod(fd, mode));
+}
+
+int TFileSystem::Futimens(int fd, const struct timespec times[2]) {
+  return Err(::futimens(fd, times));
+}
+
+int TFileSystem::SetTimes(const QByteArray& path, const struct timespec times[2]) {
+  return Err(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW));
+}
+
+int TFileSystem::Chmod(const QByteArray& path, mode_t mode) {
+  return Err(::chmod(path.constData(), mode));
+}
+
+int TFileSystem::Mkdir(const QByteArray& path, mode_t mode) {
+  return Err(::mkdir(path.constData(), mode));
+}
+
+int TFileSystem::Rmdir(const QByteArray& path) {
+  return Err(::rmdir(path.constData()));
+}
+
+int TFileSystem::Unlink(const QByteArray& path) {
+  return Err(::unlink(path.constData()));
+}
+
+int TFileSystem::Symlink(const QByteArray& target, const QByteArray& path) {
+  return Err(::symlink(target.constData(), path.constData()));
+}
+
+int TFileSystem::Readlink(const QByteArray& path, QByteArray* target) {
+  QByteArray buf(PATH_MAX, Qt::Uninitialized);
+  for (;;) {
+    const ssize_t n = ::readlink(path.constData(), buf.data(), size_t(buf.size()));
+    if (n < 0) return -errno;
+    if (n < buf.size()) {
+      *target = buf.left(n);
+      return 0;
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+int TFileSystem::Rename(const QByteArray& from, const QByteArray& to, bool noReplace) {
+  if (!noReplace) return Err(::rename(from.constData(), to.constData()));
+  const int r = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+  if (r == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -errno;
+  // A file system without RENAME_NOREPLACE (some network ones): a hard link
+  // fails on an existing name just the same, then the old name goes.
+  if (::link(from.constData(), to.constData()) == 0) {
+    ::unlink(from.constData());
+    return 0;
+  }
+  if (errno == EEXIST) return -EEXIST;
+  // No hard links either (FAT): look, then rename; a small window remains.
+  struct stat st;
+  if (::lstat(to.constData(), &st) == 0) return -EEXIST;
+  return Err(::rename(from.constData(), to.constData()));
+}
+
+int TFileSystem::RealPath(const QByteArray& path, QByteArray* resolved) {
+  char* r = ::realpath(path.constData(), nullptr);
+  if (!r) return -errno;
+  *resolved = QByteArray(r);
+  ::free(r);
+  return 0;
+}
+
+std::shared_ptr<TFileSystem> RealFileSystem() {
+  static const std::shared_ptr<TFileSystem> fs = std::make_shared<TFileSystem>();
+  return fs;
+}
+
+QString ErrorText(int err) {
+  if (err < 0) err = -err;
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return QStringLiteral("There is not enough space on the disk.");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("Permission denied.");
+    case ENAMETOOLONG:
+      return QStringLiteral("The name is too long for this file system.");
+    case ENOENT:
+      return QStringLiteral("The item no longer exists.");
+    case EROFS:
+      return QStringLiteral("The disk is read-only.");
+    case EEXIST:
+      return QStringLiteral("An item with this name already exists.");
+    case ENOTEMPTY:
+      return QStringLiteral("The folder is not empty.");
+    case EIO:
+      return QStringLiteral("The disk could not be read or written (input/output error).");
+    case EXDEV:
+      return QStringLiteral("The items are on different disks.");
+    case EINVAL:
+      return QStringLiteral("The name is not allowed here.");
+    default:
+      return QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char('.');
+  }
+}

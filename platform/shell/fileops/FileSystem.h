@@ -1,0 +1,57 @@
+#pragma once
+// The file-system calls the file operations make, behind one small
+// interface, so that a test can make the disk run full mid-copy or a folder
+// refuse a write without needing a real full disk or a non-root user. The
+// real implementation is a thin layer over the system calls. Every call
+// returns 0 (or a count / descriptor) on success and -errno on failure;
+// nothing throws. Paths are raw bytes.
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <QByteArray>
+#include <QList>
+#include <memory>
+
+class TFileSystem {
+ public:
+  virtual ~TFileSystem() = default;
+
+  // Never follows a final symbolic link.
+  virtual int Lstat(const QByteArray& path, struct stat* st);
+  virtual int Stat(const QByteArray& path, struct stat* st);
+  // Names in a directory, without "." and "..", in directory order.
+  virtual int ListDir(const QByteArray& dir, QList<QByteArray>* names);
+  virtual int OpenRead(const QByteArray& path);
+  // Creates a new file (O_EXCL); fails when the name exists.
+  virtual int CreateExclusive(const QByteArray& path, mode_t mode);
+  virtual int Close(int fd);
+  // Lets the file system share the blocks (reflink); -EOPNOTSUPP and kin
+  // when it cannot.
+  virtual int CloneFile(int in, int out);
+  // Copies up to `len` bytes from the current offsets; the count copied.
+  virtual qint64 CopyRange(int in, int out, qint64 len);
+  virtual qint64 Read(int fd, char* buf, qint64 len);
+  virtual qint64 Write(int fd, const char* buf, qint64 len);
+  virtual int Fsync(int fd);
+  virtual int FsyncPath(const QByteArray& path);
+  virtual int Fchmod(int fd, mode_t mode);
+  virtual int Futimens(int fd, const struct timespec times[2]);
+  // Sets the times of a path without following a final link.
+  virtual int SetTimes(const QByteArray& path, const struct timespec times[2]);
+  virtual int Chmod(const QByteArray& path, mode_t mode);
+  virtual int Mkdir(const QByteArray& path, mode_t mode);
+  virtual int Rmdir(const QByteArray& path);
+  virtual int Unlink(const QByteArray& path);
+  virtual int Symlink(const QByteArray& target, const QByteArray& path);
+  virtual int Readlink(const QByteArray& path, QByteArray* target);
+  // Renames; with `noReplace` it fails with -EEXIST instead of replacing.
+  virtual int Rename(const QByteArray& from, const QByteArray& to, bool noReplace);
+  // The resolved absolute path (realpath).
+  virtual int RealPath(const QByteArray& path, QByteArray* resolved);
+};
+
+// The real file system, shared.
+std::shared_ptr<TFileSystem> RealFileSystem();
+
+// A short, plain sentence for an errno ("There is no space left on the
+// disk."), for the error question and the report.
+QString ErrorText(int err);

@@ -1,0 +1,202 @@
+#include "platform/shell/fileops/Trash.h"
+
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+
+#include "platform/shell/core/FileName.h"
+#include "platform/shell/fileops/FileOpContext.h"
+
+namespace {
+
+QByteArray InfoFile(const QByteArray& trashDir, const QByteArray& name) {
+  return trashDir + "/info/" + name + ".trashinfo";
+}
+
+}  // namespace
+
+TTrash::TTrash(std::shared_ptr<TFileSystem> fs, QByteArray homeTrash)
+    : fs_(std::move(fs)), homeTrash_(homeTrash.isEmpty() ? HomeTrashPath() : homeTrash) {}
+
+QByteArray TTrash::HomeTrashPath() {
+  QByteArray data = qgetenv("XDG_DATA_HOME");
+  if (data.isEmpty() || !data.startsWith('/'))
+    data = QFile::encodeName(QDir::homePath()) + "/.local/share";
+  return CleanPath(data + "/Trash");
+}
+
+QByteArray TTrash::InfoText(const QByteArray& path, const QDateTime& when) {
+  return "[Trash Info]\nPath=" + path.toPercentEncoding("/") +
+         "\nDeletionDate=" + when.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
+}
+
+bool TTrash::ParseInfoPath(const QByteArray& text, QByteArray* path) {
+  bool inSection = false;
+  for (QByteArray line : text.split('\n')) {
+    line = line.trimmed();
+    if (line.startsWith('[')) {
+      inSection = line == "[Trash Info]";
+    } else if (inSection && line.startsWith("Path=")) {
+      *path = QByteArray::fromPercentEncoding(line.mid(5));
+      return !path->isEmpty();
+    }
+  }
+  return false;
+}
+
+int TTrash::EnsureTrashDir(const QByteArray& dir) {
+  // Made with 0700: other users must not read what one trashed.
+  QByteArray made;
+  for (const QByteArray& part : dir.split('/')) {
+    if (part.isEmpty()) continue;
+    made += '/' + part;
+    const int r = fs_->Mkdir(made, 0700);
+    if (r != 0 && r != -EEXIST) return r;
+  }
+  for (const char* sub : {"/files", "/info"}) {
+    const int r = fs_->Mkdir(dir + sub, 0700);
+    if (r != 0 && r != -EEXIST) return r;
+  }
+  struct stat st;
+  const int r = fs_->Lstat(dir, &st);
+  if (r != 0) return r;
+  return S_ISDIR(st.st_mode) ? 0 : -ENOTDIR;
+}
+
+QByteArray TTrash::TopDir(const QByteArray& path) {
+  struct stat st;
+  if (fs_->Lstat(path, &st) != 0) return {};
+  QByteArray top = path;
+  while (top != "/") {
+    const QByteArray parent = ParentPath(top);
+    struct stat pst;
+    if (fs_->Stat(parent, &pst) != 0 || pst.st_dev != st.st_dev) break;
+    top = parent;
+  }
+  return top;
+}
+
+QByteArray TTrash::TrashDirForTop(const QByteArray& topDir) {
+  const QByteArray uid = QByteArray::number(uint(::getuid()));
+  // An administrator's shared $topdir/.Trash: only when it is a real
+  // sticky folder, so that no one can plant a link to elsewhere.
+  const QByteArray shared = JoinPath(topDir, ".Trash");
+  struct stat st;
+  if (fs_->Lstat(shared, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    const QByteArray dir = JoinPath(shared, uid);
+    struct stat dst;
+    if ((fs_->Lstat(dir, &dst) == -ENOENT || (S_ISDIR(dst.st_mode) && dst.st_uid == ::getuid())) &&
+        EnsureTrashDir(dir) == 0)
+      return dir;
+  }
+  const QByteArray own = JoinPath(topDir, ".Trash-" + uid);
+  if (fs_->Lstat(own, &st) == 0 && (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())) return {};
+  if (EnsureTrashDir(own) == 0) return own;
+  return {};
+}
+
+int TTrash::TrashInto(const QByteArray& trashDir, const QByteArray& path,
+                      const QByteArray& infoPath, TTrashedItem* item) {
+  const QByteArray base = BaseName(path);
+  struct stat st;
+  const bool isDir = fs_->Lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  const QByteArray text = InfoText(infoPath, QDateTime::currentDateTime());
+  QByteArray name = base;
+  for (int n = 2;; ++n) {
+    const QByteArray info = InfoFile(trashDir, name);
+    const int fd = fs_->CreateExclusive(info, 0600);
+    if (fd == -EEXIST || (fd >= 0 && fs_->Lstat(trashDir + "/files/" + name, &st) == 0)) {
+      // Taken (or a stale file without its info): the next number.
+      if (fd >= 0) {
+        fs_->Close(fd);
+        fs_->Unlink(info);
+      }
+      name = NumberedName(base, n, isDir);
+      continue;
+    }
+    if (fd < 0) return fd;
+    qint64 w = fs_->Write(fd, text.constData(), text.size());
+    const int closed = fs_->Close(fd);
+    if (w != text.size() || closed != 0) {
+      fs_->Unlink(info);
+      return w < 0 ? int(w) : closed != 0 ? closed : -EIO;
+    }
+    const int r = fs_->Rename(path, trashDir + "/files/" + name, true);
+    if (r != 0) {
+      fs_->Unlink(info);
+      if (r == -EEXIST) continue;
+      return r;
+    }
+    *item = {path, trashDir, name};
+    return 0;
+  }
+}
+
+int TTrash::Trash(const QByteArray& path, TTrashedItem* item) {
+  struct stat st;
+  int r = fs_->Lstat(path, &st);
+  if (r != 0) return r;
+  // Never the trash itself, or a folder holding it.
+  if (path == homeTrash_ || homeTrash_.startsWith(path + '/')) return -EINVAL;
+  struct stat home;
+  if (EnsureTrashDir(homeTrash_) == 0 && fs_->Stat(homeTrash_, &home) == 0 &&
+      home.st_dev == st.st_dev) {
+    r = TrashInto(homeTrash_, path, path, item);
+    if (r != -EXDEV) return r;
+  }
+  const QByteArray top = TopDir(ParentPath(path));
+  if (top.isEmpty()) return -ENOENT;
+  const QByteArray dir = TrashDirForTop(top);
+  if (dir.isEmpty()) return -EXDEV;
+  // Paths in a disk's own trash are relative to its top, so that they
+  // still hold when the disk is mounted elsewhere.
+  const QByteArray relative = top == "/" ? path.mid(1) : path.mid(top.size() + 1);
+  return TrashInto(dir, path, relative, item);
+}
+
+int TTrash::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name, QByteArray* path) {
+  const int fd = fs_->OpenRead(InfoFile(trashDir, name));
+  if (fd < 0) return fd;
+  QByteArray text(64 * 1024, Qt::Uninitialized);
+  const qint64 n = fs_->Read(fd, text.data(), text.size());
+  fs_->Close(fd);
+  if (n < 0) return int(n);
+  text.truncate(n);
+  QByteArray recorded;
+  if (!ParseInfoPath(text, &recorded)) return -EINVAL;
+  if (recorded.startsWith('/')) {
+    *path = recorded;
+  } else {
+    // $topdir/.Trash-$uid or $topdir/.Trash/$uid.
+    const QByteArray parent = ParentPath(trashDir);
+    const QByteArray top = BaseName(trashDir).startsWith(".Trash-") ? parent : ParentPath(parent);
+    *path = JoinPath(top, recorded);
+  }
+  return 0;
+}
+
+int TTrash::Restore(const TTrashedItem& item, const QByteArray& as, QByteArray* restoredTo) {
+  QByteArray original = item.originalPath;
+  if (original.isEmpty()) {
+    const int r = ReadOriginalPath(item.trashDir, item.name, &original);
+    if (r != 0) return r;
+  }
+  const QByteArray dir = ParentPath(original);
+  const QByteArray target = as.isEmpty() ? original : JoinPath(dir, as);
+  // Its folder may have gone meanwhile: make it again.
+  struct stat st;
+  if (fs_->Stat(dir, &st) == -ENOENT) {
+    QByteArray made;
+    for (const QByteArray& part : dir.split('/')) {
+      if (part.isEmpty()) continue;
+      made += '/' + part;
+      fs_->Mkdir(made, 0755);
+    }
+  }
+  const int r = fs_->Rename(item.trashDir + "/files/" + item.name, target, true);
+  if (r != 0) return r;
+  fs_->Unlink(InfoFile(item.trashDir, item.name));
+  *restoredTo = target;
+  return 0;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Shared by the file-operation tests: trees made from a short description,
+// a snapshot of a tree to compare (types, modes, times, contents, link
+// targets), a test answerer, and a file system that fails on purpose.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include "platform/shell/fileops/FileOpEngine.h"
+#include "platform/shell/fileops/FileSystem.h"
+#include "platform/shell/jobs/Jobs.h"
+
+// One entry per line: "d dir 0755", "f dir/file 0644 content", "l dir/link target".
+// Times are set to fixed, distinct values so that keeping them shows.
+void MakeTree(const QByteArray& root, const QStringList& lines);
+void WriteFile(const QByteArray& path, const QByteArray& content, int mode = 0644);
+QByteArray ReadFile(const QByteArray& path);
+bool Exists(const QByteArray& path);
+// Removes a tree by its raw names (QDir cannot remove names that are not UTF-8).
+void RemoveRaw(const QByteArray& path);
+
+// path relative to the root -> "type mode mtime content-or-target".
+QMap<QByteArray, QByteArray> Snapshot(const QByteArray& root);
+// Names in a folder (raw), sorted.
+QList<QByteArray> Names(const QByteArray& dir);
+
+// Answers questions from a list (the last one repeats) and records them.
+class TTestAnswerer {
+ public:
+  explicit TTestAnswerer(QList<TFileOpReply> replies = {}) : replies_(std::move(replies)) {}
+  std::optional<TFileOpReply> operator()(const TFileOpQuestion& q);
+  QList<TFileOpQuestion> Asked() const;
+
+ private:
+  mutable std::mutex mutex_;
+  QList<TFileOpReply> replies_;
+  QList<TFileOpQuestion> asked_;
+};
+
+// Runs one operation on this thread with the answerer.
+TFileOpResult RunOp(const TFileOpRequest& request, TTestAnswerer& answerer,
+                    std::shared_ptr<TFileSystem> fs = RealFileSystem(),
+                    TJobControl* control = nullptr, QByteArray homeTrash = {});
+TFileOpRequest MakeRequest(TFileOpKind kind, const QList<QByteArray>& sources,
+                           const QByteArray& destDir = {});
+
+// The real file system with faults to order.
+class TFaultyFs : public TFileSystem {
+ public:
+  // Faults hit the file of this name only (empty: every file).
+  QByteArray faultName;
+  // Its data writes fail with `dataError` once this many of its bytes went
+  // through (-1: never).
+  std::atomic<qint64> failAfterBytes{-1};
+  std::atomic<int> dataError{ENOSPC};
+  // Writing its copy fails with `createError` (a folder that refuses it).
+  bool denyCreate = false;
+  int createError = EACCES;
+  // A rename of anything but a temporary file gets EXDEV: another disk.
+  bool otherDevice = false;
+  // Called after each chunk of data (to cancel or hold a job mid-file).
+  std::function<void(qint64 bytesSoFar)> onData;
+  std::atomic<int> renames{0}, creates{0};
+
+  int OpenRead(const QByteArray& path) override;
+  int CreateExclusive(const QByteArray& path, mode_t mode) override;
+  int CloneFile(int in, int out) override;
+  qint64 CopyRange(int in, int out, qint64 len) override;
+  qint64 Write(int fd, const char* buf, qint64 len) override;
+  int Rename(const QByteArray& from, const QByteArray& to, bool noReplace) override;
+
+ private:
+  qint64 Account(qint64 n);
+  std::atomic<qint64> bytes_{0};
+  std::atomic<bool> armed_{false};  // the file being copied is the one to fail
+};

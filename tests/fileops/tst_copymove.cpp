@@ -1,0 +1,524 @@
+// Copy, move and link through the engine, run on the test's thread with a
+// test answerer: trees with links, modes and times; each conflict choice;
+// cancel, a killed process, a full disk and a refused write losing
+// nothing; moves across disks; refusals; names that are not UTF-8.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <thread>
+
+#include "FileOpsFixture.h"
+#include "platform/shell/core/FileName.h"
+#include "platform/shell/fileops/CopyEngine.h"
+#include "platform/shell/fileops/FileOperations.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QStringList kTree = {
+    "d top 0755",
+    "f top/a.txt 0644 alpha",
+    "f top/run.sh 0750 #!/bin/sh",
+    "f top/secret 0600 hush",
+    "f top/readonly 0444 fixed",
+    "d top/sub 0711",
+    "f top/sub/deep.bin 0640 deep data",
+    "d top/sub/empty 0500",
+    "l top/rel-link sub/deep.bin",
+    "l top/out-link /etc/hostname",
+    "l top/dangling does-not-exist",
+    "l top/sub/up-link ../a.txt",
+};
+
+QByteArray P(const QTemporaryDir& dir, const char* rel) {
+  return QFile::encodeName(dir.path()) + '/' + rel;
+}
+
+// Real names in a folder, without the hidden temporaries.
+QList<QByteArray> RealNames(const QByteArray& dir) {
+  QList<QByteArray> names;
+  for (const QByteArray& n : Names(dir))
+    if (!TCopyEngine::IsTemporaryName(n)) names.append(n);
+  return names;
+}
+
+QList<QByteArray> Temporaries(const QByteArray& dir) {
+  QList<QByteArray> names;
+  for (const QByteArray& n : Names(dir))
+    if (TCopyEngine::IsTemporaryName(n)) names.append(n);
+  return names;
+}
+
+}  // namespace
+
+class TestCopyMove : public QObject {
+  Q_OBJECT
+ private slots:
+  void copyAndMoveKeepTree_data();
+  void copyAndMoveKeepTree();
+  void fileConflict_data();
+  void fileConflict();
+  void folderMergeAsksOnce_data();
+  void folderMergeAsksOnce();
+  void applyToAllAsksOnce();
+  void refused_data();
+  void refused();
+  void cancelHalfWayLeavesNoPartialFile();
+  void killedProcessLeavesOnlyHiddenTemporaries();
+  void faultMidCopyLosesNothing_data();
+  void faultMidCopyLosesNothing();
+  void replaceKeepsOriginalUntilWhole();
+  void crossDeviceMove_data();
+  void crossDeviceMove();
+  void moveWithinDiskIsRenames();
+  void nonUtf8NameCopiedAndMoved();
+  void linkCreatesLinks();
+  void progressIsThrottled();
+  void queuedOperationAsksThroughSignal();
+  void cancelReleasesAWaitingQuestion();
+};
+
+void TestCopyMove::copyAndMoveKeepTree_data() {
+  QTest::addColumn<int>("kind");
+  QTest::newRow("copy") << int(TFileOpKind::Copy);
+  QTest::newRow("move") << int(TFileOpKind::Move);
+}
+
+void TestCopyMove::copyAndMoveKeepTree() {
+  QFETCH(int, kind);
+  QTemporaryDir src, dst;
+  MakeTree(QFile::encodeName(src.path()), kTree);
+  MakeTree(QFile::encodeName(src.path()), {"f single.txt 0604 one"});
+  const auto before = Snapshot(QFile::encodeName(src.path()));
+  TTestAnswerer answerer;
+  const auto result = RunOp(MakeRequest(TFileOpKind(kind), {P(src, "top"), P(src, "single.txt")},
+                                        QFile::encodeName(dst.path())),
+                            answerer);
+  QVERIFY2(result.Ok(), qPrintable(result.refused + result.errors.join('\n')));
+  QVERIFY(answerer.Asked().isEmpty());
+  QCOMPARE(Snapshot(QFile::encodeName(dst.path())), before);
+  if (TFileOpKind(kind) == TFileOpKind::Move) {
+    QVERIFY(Names(QFile::encodeName(src.path())).isEmpty());
+    QCOMPARE(result.moved.size(), 2);
+  } else {
+    QCOMPARE(Snapshot(QFile::encodeName(src.path())), before);
+    QCOMPARE(result.created, (QList<QByteArray>{P(dst, "top"), P(dst, "single.txt")}));
+  }
+  QVERIFY(Temporaries(P(dst, "top")).isEmpty());
+}
+
+void TestCopyMove::fileConflict_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QByteArrayList>("names");
+  QTest::addColumn<QByteArray>("content");  // of "a.txt" after
+  for (int kind : {int(TFileOpKind::Copy), int(TFileOpKind::Move)}) {
+    const char* k = kind == int(TFileOpKind::Copy) ? "copy" : "move";
+    QTest::addRow("%s replace", k)
+        << kind << int(TFileOpAnswer::Replace) << QByteArrayList{"a.txt"} << QByteArray("new");
+    QTest::addRow("%s skip", k) << kind << int(TFileOpAnswer::Skip) << QByteArrayList{"a.txt"}
+                                << QByteArray("old");
+    QTest::addRow("%s keep both", k) << kind << int(TFileOpAnswer::KeepBoth)
+                                     << QByteArrayList{"a (2).txt", "a.txt"} << QByteArray("old");
+  }
+}
+
+void TestCopyMove::fileConflict() {
+  QFETCH(int, kind);
+  QFETCH(int, answer);
+  QFETCH(QByteArrayList, names);
+  QFETCH(QByteArray, content);
+  QTemporaryDir src, dst;
+  WriteFile(P(src, "a.txt"), "new");
+  WriteFile(P(dst, "a.txt"), "old");
+  TTestAnswerer answerer({{TFileOpAnswer(answer), false}});
+  const auto result = RunOp(
+      MakeRequest(TFileOpKind(kind), {P(src, "a.txt")}, QFile::encodeName(dst.path())), answerer);
+  QCOMPARE(answerer.Asked().size(), 1);
+  QCOMPARE(answerer.Asked()[0].kind, TFileOpQuestion::Conflict);
+  QCOMPARE(answerer.Asked()[0].target, P(dst, "a.txt"));
+  QCOMPARE(Names(QFile::encodeName(dst.path())), names);
+  QCOMPARE(ReadFile(P(dst, "a.txt")), content);
+  if (TFileOpAnswer(answer) == TFileOpAnswer::KeepBoth)
+    QCOMPARE(ReadFile(P(dst, "a (2).txt")), "new");
+  // A skipped source stays where it was; a moved one is gone.
+  const bool moved =
+      TFileOpKind(kind) == TFileOpKind::Move && TFileOpAnswer(answer) != TFileOpAnswer::Skip;
+  QCOMPARE(Exists(P(src, "a.txt")), !moved);
+  QVERIFY(!result.cancelled);
+}
+
+void TestCopyMove::folderMergeAsksOnce_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QByteArrayList>("topNames");
+  QTest::addColumn<QByteArrayList>("mergedNames");
+  QTest::newRow("merge") << int(TFileOpAnswer::Replace) << QByteArrayList{"dir"}
+                         << QByteArrayList{"mine.txt", "theirs.txt"};
+  QTest::newRow("skip") << int(TFileOpAnswer::Skip) << QByteArrayList{"dir"}
+                        << QByteArrayList{"mine.txt"};
+  QTest::newRow("keep both") << int(TFileOpAnswer::KeepBoth) << QByteArrayList{"dir", "dir (2)"}
+                             << QByteArrayList{"mine.txt"};
+}
+
+void TestCopyMove::folderMergeAsksOnce() {
+  QFETCH(int, answer);
+  QFETCH(QByteArrayList, topNames);
+  QFETCH(QByteArrayList, mergedNames);
+  QTemporaryDir src, dst;
+  MakeTree(QFile::encodeName(src.path()), {"d dir", "f dir/theirs.txt 0644 t"});
+  MakeTree(QFile::encodeName(dst.path()), {"d dir", "f dir/mine.txt 0644 m"});
+  TTestAnswerer answerer({{TFileOpAnswer(answer), false}});
+  RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "dir")}, QFile::encodeName(dst.path())), answerer);
+  QCOMPARE(answerer.Asked().size(), 1);
+  QCOMPARE(answerer.Asked()[0].kind, TFileOpQuestion::FolderMerge);
+  QCOMPARE(Names(QFile::encodeName(dst.path())), topNames);
+  QCOMPARE(Names(P(dst, "dir")), mergedNames);
+}
+
+void TestCopyMove::applyToAllAsksOnce() {
+  QTemporaryDir src, dst;
+  for (const char* n : {"1.txt", "2.txt", "3.txt"}) {
+    WriteFile(P(src, n), "new");
+    WriteFile(P(dst, n), "old");
+  }
+  TTestAnswerer answerer({{TFileOpAnswer::Replace, true}, {TFileOpAnswer::Cancel, false}});
+  const auto result =
+      RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "1.txt"), P(src, "2.txt"), P(src, "3.txt")},
+                        QFile::encodeName(dst.path())),
+            answerer);
+  QVERIFY(result.Ok());
+  QCOMPARE(answerer.Asked().size(), 1);
+  for (const char* n : {"1.txt", "2.txt", "3.txt"}) QCOMPARE(ReadFile(P(dst, n)), "new");
+}
+
+void TestCopyMove::refused_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QByteArray>("source");
+  QTest::addColumn<QByteArray>("dest");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("folder into itself")
+      << int(TFileOpKind::Copy) << QByteArray("top") << QByteArray("top")
+      << "The folder “top” cannot be copied into itself.";
+  QTest::newRow("folder into its child")
+      << int(TFileOpKind::Move) << QByteArray("top") << QByteArray("top/sub")
+      << "The folder “top” cannot be moved into itself.";
+  QTest::newRow("file onto itself") << int(TFileOpKind::Copy) << QByteArray("top/a.txt")
+                                    << QByteArray("top") << "“a.txt” cannot be copied onto itself.";
+  QTest::newRow("move where it is") << int(TFileOpKind::Move) << QByteArray("top/a.txt")
+                                    << QByteArray("top") << "“a.txt” is already in this folder.";
+}
+
+void TestCopyMove::refused() {
+  QFETCH(int, kind);
+  QFETCH(QByteArray, source);
+  QFETCH(QByteArray, dest);
+  QFETCH(QString, message);
+  QTemporaryDir dir;
+  MakeTree(QFile::encodeName(dir.path()), kTree);
+  const auto before = Snapshot(QFile::encodeName(dir.path()));
+  TTestAnswerer answerer;
+  const auto result =
+      RunOp(MakeRequest(TFileOpKind(kind), {P(dir, source.constData())}, P(dir, dest.constData())),
+            answerer);
+  QCOMPARE(result.refused, message);
+  QCOMPARE(Snapshot(QFile::encodeName(dir.path())), before);
+}
+
+void TestCopyMove::cancelHalfWayLeavesNoPartialFile() {
+  QTemporaryDir src, dst;
+  WriteFile(P(src, "small.txt"), "small");
+  WriteFile(P(src, "big.bin"), QByteArray(8 << 20, 'x'));
+  auto fs = std::make_shared<TFaultyFs>();
+  TJobControl control;
+  fs->onData = [&](qint64 bytes) {
+    if (bytes >= (3 << 20)) control.Cancel();
+  };
+  TTestAnswerer answerer;
+  const auto result = RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "small.txt"), P(src, "big.bin")},
+                                        QFile::encodeName(dst.path())),
+                            answerer, fs, &control);
+  QVERIFY(result.cancelled);
+  // The file done before the cancel stays; the half one leaves no trace.
+  QCOMPARE(Names(QFile::encodeName(dst.path())), QByteArrayList{"small.txt"});
+  QCOMPARE(result.created, QByteArrayList{P(dst, "small.txt")});
+}
+
+void TestCopyMove::killedProcessLeavesOnlyHiddenTemporaries() {
+  QTemporaryDir src, dst;
+  WriteFile(P(src, "big.bin"), QByteArray(16 << 20, 'k'));
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FILEOPS_CHILD_COPY", src.path() + "/big.bin\n" + dst.path());
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  QVERIFY(child.waitForStarted());
+  // The child holds itself mid-file once some data is written.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      !Temporaries(QFile::encodeName(dst.path())).isEmpty() &&
+          QFileInfo(dst.path() + '/' +
+                    QFile::decodeName(Temporaries(QFile::encodeName(dst.path())).first()))
+                  .size() > 0,
+      10000);
+  child.kill();
+  QVERIFY(child.waitForFinished());
+  QVERIFY(RealNames(QFile::encodeName(dst.path())).isEmpty());
+  const QByteArrayList temps = Temporaries(QFile::encodeName(dst.path()));
+  QCOMPARE(temps.size(), 1);
+  QVERIFY(temps.first().startsWith('.'));
+}
+
+void TestCopyMove::faultMidCopyLosesNothing_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("full disk, skip")
+      << "nospace" << int(TFileOpAnswer::Skip)
+      << "Could not copy “big.bin”: There is not enough space on the disk.";
+  QTest::newRow("full disk, cancel") << "nospace" << int(TFileOpAnswer::Cancel) << QString();
+  QTest::newRow("permission, skip") << "permission" << int(TFileOpAnswer::Skip)
+                                    << "Could not write “big.bin”: Permission denied.";
+  QTest::newRow("full disk, retry") << "nospace" << int(TFileOpAnswer::Retry) << QString();
+}
+
+void TestCopyMove::faultMidCopyLosesNothing() {
+  QFETCH(QString, fault);
+  QFETCH(int, answer);
+  QFETCH(QString, message);
+  QTemporaryDir src, dst;
+  MakeTree(QFile::encodeName(src.path()), {"d in", "f in/first.txt 0644 first"});
+  WriteFile(P(src, "in/big.bin"), QByteArray(4 << 20, 'b'));
+  const auto before = Snapshot(QFile::encodeName(src.path()));
+  auto fs = std::make_shared<TFaultyFs>();
+  fs->faultName = "big.bin";
+  if (fault == "nospace") fs->failAfterBytes = 2 << 20;
+  if (fault == "permission") fs->denyCreate = true;
+  // Retry: the user made room, the second try goes through.
+  TTestAnswerer answerer({{TFileOpAnswer(answer), false}, {TFileOpAnswer::Cancel, false}});
+  fs->onData = nullptr;
+  TFileOpResult result;
+  if (TFileOpAnswer(answer) == TFileOpAnswer::Retry) {
+    TTestAnswerer retry({{TFileOpAnswer::Retry, false}});
+    TFileOpEnv env;
+    env.fs = fs;
+    env.ask = [&](const TFileOpQuestion& q) {
+      fs->failAfterBytes = -1;
+      return retry(q);
+    };
+    result = RunFileOperation(
+        MakeRequest(TFileOpKind::Copy, {P(src, "in")}, QFile::encodeName(dst.path())), env);
+    QCOMPARE(retry.Asked().size(), 1);
+    QVERIFY(result.Ok());
+    QCOMPARE(ReadFile(P(dst, "in/big.bin")), QByteArray(4 << 20, 'b'));
+  } else {
+    result = RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "in")}, QFile::encodeName(dst.path())),
+                   answerer, fs);
+    QCOMPARE(answerer.Asked().size(), 1);
+    QCOMPARE(answerer.Asked()[0].kind, TFileOpQuestion::Error);
+    QCOMPARE(result.cancelled, TFileOpAnswer(answer) == TFileOpAnswer::Cancel);
+    if (!message.isEmpty()) QCOMPARE(result.errors, QStringList{message});
+    // No partial file, under a real name or a temporary one.
+    QCOMPARE(Names(P(dst, "in")), QByteArrayList{"first.txt"});
+  }
+  QCOMPARE(Snapshot(QFile::encodeName(src.path())), before);
+}
+
+void TestCopyMove::replaceKeepsOriginalUntilWhole() {
+  QTemporaryDir src, dst;
+  WriteFile(P(src, "doc.odt"), QByteArray(3 << 20, 'n'));
+  WriteFile(P(dst, "doc.odt"), "the only copy of last year's work");
+  auto fs = std::make_shared<TFaultyFs>();
+  fs->failAfterBytes = 1 << 20;
+  TTestAnswerer answerer({{TFileOpAnswer::Replace, false}, {TFileOpAnswer::Skip, false}});
+  const auto result =
+      RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "doc.odt")}, QFile::encodeName(dst.path())),
+            answerer, fs);
+  QCOMPARE(answerer.Asked().size(), 2);  // the conflict, then the full disk
+  QCOMPARE(ReadFile(P(dst, "doc.odt")), "the only copy of last year's work");
+  QCOMPARE(Names(QFile::encodeName(dst.path())), QByteArrayList{"doc.odt"});
+}
+
+void TestCopyMove::crossDeviceMove_data() {
+  QTest::addColumn<bool>("diskFull");
+  QTest::newRow("copy succeeds") << false;
+  QTest::newRow("copy fails") << true;
+}
+
+void TestCopyMove::crossDeviceMove() {
+  QFETCH(bool, diskFull);
+  QTemporaryDir src, dst;
+  MakeTree(QFile::encodeName(src.path()), kTree);
+  WriteFile(P(src, "top/sub/large.bin"), QByteArray(3 << 20, 'L'));
+  const auto before = Snapshot(QFile::encodeName(src.path()));
+  auto fs = std::make_shared<TFaultyFs>();
+  fs->otherDevice = true;
+  fs->faultName = "large.bin";
+  if (diskFull) fs->failAfterBytes = 1 << 20;
+  TTestAnswerer answerer({{TFileOpAnswer::Skip, true}});
+  const auto result = RunOp(
+      MakeRequest(TFileOpKind::Move, {P(src, "top")}, QFile::encodeName(dst.path())), answerer, fs);
+  if (!diskFull) {
+    QVERIFY2(result.Ok(), qPrintable(result.errors.join('\n')));
+    QCOMPARE(Snapshot(QFile::encodeName(dst.path())), before);
+    QVERIFY(Names(QFile::encodeName(src.path())).isEmpty());
+  } else {
+    QVERIFY(!result.errors.isEmpty());
+    // The file that did not fit stays at the source, and so does its folder.
+    QCOMPARE(ReadFile(P(src, "top/sub/large.bin")), QByteArray(3 << 20, 'L'));
+    QVERIFY(!Exists(P(dst, "top/sub/large.bin")));
+    QVERIFY(Temporaries(P(dst, "top/sub")).isEmpty());
+    // Every item exists whole on one side or the other.
+    const auto after = Snapshot(QFile::encodeName(dst.path()));
+    const auto left = Snapshot(QFile::encodeName(src.path()));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+      if (it.value().startsWith('d')) continue;
+      QVERIFY2(after.value(it.key()) == it.value() || left.value(it.key()) == it.value(),
+               it.key().constData());
+    }
+  }
+}
+
+void TestCopyMove::moveWithinDiskIsRenames() {
+  QTemporaryDir src, dst;
+  QByteArrayList sources;
+  for (int i = 0; i < 300; ++i) {
+    const QByteArray name = "f" + QByteArray::number(i);
+    WriteFile(P(src, name.constData()), name);
+    sources.append(P(src, name.constData()));
+  }
+  auto fs = std::make_shared<TFaultyFs>();
+  TTestAnswerer answerer;
+  const auto result =
+      RunOp(MakeRequest(TFileOpKind::Move, sources, QFile::encodeName(dst.path())), answerer, fs);
+  QVERIFY(result.Ok());
+  QCOMPARE(fs->renames.load(), 300);
+  QCOMPARE(fs->creates.load(), 0);
+  QCOMPARE(Names(QFile::encodeName(dst.path())).size(), 300);
+}
+
+void TestCopyMove::nonUtf8NameCopiedAndMoved() {
+  QTemporaryDir src, dst, moved;
+  const QByteArray name("caf\xe9 \xff\xfe.txt");  // Latin-1 bytes, not UTF-8
+  QVERIFY(!IsValidUtf8(name));
+  const QByteArray dirName("d\xe9j\xe0");
+  QVERIFY(::mkdir(P(src, dirName.constData()).constData(), 0755) == 0);
+  WriteFile(P(src, dirName.constData()) + '/' + name, "bytes");
+  TTestAnswerer answerer;
+  auto r = RunOp(
+      MakeRequest(TFileOpKind::Copy, {P(src, dirName.constData())}, QFile::encodeName(dst.path())),
+      answerer);
+  QVERIFY(r.Ok());
+  QCOMPARE(ReadFile(P(dst, dirName.constData()) + '/' + name), "bytes");
+  r = RunOp(MakeRequest(TFileOpKind::Move, {P(dst, dirName.constData()) + '/' + name},
+                        QFile::encodeName(moved.path())),
+            answerer);
+  QVERIFY(r.Ok());
+  QCOMPARE(Names(QFile::encodeName(moved.path())), QByteArrayList{name});
+  QVERIFY(Names(P(dst, dirName.constData())).isEmpty());
+  for (const QTemporaryDir* d : {&src, &dst, &moved}) RemoveRaw(QFile::encodeName(d->path()));
+}
+
+void TestCopyMove::linkCreatesLinks() {
+  QTemporaryDir src, dst;
+  WriteFile(P(src, "target.txt"), "t");
+  WriteFile(P(dst, "target.txt"), "taken");
+  TTestAnswerer answerer({{TFileOpAnswer::KeepBoth, false}});
+  const auto result =
+      RunOp(MakeRequest(TFileOpKind::Link, {P(src, "target.txt")}, QFile::encodeName(dst.path())),
+            answerer);
+  QVERIFY(result.Ok());
+  QByteArray target;
+  QCOMPARE(RealFileSystem()->Readlink(P(dst, "target (2).txt"), &target), 0);
+  QCOMPARE(target, P(src, "target.txt"));
+  QCOMPARE(ReadFile(P(dst, "target.txt")), "taken");
+}
+
+void TestCopyMove::progressIsThrottled() {
+  QTemporaryDir src, dst;
+  MakeTree(QFile::encodeName(src.path()), {"d many"});
+  for (int i = 0; i < 2000; ++i)
+    WriteFile(P(src, "many/") + QByteArray::number(i), QByteArray::number(i));
+  TFileOpEnv env;
+  QElapsedTimer clock;
+  int posts = 0;
+  TFileOpProgress last;
+  env.progress = [&](const TFileOpProgress& p) {
+    ++posts;
+    last = p;
+  };
+  clock.start();
+  const auto result = RunFileOperation(
+      MakeRequest(TFileOpKind::Copy, {P(src, "many")}, QFile::encodeName(dst.path())), env);
+  QVERIFY(result.Ok());
+  // One post per tenth of a second at most, and the last one.
+  QVERIFY2(posts <= clock.elapsed() / 100 + 2, qPrintable(QString::number(posts)));
+  QCOMPARE(last.filesDone, 2000);
+  QCOMPARE(last.filesTotal, 2000);
+  QCOMPARE(last.bytesDone, last.bytesTotal);
+}
+
+void TestCopyMove::queuedOperationAsksThroughSignal() {
+  QTemporaryDir src, dst;
+  WriteFile(P(src, "a.txt"), "new");
+  WriteFile(P(dst, "a.txt"), "old");
+  TFileOperations ops;
+  QList<TFileOpQuestion> asked;
+  connect(&ops, &TFileOperations::questionAsked, this, [&](quint64, const TFileOpQuestion& q) {
+    asked.append(q);
+    q.Answer(TFileOpAnswer::KeepBoth);
+  });
+  QSignalSpy finished(&ops, &TFileOperations::finished);
+  const auto id = ops.Copy({P(src, "a.txt")}, QFile::encodeName(dst.path()));
+  QVERIFY(finished.wait(10000));
+  QCOMPARE(finished[0][0].toULongLong(), id);
+  QCOMPARE(asked.size(), 1);
+  QCOMPARE(Names(QFile::encodeName(dst.path())), (QByteArrayList{"a (2).txt", "a.txt"}));
+  QCOMPARE(ops.Pending(), 0);
+  QVERIFY(ops.UndoStack().CanUndo());
+}
+
+void TestCopyMove::cancelReleasesAWaitingQuestion() {
+  QTemporaryDir src, dst;
+  WriteFile(P(src, "a.txt"), "new");
+  WriteFile(P(dst, "a.txt"), "old");
+  TFileOperations ops;
+  QSignalSpy asked(&ops, &TFileOperations::questionAsked);
+  QSignalSpy finished(&ops, &TFileOperations::finished);
+  const auto id = ops.Copy({P(src, "a.txt")}, QFile::encodeName(dst.path()));
+  // A second job waits its turn behind the first.
+  const auto queued = ops.Copy({P(src, "a.txt")}, P(dst, "nowhere"));
+  QVERIFY(asked.wait(10000));
+  ops.Cancel(id);
+  ops.Cancel(queued);
+  QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+  for (const auto& args : finished) QVERIFY(args[1].value<TFileOpResult>().cancelled);
+  QCOMPARE(ReadFile(P(dst, "a.txt")), "old");
+  QCOMPARE(ops.Pending(), 0);
+}
+
+// The child of killedProcessLeavesOnlyHiddenTemporaries: copies, and holds
+// still once the first data is written, until it is killed.
+static int RunHeldCopy(const QByteArray& spec) {
+  const QList<QByteArray> parts = spec.split('\n');
+  auto fs = std::make_shared<TFaultyFs>();
+  fs->onData = [](qint64) {
+    for (;;) std::this_thread::sleep_for(1h);
+  };
+  TFileOpEnv env;
+  env.fs = fs;
+  RunFileOperation(MakeRequest(TFileOpKind::Copy, {parts[0]}, parts[1]), env);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet("FILEOPS_CHILD_COPY"))
+    return RunHeldCopy(qgetenv("FILEOPS_CHILD_COPY"));
+  QCoreApplication app(argc, argv);
+  TestCopyMove test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_copymove.moc"

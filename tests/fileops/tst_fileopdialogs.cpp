@@ -1,0 +1,161 @@
+// The progress window and the question dialogs, driven by clicks without a
+// nested event loop: each button gives its answer, closing cancels, and
+// the progress window shows only for work that lasts.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FileOpsFixture.h"
+#include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/view/FileOpProgressWindow.h"
+#include "platform/shell/view/FileOpQuestionDialog.h"
+
+namespace {
+
+QByteArray P(const QTemporaryDir& dir, const char* rel) {
+  return QFile::encodeName(dir.path()) + '/' + rel;
+}
+
+// Counts how often a widget was shown.
+class ShowCounter : public QObject {
+ public:
+  int shows = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show) ++shows;
+    return false;
+  }
+};
+
+}  // namespace
+
+class TestFileOpDialogs : public QObject {
+  Q_OBJECT
+ private slots:
+  void buttonsAnswer_data();
+  void buttonsAnswer();
+  void closingCancels();
+  void quickWorkShowsNoWindow();
+  void lastingWorkShowsWindowWithPauseAndCancel();
+  void timeLeft_data();
+  void timeLeft();
+};
+
+void TestFileOpDialogs::buttonsAnswer_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<bool>("all");
+  QTest::addColumn<QString>("caption");
+  const int conflict = TFileOpQuestion::Conflict, merge = TFileOpQuestion::FolderMerge,
+            error = TFileOpQuestion::Error;
+  QTest::newRow("replace") << conflict << int(TFileOpAnswer::Replace) << false << "Replace";
+  QTest::newRow("skip all") << conflict << int(TFileOpAnswer::Skip) << true << "Skip";
+  QTest::newRow("keep both") << conflict << int(TFileOpAnswer::KeepBoth) << false << "Keep Both";
+  QTest::newRow("merge all") << merge << int(TFileOpAnswer::Replace) << true << "Merge";
+  QTest::newRow("retry") << error << int(TFileOpAnswer::Retry) << false << "Retry";
+  QTest::newRow("skip errors") << error << int(TFileOpAnswer::Skip) << true << "Skip";
+  QTest::newRow("cancel") << error << int(TFileOpAnswer::Cancel) << false << "Cancel";
+}
+
+void TestFileOpDialogs::buttonsAnswer() {
+  QFETCH(int, kind);
+  QFETCH(int, answer);
+  QFETCH(bool, all);
+  QFETCH(QString, caption);
+  TFileOpQuestion q;
+  q.kind = TFileOpQuestion::Kind(kind);
+  q.source = "/src/a.txt";
+  q.target = "/dst/a.txt";
+  q.message = "An item named “a.txt” already exists here.";
+  q.slot = std::make_shared<TAnswerSlot>();
+  TFileOpQuestionDialog dialog(q);
+  QVERIFY(dialog.Text().startsWith(q.message));
+  QPushButton* button = dialog.Button(TFileOpAnswer(answer));
+  QVERIFY(button);
+  QCOMPARE(button->text(), caption);
+  dialog.ApplyToAll()->setChecked(all);
+  button->click();
+  TJobControl control;
+  const auto reply = q.slot->Wait(control);
+  QVERIFY(reply);
+  QCOMPARE(int(reply->answer), answer);
+  QCOMPARE(reply->applyToAll, all);
+  // Conflicts offer no Retry, errors no Keep Both.
+  QVERIFY(!dialog.Button(kind == TFileOpQuestion::Error ? TFileOpAnswer::KeepBoth
+                                                        : TFileOpAnswer::Retry));
+}
+
+void TestFileOpDialogs::closingCancels() {
+  TFileOpQuestion q;
+  q.slot = std::make_shared<TAnswerSlot>();
+  {
+    TFileOpQuestionDialog dialog(q);
+    dialog.reject();
+  }
+  TJobControl control;
+  QCOMPARE(q.slot->Wait(control)->answer, TFileOpAnswer::Cancel);
+}
+
+void TestFileOpDialogs::quickWorkShowsNoWindow() {
+  QTemporaryDir src, dst;
+  WriteFile(P(src, "a.txt"), "a");
+  TFileOperations ops;
+  TFileOpProgressWindow window(&ops);
+  ShowCounter counter;
+  window.installEventFilter(&counter);
+  QSignalSpy finished(&ops, &TFileOperations::finished);
+  ops.Copy({P(src, "a.txt")}, QFile::encodeName(dst.path()));
+  QVERIFY(finished.wait(10000));
+  QCOMPARE(window.Current(), 0u);
+  // Done before the delay: the clock is stopped, nothing was shown.
+  QVERIFY(!window.IsShowPending());
+  QCOMPARE(counter.shows, 0);
+  QVERIFY(!window.isVisible());
+}
+
+void TestFileOpDialogs::lastingWorkShowsWindowWithPauseAndCancel() {
+  QTemporaryDir src, dst;
+  WriteFile(P(src, "a.txt"), "new");
+  WriteFile(P(dst, "a.txt"), "old");
+  TFileOperations ops;
+  TFileOpProgressWindow window(&ops);
+  // A question nobody answers holds the job for as long as the test needs.
+  QSignalSpy asked(&ops, &TFileOperations::questionAsked);
+  QSignalSpy finished(&ops, &TFileOperations::finished);
+  const auto id = ops.Copy({P(src, "a.txt")}, QFile::encodeName(dst.path()));
+  QCOMPARE(window.Title(),
+           QStringLiteral("Copying “a.txt” to “%1”").arg(QFileInfo(dst.path()).fileName()));
+  QVERIFY(!window.isVisible());
+  QTRY_VERIFY(window.isVisible());
+  QVERIFY(asked.size() == 1 || asked.wait(10000));
+  QCOMPARE(window.Current(), id);
+  QTest::mouseClick(window.PauseButton(), Qt::LeftButton);
+  QVERIFY(ops.IsPaused(id));
+  QCOMPARE(window.PauseButton()->text(), "Resume");
+  QTest::mouseClick(window.CancelButton(), Qt::LeftButton);
+  QVERIFY(finished.wait(10000));
+  QVERIFY(finished[0][1].value<TFileOpResult>().cancelled);
+  QVERIFY(!window.isVisible());
+  QCOMPARE(ReadFile(P(dst, "a.txt")), "old");
+}
+
+void TestFileOpDialogs::timeLeft_data() {
+  QTest::addColumn<qint64>("seconds");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("unknown") << qint64(-1) << QString();
+  QTest::newRow("one second") << qint64(1) << "1 second left";
+  QTest::newRow("seconds") << qint64(42) << "42 seconds left";
+  QTest::newRow("a minute") << qint64(70) << "1 minute left";
+  QTest::newRow("minutes") << qint64(600) << "10 minutes left";
+  QTest::newRow("hours") << qint64(3 * 3600 + 100) << "about 3 hours left";
+}
+
+void TestFileOpDialogs::timeLeft() {
+  QFETCH(qint64, seconds);
+  QFETCH(QString, text);
+  QCOMPARE(TFileOpProgressWindow::TimeLeftText(seconds), text);
+}
+
+QTEST_MAIN(TestFileOpDialogs)
+#include "tst_fileopdialogs.moc"

@@ -1,0 +1,262 @@
+// Trash after the freedesktop layout, restore, and undo of each operation
+// through the queue, with $XDG_DATA_HOME in a temporary folder.
+#include <unistd.h>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FileOpsFixture.h"
+#include "platform/shell/core/FileName.h"
+#include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/fileops/Trash.h"
+
+namespace {
+
+QByteArray P(const QTemporaryDir& dir, const QByteArray& rel) {
+  return QFile::encodeName(dir.path()) + '/' + rel;
+}
+
+// A tree without the times of its folders, which change with every entry
+// that comes and goes.
+QMap<QByteArray, QByteArray> FilesOf(const QByteArray& root) {
+  auto snap = Snapshot(root);
+  for (auto it = snap.begin(); it != snap.end(); ++it)
+    if (it.value().startsWith('d')) it.value() = "d";
+  return snap;
+}
+
+// Runs one operation on the queue and waits for its result.
+TFileOpResult Await(TFileOperations& ops, quint64 id) {
+  TFileOpResult result;
+  bool done = false;
+  // No question is expected here: one that comes is a failure, and the
+  // job is told to stop rather than left waiting.
+  auto q = QObject::connect(&ops, &TFileOperations::questionAsked,
+                            [](quint64, const TFileOpQuestion& question) {
+                              qWarning("unexpected question: %s", qPrintable(question.message));
+                              question.Answer(TFileOpAnswer::Cancel);
+                            });
+  auto c = QObject::connect(&ops, &TFileOperations::finished,
+                            [&](quint64 finishedId, const TFileOpResult& r) {
+                              if (finishedId != id) return;
+                              result = r;
+                              done = true;
+                            });
+  if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("operation %llu did not end", id);
+  QObject::disconnect(c);
+  QObject::disconnect(q);
+  return result;
+}
+
+}  // namespace
+
+class TestTrash : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void trashWritesInfoAndUndoRestores();
+  void trashKeepsSameNamesApart();
+  void trashOnOtherDiskUsesTopDirTrash_data();
+  void trashOnOtherDiskUsesTopDirTrash();
+  void nonUtf8NameTrashedAndRestored();
+  void infoPathRoundTrip_data();
+  void infoPathRoundTrip();
+  void undo_data();
+  void undo();
+  void deleteRemovesForGoodWithoutFollowingLinks();
+
+ private:
+  std::unique_ptr<QTemporaryDir> data_;
+  QByteArray trash_;
+};
+
+void TestTrash::init() {
+  data_ = std::make_unique<QTemporaryDir>();
+  qputenv("XDG_DATA_HOME", QFile::encodeName(data_->path()));
+  trash_ = QFile::encodeName(data_->path()) + "/Trash";
+  QCOMPARE(TTrash::HomeTrashPath(), trash_);
+}
+
+void TestTrash::trashWritesInfoAndUndoRestores() {
+  QTemporaryDir dir;
+  MakeTree(QFile::encodeName(dir.path()), {"d folder", "f folder/in.txt 0644 inside"});
+  WriteFile(P(dir, "a b.txt"), "x", 0600);
+  TFileOperations ops;
+  const auto result = Await(ops, ops.Trash({P(dir, "a b.txt"), P(dir, "folder")}));
+  QVERIFY(result.Ok());
+  QCOMPARE(result.trashed.size(), 2);
+  QVERIFY(!Exists(P(dir, "a b.txt")));
+  QCOMPARE(Names(trash_ + "/files"), (QByteArrayList{"a b.txt", "folder"}));
+  QCOMPARE(ReadFile(trash_ + "/files/folder/in.txt"), "inside");
+  const QByteArray info = ReadFile(trash_ + "/info/a b.txt.trashinfo");
+  QVERIFY(info.startsWith("[Trash Info]\nPath=" + P(dir, "a%20b.txt") + "\nDeletionDate="));
+  QVERIFY(QDateTime::fromString(QString::fromLatin1(info.split('=').last().trimmed()), Qt::ISODate)
+              .isValid());
+  struct stat st;
+  QCOMPARE(::stat(trash_.constData(), &st), 0);
+  QCOMPARE(st.st_mode & 0777, 0700u);
+
+  QCOMPARE(ops.UndoStack().UndoText(), QStringLiteral("Undo Move to Trash of 2 items"));
+  const auto undone = Await(ops, ops.Undo());
+  QVERIFY(undone.Ok());
+  QCOMPARE(ReadFile(P(dir, "a b.txt")), "x");
+  QCOMPARE(ReadFile(P(dir, "folder/in.txt")), "inside");
+  QVERIFY(Names(trash_ + "/files").isEmpty());
+  QVERIFY(Names(trash_ + "/info").isEmpty());
+  QVERIFY(!ops.UndoStack().CanUndo());
+}
+
+void TestTrash::trashKeepsSameNamesApart() {
+  QTemporaryDir a, b;
+  WriteFile(P(a, "same.txt"), "first");
+  WriteFile(P(b, "same.txt"), "second");
+  TFileOperations ops;
+  QVERIFY(Await(ops, ops.Trash({P(a, "same.txt")})).Ok());
+  QVERIFY(Await(ops, ops.Trash({P(b, "same.txt")})).Ok());
+  QCOMPARE(Names(trash_ + "/files"), (QByteArrayList{"same (2).txt", "same.txt"}));
+  QCOMPARE(ReadFile(trash_ + "/files/same (2).txt"), "second");
+  QVERIFY(ReadFile(trash_ + "/info/same (2).txt.trashinfo").contains("Path=" + P(b, "same.txt")));
+  // Undo the second, then the first: each goes home.
+  QVERIFY(Await(ops, ops.Undo()).Ok());
+  QCOMPARE(ReadFile(P(b, "same.txt")), "second");
+  QVERIFY(Await(ops, ops.Undo()).Ok());
+  QCOMPARE(ReadFile(P(a, "same.txt")), "first");
+}
+
+void TestTrash::trashOnOtherDiskUsesTopDirTrash_data() {
+  QTest::addColumn<bool>("sharedTrash");
+  QTest::newRow(".Trash-uid") << false;
+  QTest::newRow(".Trash/uid") << true;
+}
+
+void TestTrash::trashOnOtherDiskUsesTopDirTrash() {
+  QFETCH(bool, sharedTrash);
+  // A disk's own trash, as chosen for a top folder that is not the home disk.
+  QTemporaryDir top;
+  const QByteArray topDir = QFile::encodeName(top.path());
+  if (sharedTrash) {
+    QCOMPARE(::mkdir((topDir + "/.Trash").constData(), 01777), 0);
+    QCOMPARE(::chmod((topDir + "/.Trash").constData(), 01777), 0);
+  }
+  TTrash trash(RealFileSystem(), trash_);
+  const QByteArray uid = QByteArray::number(uint(::getuid()));
+  const QByteArray expected = sharedTrash ? topDir + "/.Trash/" + uid : topDir + "/.Trash-" + uid;
+  QCOMPARE(trash.TrashDirForTop(topDir), expected);
+  // Paths in it are relative to the top, read back as absolute.
+  WriteFile(expected + "/info/x.txt.trashinfo",
+            TTrash::InfoText("sub/x y.txt", QDateTime::currentDateTime()));
+  QByteArray original;
+  QCOMPARE(trash.ReadOriginalPath(expected, "x.txt", &original), 0);
+  QCOMPARE(original, topDir + "/sub/x y.txt");
+  // A .Trash that is a link is never used.
+  QTemporaryDir other;
+  const QByteArray otherTop = QFile::encodeName(other.path());
+  QCOMPARE(::symlink(topDir.constData(), (otherTop + "/.Trash").constData()), 0);
+  QCOMPARE(trash.TrashDirForTop(otherTop), otherTop + "/.Trash-" + uid);
+}
+
+void TestTrash::nonUtf8NameTrashedAndRestored() {
+  QTemporaryDir dir;
+  const QByteArray name("r\xe9sum\xe9.txt");
+  WriteFile(P(dir, name), "cv");
+  TFileOperations ops;
+  const auto result = Await(ops, ops.Trash({P(dir, name)}));
+  QVERIFY(result.Ok());
+  QCOMPARE(Names(trash_ + "/files"), QByteArrayList{name});
+  QVERIFY(ReadFile(trash_ + "/info/" + name + ".trashinfo").contains("r%E9sum%E9.txt"));
+  QByteArray original;
+  QCOMPARE(TTrash(RealFileSystem(), trash_).ReadOriginalPath(trash_, name, &original), 0);
+  QCOMPARE(original, P(dir, name));
+  QVERIFY(Await(ops, ops.Undo()).Ok());
+  QCOMPARE(Names(QFile::encodeName(dir.path())), QByteArrayList{name});
+  RemoveRaw(QFile::encodeName(dir.path()));
+}
+
+void TestTrash::infoPathRoundTrip_data() {
+  QTest::addColumn<QByteArray>("path");
+  QTest::newRow("plain") << QByteArray("/home/u/a.txt");
+  QTest::newRow("spaces and percent") << QByteArray("/home/u/50% off & more.txt");
+  QTest::newRow("utf-8") << QByteArray("/home/u/\xc3\xa9t\xc3\xa9");
+  QTest::newRow("raw bytes") << QByteArray("/home/u/\xff\x01name");
+  QTest::newRow("newline") << QByteArray("/home/u/two\nlines");
+}
+
+void TestTrash::infoPathRoundTrip() {
+  QFETCH(QByteArray, path);
+  const QByteArray text = TTrash::InfoText(path, QDateTime::currentDateTime());
+  QCOMPARE(text.count('\n'), 3);
+  QByteArray back;
+  QVERIFY(TTrash::ParseInfoPath(text, &back));
+  QCOMPARE(back, path);
+}
+
+void TestTrash::undo_data() {
+  QTest::addColumn<int>("kind");
+  QTest::newRow("copy") << int(TFileOpKind::Copy);
+  QTest::newRow("move") << int(TFileOpKind::Move);
+  QTest::newRow("rename") << int(TFileOpKind::Rename);
+  QTest::newRow("new folder") << int(TFileOpKind::NewFolder);
+  QTest::newRow("link") << int(TFileOpKind::Link);
+}
+
+void TestTrash::undo() {
+  QFETCH(int, kind);
+  QTemporaryDir src, dst;
+  MakeTree(QFile::encodeName(src.path()), {"d tree", "f tree/a.txt 0644 a", "f one.txt 0640 one"});
+  // Copying merges into a folder that was there: undo must take back only
+  // what came in.
+  if (TFileOpKind(kind) == TFileOpKind::Copy)
+    MakeTree(QFile::encodeName(dst.path()), {"d tree", "f tree/b.txt 0644 b"});
+  const auto srcBefore = FilesOf(QFile::encodeName(src.path()));
+  const auto dstBefore = FilesOf(QFile::encodeName(dst.path()));
+  TFileOperations ops;
+  connect(&ops, &TFileOperations::questionAsked, this,
+          [](quint64, const TFileOpQuestion& q) { q.Answer(TFileOpAnswer::Replace); });
+  const QByteArrayList sources{P(src, "tree"), P(src, "one.txt")};
+  quint64 id = 0;
+  switch (TFileOpKind(kind)) {
+    case TFileOpKind::Copy:
+      id = ops.Copy(sources, QFile::encodeName(dst.path()));
+      break;
+    case TFileOpKind::Move:
+      id = ops.Move(sources, QFile::encodeName(dst.path()));
+      break;
+    case TFileOpKind::Link:
+      id = ops.Link({P(src, "one.txt")}, QFile::encodeName(dst.path()));
+      break;
+    case TFileOpKind::Rename:
+      id = ops.Rename(P(src, "one.txt"), "two.txt");
+      break;
+    case TFileOpKind::NewFolder:
+      id = ops.NewFolder(QFile::encodeName(dst.path()), "tree");
+      break;
+    default:
+      break;
+  }
+  QVERIFY(Await(ops, id).Ok());
+  QVERIFY(FilesOf(QFile::encodeName(src.path())) != srcBefore ||
+          FilesOf(QFile::encodeName(dst.path())) != dstBefore);
+  QVERIFY(ops.UndoStack().CanUndo());
+  const auto undone = Await(ops, ops.Undo());
+  QVERIFY2(undone.Ok(), qPrintable(undone.errors.join('\n') + undone.refused));
+  QCOMPARE(FilesOf(QFile::encodeName(src.path())), srcBefore);
+  QCOMPARE(FilesOf(QFile::encodeName(dst.path())), dstBefore);
+  QVERIFY(!ops.UndoStack().CanUndo());
+}
+
+void TestTrash::deleteRemovesForGoodWithoutFollowingLinks() {
+  QTemporaryDir dir, outside;
+  WriteFile(P(outside, "keep.txt"), "keep");
+  MakeTree(QFile::encodeName(dir.path()), {"d gone", "d gone/sub 0500", "f gone/sub/x 0400 x"});
+  QCOMPARE(::symlink(outside.path().toUtf8().constData(), P(dir, "gone/link").constData()), 0);
+  TFileOperations ops;
+  const auto result = Await(ops, ops.Delete({P(dir, "gone")}));
+  QVERIFY(result.Ok());
+  QVERIFY(!Exists(P(dir, "gone")));
+  QCOMPARE(ReadFile(P(outside, "keep.txt")), "keep");
+  QVERIFY(!ops.UndoStack().CanUndo());
+  QVERIFY(Names(trash_ + "/files").isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestTrash)
+#include "tst_trash.moc"
