@@ -1,14 +1,14 @@
 // The address box: following and driving its list view, refusing what is not a folder, completing
 // folder names.
+#include <sys/stat.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QApplication>
-#include <QFile>
-#include <sys/stat.h>
 
 #include "PaneFixture.h"
 #include "platform/shell/view/ExplorerCombobox.h"
@@ -140,8 +140,8 @@ void TestAddressBox::comboCompletesFolderNames() {
 void TestAddressBox::comboRefusesBadInput_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("message");
-  QTest::newRow("NUL in a file URL") << QStringLiteral("file:///tmp/x/%00")
-                                    << QStringLiteral("cannot contain a NUL character");
+  QTest::newRow("NUL in a file URL")
+      << QStringLiteral("file:///tmp/x/%00") << QStringLiteral("cannot contain a NUL character");
   QTest::newRow("NUL typed") << QStringLiteral("/tmp/a") + QChar(0) + QStringLiteral("b")
                              << QStringLiteral("cannot contain a NUL character");
   QTest::newRow("missing") << QStringLiteral("/nonexistent/hexapane/x")

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QWheelEvent>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include "PaneFixture.h"
 #include "platform/shell/core/VisibleName.h"
@@ -183,12 +183,14 @@ void TestListview::displayNames_data() {
   QTest::newRow("right-to-left override")
       << QString::fromUtf16(u"rtl\u202Emarker.txt") << QStringLiteral("rtl\\u202Emarker.txt");
   QTest::newRow("newline") << QStringLiteral("two\nlines") << QStringLiteral("two\\u000Alines");
-  QTest::newRow("tab and escape") << QStringLiteral("a\tb\x1B") << QStringLiteral("a\\u0009b\\u001B");
+  QTest::newRow("tab and escape") << QStringLiteral("a\tb\x1B")
+                                  << QStringLiteral("a\\u0009b\\u001B");
   QTest::newRow("zero-width space")
       << QString::fromUtf16(u"pay\u200Bpal") << QStringLiteral("pay\\u200Bpal");
-  QTest::newRow("joiner kept") << QString::fromUtf16(u"a\u200Db") << QString::fromUtf16(u"a\u200Db");
-  QTest::newRow("right-to-left text kept")
-      << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD") << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD");
+  QTest::newRow("joiner kept") << QString::fromUtf16(u"a\u200Db")
+                               << QString::fromUtf16(u"a\u200Db");
+  QTest::newRow("right-to-left text kept") << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD")
+                                           << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD");
   QTest::newRow("a backslash that escapes nothing")
       << QStringLiteral("c:\\users\\u0041") << QStringLiteral("c:\\users\\u0041");
 }

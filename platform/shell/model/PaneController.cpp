@@ -43,8 +43,8 @@ QItemSelection RowRanges(const QAbstractItemModel* model, std::vector<int>& rows
   size_t start = 0;
   for (size_t i = 1; i <= rows.size(); ++i) {
     if (i < rows.size() && rows[i] == rows[i - 1] + 1) continue;
-    selection.append(QItemSelectionRange(model->index(rows[start], 0),
-                                         model->index(rows[i - 1], lastColumn)));
+    selection.append(
+        QItemSelectionRange(model->index(rows[start], 0), model->index(rows[i - 1], lastColumn)));
     start = i;
   }
   return selection;
@@ -52,8 +52,7 @@ QItemSelection RowRanges(const QAbstractItemModel* model, std::vector<int>& rows
 
 }  // namespace
 
-TPaneController::TPaneController(QObject* parent)
-    : QObject(parent), channel_(MakeChannel(this)) {
+TPaneController::TPaneController(QObject* parent) : QObject(parent), channel_(MakeChannel(this)) {
   model_ = new TFolderModel(this);
   selection_ = new QItemSelectionModel(model_, this);
   connect(model_, &TFolderModel::LoadStarted, this, [this] { emit BusyChanged(true); });
@@ -190,8 +189,8 @@ void TPaneController::VanishedChecked(const TNamespace& gone, const TNamespace& 
 
 void TPaneController::KernelChangesNotified(const TKernelChangeBatch& batch) {
   if (!active_) return;
-  const QByteArray shown = folder_.IsFileSystem() ? folder_.RawPath()
-                                                  : EncodeFileName(folder_.GetNameForParsing());
+  const QByteArray shown =
+      folder_.IsFileSystem() ? folder_.RawPath() : EncodeFileName(folder_.GetNameForParsing());
   if (shown.isEmpty() || batch.rawFolder != shown) return;  // a batch for a folder we left
   if (!batch.error.isEmpty()) emit Message(batch.error, false);
   if (batch.folderGone) {

@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/Launcher.h"
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/view/AddressModel.h"
-#include "platform/shell/view/PathCompleter.h"
 #include "platform/shell/view/ExplorerListview.h"
-#include "platform/shell/core/Launcher.h"
+#include "platform/shell/view/PathCompleter.h"
 #include "platform/vcl/Application.h"
 
 namespace {
@@ -131,7 +131,8 @@ void TVirtualExplorerCombobox::VolumesRead(const std::vector<VolumeInfo>& volume
   // Rebuilding the items resets the edit text; a typed path that was
   // refused stays there to be corrected.
   const QString text = box_->lineEdit()->text();
-  const bool typed = !hasFolder_ || text != TAddressModel::TextFor(folder_, textType_ == ecbtFullPath);
+  const bool typed =
+      !hasFolder_ || text != TAddressModel::TextFor(folder_, textType_ == ecbtFullPath);
   ShowFolder();
   if (typed) box_->setEditText(text);
 }
@@ -174,8 +175,8 @@ void TVirtualExplorerCombobox::GoTo(const QString& typed) {
   }
   const bool url = text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
   if (text.contains(QChar(0)) || (url && text.contains(QLatin1String("%00")))) {
-    Problem(tr("“%1” cannot be opened: a path cannot contain a NUL character.")
-                .arg(VisibleName(text)));
+    Problem(
+        tr("“%1” cannot be opened: a path cannot contain a NUL character.").arg(VisibleName(text)));
     return;
   }
   const std::optional<TNamespace> target = TNamespace::Parse(text);

@@ -101,8 +101,8 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
           &TVirtualExplorerListviewEx::ApplyHeaderState);
   connect(controller_, &TPaneController::FocusRestored, this,
           [this](const QModelIndex& focus, bool atTop) {
-            CurrentView()->scrollTo(focus, atTop ? QAbstractItemView::PositionAtTop
-                                                 : QAbstractItemView::EnsureVisible);
+            CurrentView()->scrollTo(
+                focus, atTop ? QAbstractItemView::PositionAtTop : QAbstractItemView::EnsureVisible);
           });
 
   // The settings a pane is composed with; the window sets them again.

@@ -79,8 +79,9 @@ int TVirtualExplorerListviewEx::ListColumnWidth() const {
                     [](const auto& a, const auto& b) { return a.first > b.first; });
   int widest = fm.averageCharWidth() * 12;
   for (size_t i = 0; i < sample; ++i)
-    widest = std::max(widest, fm.horizontalAdvance(VisibleName(
-                                  model_->index(lengths[i].second, 0).data().toString())));
+    widest = std::max(
+        widest,
+        fm.horizontalAdvance(VisibleName(model_->index(lengths[i].second, 0).data().toString())));
   return widest + kSmallIcon + 16;
 }
 
@@ -94,7 +95,8 @@ void TVirtualExplorerListviewEx::WidenForRows(int first, int last) {
   const QFontMetrics fm(font());
   int widest = 0;
   for (int row = first; row <= last; ++row)
-    widest = std::max(widest, fm.horizontalAdvance(VisibleName(model_->index(row, 0).data().toString())));
+    widest = std::max(widest,
+                      fm.horizontalAdvance(VisibleName(model_->index(row, 0).data().toString())));
   if (widest + kSmallIcon + 16 > mirror_->gridSize().width()) UpdateMetrics();
 }
 

@@ -21,8 +21,7 @@ QByteArray RawFolder(const QString& folderText) {
 
 }  // namespace
 
-TPathCompleter::TPathCompleter(QObject* parent)
-    : QCompleter(parent), channel_(MakeChannel(this)) {
+TPathCompleter::TPathCompleter(QObject* parent) : QCompleter(parent), channel_(MakeChannel(this)) {
   candidates_ = new QStringListModel(this);
   setModel(candidates_);
   setCompletionMode(QCompleter::PopupCompletion);
