@@ -148,8 +148,10 @@ void TestListview::wheelStepInThumbnails() {
     lv->SetViewStyle(vsxThumbs);
     QApplication::processEvents();
     QListView* view = lv->MirrorView();
+    view->doItemsLayout();  // not waiting for the view's delayed layout
     QScrollBar* bar = view->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(0);
     const QPoint at = view->viewport()->rect().center();
     QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -382,6 +384,7 @@ void TestListview::typeAhead_data() {
                                 << "Bravo.md";
   QTest::newRow("folder") << vsxSmallIcon << "de"
                           << "delta";
+  // Empty: the focus stays where it was.
   QTest::newRow("no match keeps the focus") << vsxReport << "x" << QString();
 }
 
@@ -392,8 +395,14 @@ void TestListview::typeAhead() {
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
   lv->SetViewStyle(style);
+  // The view takes its first row as current when the focus arrives: let it
+  // arrive before typing, then compare with what it was.
+  QVERIFY(QTest::qWaitForWindowActive(lv.get()));
+  lv->CurrentView()->setFocus();
+  QTRY_VERIFY(lv->CurrentView()->hasFocus());
+  const QString before = NameOf(lv->FocusedNode());
   QTest::keyClicks(lv->CurrentView(), typed);
-  QCOMPARE(NameOf(lv->FocusedNode()), expected);
+  QCOMPARE(NameOf(lv->FocusedNode()), expected.isEmpty() ? before : expected);
   if (!expected.isEmpty()) {
     QCOMPARE(lv->SelectedNodes().size(), 1);
     QVERIFY(lv->Selected(lv->FocusedNode()));
