@@ -13,14 +13,15 @@
 #include <cstdio>
 
 #include "platform/shell/view/ExplorerListview.h"
+#include "platform/shell/view/PathCompleter.h"
 
 namespace {
 
 constexpr int kFiles = 100000;
 
-void MakeFiles(const QString& dir) {
+void MakeFiles(const QString& dir, int files = kFiles) {
   const char* exts[] = {"txt", "jpg", "pdf", "cpp", "h", "png", "md", "tar.gz", "odt", "mp3"};
-  for (int i = 0; i < kFiles; ++i) {
+  for (int i = 0; i < files; ++i) {
     const QByteArray path =
         QFile::encodeName(dir) + "/file" + QByteArray::number(i) + "." + exts[i % 10];
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
@@ -138,9 +139,64 @@ int main(int argc, char** argv) {
       t.restart();
       lv.RefreshTree(false);
       if (!WaitListed(lv)) return 3;
-      Bench("listview_100k_refresh", double(t.nsecsElapsed()) / 1e6, "ms");
+      const double plain = double(t.nsecsElapsed()) / 1e6;
+      Bench("listview_100k_refresh", plain, "ms");
       Bench("listview_100k_refresh_worst_stall", stalls.StopMs(), "ms");
     }
+    if (style == vsxReport) {
+      // Ctrl+A, then F5: the whole selection is restored after the listing.
+      QTemporaryDir small;
+      MakeFiles(small.path(), 10000);
+      for (const auto& [folder, label] : {std::pair{small.path(), "10k"}, {dir.path(), "100k"}}) {
+        lv.BrowseTo(TNamespace::FromPath(folder));
+        if (!WaitListed(lv)) return 4;
+        QElapsedTimer t;
+        stalls.Start();
+        t.start();
+        lv.RefreshTree(false);
+        if (!WaitListed(lv)) return 5;
+        const double plain = double(t.nsecsElapsed()) / 1e6;
+        const double plainStall = stalls.StopMs();
+        lv.CurrentView()->selectAll();
+        QApplication::processEvents();
+        stalls.Start();
+        t.restart();
+        lv.RefreshTree(false);
+        if (!WaitListed(lv)) return 6;
+        QApplication::processEvents();
+        const double all = double(t.nsecsElapsed()) / 1e6;
+        const double allStall = stalls.StopMs();
+        if (lv.Controller()->SelectedCount() != lv.Model()->rowCount()) return 7;
+        Bench(qPrintable(QStringLiteral("listview_%1_details_refresh").arg(label)), plain, "ms");
+        Bench(qPrintable(QStringLiteral("listview_%1_details_refresh_worst_stall").arg(label)),
+              plainStall, "ms");
+        Bench(qPrintable(QStringLiteral("listview_%1_refresh_all_selected").arg(label)), all, "ms");
+        Bench(qPrintable(QStringLiteral("listview_%1_refresh_all_selected_worst_stall").arg(label)),
+              allStall, "ms");
+        std::printf("RATIO listview_%s_refresh_all_selected_vs_plain %.2f\n", label, all / plain);
+        lv.ClearSelection();
+      }
+    }
+  }
+
+  // The address box's completion of a folder of 100,000 entries: listed on
+  // a worker, the GUI thread only takes the result.
+  {
+    TPathCompleter completer(nullptr);
+    StallMeter stalls;
+    QElapsedTimer t;
+    bool listed = false;
+    QObject::connect(&completer, &TPathCompleter::FoldersListed, [&] { listed = true; });
+    stalls.Start();
+    t.start();
+    completer.Typed(dir.path() + QStringLiteral("/"));
+    while (!listed && t.elapsed() < 120000) {
+      QEventLoop loop;
+      QTimer::singleShot(2, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    Bench("address_completion_100k_listed", double(t.nsecsElapsed()) / 1e6, "ms");
+    Bench("address_completion_100k_worst_stall", stalls.StopMs(), "ms");
   }
   return 0;
 }

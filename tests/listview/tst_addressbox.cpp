@@ -1,13 +1,18 @@
 // The address box: following and driving its list view, refusing what is not a folder, completing
 // folder names.
+#include <sys/stat.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "PaneFixture.h"
 #include "platform/shell/view/ExplorerCombobox.h"
+#include "platform/shell/view/PathCompleter.h"
 
 class TestAddressBox : public QObject {
   Q_OBJECT
@@ -19,6 +24,13 @@ class TestAddressBox : public QObject {
   void comboFollowsAndDrives();
   void comboRefusesMissingFolder();
   void comboCompletesFolderNames();
+  void comboRefusesBadInput_data();
+  void comboRefusesBadInput();
+  void comboShowsThePanesFolderAgain_data();
+  void comboShowsThePanesFolderAgain();
+  void comboFindsNamesThatAreNotUtf8_data();
+  void comboFindsNamesThatAreNotUtf8();
+  void comboDropsALookupWhenTypingGoesOn();
 
  private:
   QString Root() const { return tree_.Root(); }
@@ -53,13 +65,15 @@ void TestAddressBox::comboFollowsAndDrives() {
   edit->clear();
   QTest::keyClicks(edit, Path(QStringLiteral("alpha")));
   QTest::keyClick(edit, Qt::Key_Return);
-  QCOMPARE(lv.RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("alpha"))));
+  QTRY_COMPARE(lv.RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("alpha"))));
   QCOMPARE(cb.Path(), Path(QStringLiteral("alpha")));
 
   cb.GoTo(QStringLiteral("~"));
-  QCOMPARE(lv.RootFolderNamespace(), TNamespace::Home());
+  QTRY_COMPARE(lv.RootFolderNamespace(), TNamespace::Home());
 
-  // The drop-down: the Desktop, Home, Computer, volumes, ancestors.
+  // The drop-down: the Desktop, Home, Computer, volumes (read by a worker),
+  // ancestors.
+  QTRY_VERIFY(cb.ComboBox()->count() >= 4);
   QStringList items;
   for (int i = 0; i < cb.ComboBox()->count(); ++i) items << cb.ComboBox()->itemText(i);
   QVERIFY(items.contains(TNamespace::Desktop().GetNameInFolder()));
@@ -83,8 +97,8 @@ void TestAddressBox::comboRefusesMissingFolder() {
     lv->ClearMessage();
     cb.ComboBox()->lineEdit()->setText(typed);
     QTest::keyClick(cb.ComboBox()->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(!lv->MessageText().isEmpty());
     QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
-    QVERIFY(!lv->MessageText().isEmpty());
     QCOMPARE(cb.ComboBox()->currentText(), typed);  // kept for correcting
   }
 }
@@ -95,19 +109,131 @@ void TestAddressBox::comboCompletesFolderNames() {
   TVirtualExplorerCombobox cb(nullptr);
   cb.SetVirtualExplorerTree(lv.get());
   cb.SetActive(true);
+  cb.show();
   QCompleter* completer = cb.ComboBox()->completer();
   QVERIFY(completer);
-  QCOMPARE(completer->splitPath(QStringLiteral("~/x")),
-           completer->splitPath(QDir::homePath() + QStringLiteral("/x")));
-  // Folders only, read in the background level by level as the prefix is
-  // matched again.
-  auto complete = [&](const QString& prefix) {
-    completer->setCompletionPrefix(prefix);
-    return completer->completionCount();
-  };
-  QTRY_COMPARE(complete(Path(QString())), 2);
-  QCOMPARE(complete(Path(QStringLiteral("al"))), 1);
+  QLineEdit* edit = cb.ComboBox()->lineEdit();
+  edit->setFocus();
+  edit->clear();
+  // Sub-folders only, listed in the background for the folder typed so far.
+  auto* folders = qobject_cast<TPathCompleter*>(completer);
+  QVERIFY(folders);
+  QTest::keyClicks(edit, Root() + QStringLiteral("/"));
+  QCOMPARE(folders->FolderText(), Root() + QStringLiteral("/"));
+  QTRY_VERIFY(!folders->IsListing());
+  QCOMPARE(completer->model()->rowCount(), 2);
+  completer->setCompletionPrefix(edit->text());
+  QCOMPARE(completer->completionCount(), 2);
+  QTest::keyClicks(edit, QStringLiteral("al"));
+  completer->setCompletionPrefix(edit->text());
+  QCOMPARE(completer->completionCount(), 1);
   QCOMPARE(completer->currentCompletion(), Path(QStringLiteral("alpha")));
+  // One level down.
+  edit->clear();
+  QTest::keyClicks(edit, Path(QStringLiteral("alpha/")));
+  QTRY_VERIFY(!folders->IsListing());
+  completer->setCompletionPrefix(edit->text());
+  QCOMPARE(completer->completionCount(), 1);
+  QCOMPARE(completer->currentCompletion(), Path(QStringLiteral("alpha/inner")));
+}
+
+void TestAddressBox::comboRefusesBadInput_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("NUL in a file URL")
+      << QStringLiteral("file:///tmp/x/%00") << QStringLiteral("cannot contain a NUL character");
+  QTest::newRow("NUL typed") << QStringLiteral("/tmp/a") + QChar(0) + QStringLiteral("b")
+                             << QStringLiteral("cannot contain a NUL character");
+  QTest::newRow("missing") << QStringLiteral("/nonexistent/hexapane/x")
+                           << QStringLiteral("does not exist");
+  QTest::newRow("relative") << QStringLiteral("relative/path") << QStringLiteral("is not a folder");
+}
+
+void TestAddressBox::comboRefusesBadInput() {
+  QFETCH(QString, typed);
+  QFETCH(QString, message);
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  TVirtualExplorerCombobox cb(nullptr);
+  cb.SetVirtualExplorerTree(lv.get());
+  cb.SetActive(true);
+  cb.GoTo(typed);
+  QTRY_VERIFY(lv->MessageText().contains(message));
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
+  QVERIFY(!lv->MessageText().contains(QChar(0)));
+}
+
+void TestAddressBox::comboShowsThePanesFolderAgain_data() {
+  QTest::addColumn<bool>("byEscape");
+  QTest::newRow("Esc") << true;
+  QTest::newRow("leaving the box") << false;
+}
+
+void TestAddressBox::comboShowsThePanesFolderAgain() {
+  QFETCH(bool, byEscape);
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  TVirtualExplorerCombobox cb(nullptr);
+  cb.SetTextType(ecbtFullPath);
+  cb.SetVirtualExplorerTree(lv.get());
+  cb.SetActive(true);
+  cb.show();
+  QVERIFY(QTest::qWaitForWindowActive(&cb));
+  QLineEdit* edit = cb.ComboBox()->lineEdit();
+  edit->setFocus();
+  QTRY_VERIFY(edit->hasFocus());
+  edit->clear();
+  QTest::keyClicks(edit, Path(QStringLiteral("missing")));
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTRY_VERIFY(!lv->MessageText().isEmpty());
+  QCOMPARE(edit->text(), Path(QStringLiteral("missing")));
+  if (byEscape) {
+    QTest::keyClick(edit, Qt::Key_Escape);
+  } else {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+  }
+  QCOMPARE(edit->text(), Root());
+}
+
+void TestAddressBox::comboFindsNamesThatAreNotUtf8_data() {
+  QTest::addColumn<QString>("typed");
+  // The folder's name is "caf\xE9" (Latin-1), which is not valid UTF-8.
+  QTest::newRow("pasted from Latin-1 text") << QStringLiteral("/caf") + QChar(0xE9);
+  QTest::newRow("file URL") << QStringLiteral("file://%1/caf%E9");
+  QTest::newRow("percent escape in a path") << QStringLiteral("/caf%E9");
+  QTest::newRow("as the pane shows it") << QStringLiteral("/caf") + QChar(0xDCE9);
+}
+
+void TestAddressBox::comboFindsNamesThatAreNotUtf8() {
+  QFETCH(QString, typed);
+  const QByteArray raw = QFile::encodeName(Root()) + "/caf\xE9";
+  QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  TVirtualExplorerCombobox cb(nullptr);
+  cb.SetVirtualExplorerTree(lv.get());
+  cb.SetActive(true);
+  cb.GoTo(typed.startsWith(QLatin1String("file:")) ? typed.arg(Root()) : Root() + typed);
+  QTRY_COMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(raw));
+  QVERIFY(lv->MessageText().isEmpty());
+}
+
+void TestAddressBox::comboDropsALookupWhenTypingGoesOn() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  TVirtualExplorerCombobox cb(nullptr);
+  cb.SetVirtualExplorerTree(lv.get());
+  cb.SetActive(true);
+  QSignalSpy answered(&cb, &TVirtualExplorerCombobox::LookupAnswered);
+  cb.GoTo(Path(QStringLiteral("alpha")));
+  QVERIFY(cb.IsLookingUp());
+  QTest::keyClicks(cb.ComboBox()->lineEdit(), QStringLiteral("x"));  // typing goes on
+  QVERIFY(!cb.IsLookingUp());
+  // The answer for the path typed before arrives and is dropped.
+  QVERIFY(answered.wait());
+  QCOMPARE(answered[0][0].toBool(), false);
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
 }
 
 QTEST_MAIN(TestAddressBox)

@@ -6,11 +6,16 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include "PaneFixture.h"
+#include "platform/shell/core/VisibleName.h"
+#include "platform/shell/view/ItemDelegate.h"
 #include "platform/vcl/Menus.h"
 
 class TestListview : public QObject {
@@ -23,6 +28,12 @@ class TestListview : public QObject {
   void styleSwitchKeepsSelection_data();
   void styleSwitchKeepsSelection();
   void refreshKeepsSelectionAndFocus();
+  void refreshKeepsFullSelection();
+  void wheelStepInThumbnails();
+  void listColumnsFollowNewRows();
+  void displayNames_data();
+  void displayNames();
+  void hiddenCharactersShowInThePane();
   void findNode();
   void editNodeRenamesOnDisk();
   void editNodeRefusal_data();
@@ -104,6 +115,132 @@ void TestListview::refreshKeepsSelectionAndFocus() {
   QCOMPARE(selected, (QStringList{QStringLiteral("beta.txt"), QStringLiteral("delta")}));
   QCOMPARE(NameOf(lv->FocusedNode()), QStringLiteral("delta"));
   QCOMPARE(lv->Header()->Columns()->Count(), 4);
+}
+
+void TestListview::refreshKeepsFullSelection() {
+  QTemporaryDir dir;
+  for (int i = 0; i < 300; ++i) QVERIFY(WriteFile(dir.filePath(QStringLiteral("f%1").arg(i)), 1));
+  Pane lv = OpenPane(dir.path());
+  QVERIFY(lv);
+  lv->CurrentView()->setFocus();
+  QTest::keyClick(lv->CurrentView(), Qt::Key_A, Qt::ControlModifier);
+  QCOMPARE(lv->SelectedNodes().size(), 300);
+  QVERIFY(QFile::remove(dir.filePath(QStringLiteral("f7"))));  // a gap in the rows
+  QTest::keyClick(lv->CurrentView(), Qt::Key_F5);
+  QVERIFY(Listed(lv.get()));
+  QCOMPARE(lv->Model()->rowCount(), 299);
+  QCOMPARE(lv->SelectedNodes().size(), 299);
+  QCOMPARE(lv->Controller()->SelectedCount(), 299);
+  // Kept as ranges of rows, not one entry per row.
+  QVERIFY(lv->Controller()->Selection()->selection().size() <= 2);
+  QCOMPARE(lv->Controller()->SelectedRawPaths().size(), 299);
+}
+
+void TestListview::wheelStepInThumbnails() {
+  // The same notch in a folder of 60 and of 600 items moves the same way.
+  QList<int> moved;
+  for (int count : {60, 600}) {
+    QTemporaryDir dir;
+    for (int i = 0; i < count; ++i)
+      QVERIFY(WriteFile(dir.filePath(QStringLiteral("f%1").arg(i)), 1));
+    Pane lv = OpenPane(dir.path());
+    QVERIFY(lv);
+    lv->SetViewStyle(vsxThumbs);
+    QApplication::processEvents();
+    QListView* view = lv->MirrorView();
+    view->doItemsLayout();  // not waiting for the view's delayed layout
+    QScrollBar* bar = view->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(0);
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    moved << bar->value();
+  }
+  QCOMPARE(moved[0], moved[1]);
+  // About half a row of thumbnails: more than a line of text, less than a screen.
+  QVERIFY(moved[0] > 20 && moved[0] < 150);
+}
+
+void TestListview::listColumnsFollowNewRows() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  lv->SetViewStyle(vsxList);
+  const int before = lv->MirrorView()->gridSize().width();
+  const QString longName = QString(60, u'w') + QStringLiteral(".txt");
+  QVERIFY(WriteFile(Path(longName), 1));
+  TKernelChangeBatch batch;
+  batch.rawFolder = QFile::encodeName(Root());
+  batch.names = {longName.toUtf8()};
+  lv->KernelChangesNotified(batch);
+  QTRY_VERIFY(lv->FindNode(Path(longName)));
+  QVERIFY(lv->MirrorView()->gridSize().width() > before);
+}
+
+void TestListview::displayNames_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("plain") << QStringLiteral("plain.txt") << QStringLiteral("plain.txt");
+  QTest::newRow("right-to-left override")
+      << QString::fromUtf16(u"rtl\u202Emarker.txt") << QStringLiteral("rtl\\u202Emarker.txt");
+  QTest::newRow("newline") << QStringLiteral("two\nlines") << QStringLiteral("two\\u000Alines");
+  QTest::newRow("tab and escape") << QStringLiteral("a\tb\x1B")
+                                  << QStringLiteral("a\\u0009b\\u001B");
+  QTest::newRow("zero-width space")
+      << QString::fromUtf16(u"pay\u200Bpal") << QStringLiteral("pay\\u200Bpal");
+  QTest::newRow("joiner kept") << QString::fromUtf16(u"a\u200Db")
+                               << QString::fromUtf16(u"a\u200Db");
+  QTest::newRow("right-to-left text kept") << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD")
+                                           << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD");
+  QTest::newRow("a backslash that escapes nothing")
+      << QStringLiteral("c:\\users\\u0041") << QStringLiteral("c:\\users\\u0041");
+}
+
+void TestListview::displayNames() {
+  QFETCH(QString, name);
+  QFETCH(QString, shown);
+  QCOMPARE(VisibleName(name), shown);
+  QCOMPARE(NameFromVisible(shown), name);
+}
+
+namespace {
+// Reaches the delegate's text as the views draw it.
+class DelegateProbe : public TItemDelegate {
+ public:
+  using TItemDelegate::TItemDelegate;
+  QString Text(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initStyleOption(&option, index);
+    return option.text;
+  }
+};
+}  // namespace
+
+void TestListview::hiddenCharactersShowInThePane() {
+  const QString name = QStringLiteral("rtl") + QChar(0x202E) + QStringLiteral("marker.txt");
+  const QString lines = QStringLiteral("two\nlines.txt");
+  QVERIFY(WriteFile(Path(name), 1));
+  QVERIFY(WriteFile(Path(lines), 1));
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  const PVirtualNode node = lv->FindNode(Path(name));
+  QVERIFY(node);
+  QCOMPARE(NameOf(node), name);  // the name itself is unchanged
+  DelegateProbe probe;
+  QCOMPARE(probe.Text(node.Index()), QStringLiteral("rtl\\u202Emarker.txt"));
+  QCOMPARE(probe.Text(lv->FindNode(Path(lines)).Index()), QStringLiteral("two\\u000Alines.txt"));
+
+  // Renaming through the editor keeps the hidden character where it was.
+  lv->SetViewStyle(vsxReport);
+  lv->EditNode(node, -1);
+  auto* editor = lv->DetailsView()->findChild<QLineEdit*>(QStringLiteral("NameEditor"));
+  QVERIFY(editor);
+  QCOMPARE(editor->text(), QStringLiteral("rtl\\u202Emarker.txt"));
+  editor->setText(QStringLiteral("rtl\\u202Emarker2.txt"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  const QString renamed = QStringLiteral("rtl") + QChar(0x202E) + QStringLiteral("marker2.txt");
+  QTRY_VERIFY(QFile::exists(Path(renamed)));
 }
 
 void TestListview::findNode() {
@@ -198,7 +335,12 @@ void TestListview::sortColumnRecordsWithoutSorting() {
   QCOMPARE(lv->Model()->SortColumn(), 0);  // nothing asked the model to sort
   QCOMPARE(Names(lv.get()), before);
   lv->Header()->SetSortColumn(99);  // held within the columns
-  QCOMPARE(lv->Header()->SortColumn(), 3);
+  QCOMPARE(lv->Header()->SortColumn(), TFolderColumn::Modified);
+  // One owner: the header reads and writes the pane controller's sort.
+  QCOMPARE(lv->Controller()->SortColumn(), TFolderColumn::Modified);
+  lv->Controller()->SetSortColumn(TFolderColumn::Type);
+  QCOMPARE(lv->Header()->SortColumn(), TFolderColumn::Type);
+  QCOMPARE(lv->DetailsView()->header()->sortIndicatorSection(), int(TFolderColumn::Type));
 
   lv->SortTree(0, sdDescending, false);
   QVERIFY(Listed(lv.get()));
@@ -242,6 +384,7 @@ void TestListview::typeAhead_data() {
                                 << "Bravo.md";
   QTest::newRow("folder") << vsxSmallIcon << "de"
                           << "delta";
+  // Empty: the focus stays where it was.
   QTest::newRow("no match keeps the focus") << vsxReport << "x" << QString();
 }
 
@@ -252,8 +395,14 @@ void TestListview::typeAhead() {
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
   lv->SetViewStyle(style);
+  // The view takes its first row as current when the focus arrives: let it
+  // arrive before typing, then compare with what it was.
+  QVERIFY(QTest::qWaitForWindowActive(lv.get()));
+  lv->CurrentView()->setFocus();
+  QTRY_VERIFY(lv->CurrentView()->hasFocus());
+  const QString before = NameOf(lv->FocusedNode());
   QTest::keyClicks(lv->CurrentView(), typed);
-  QCOMPARE(NameOf(lv->FocusedNode()), expected);
+  QCOMPARE(NameOf(lv->FocusedNode()), expected.isEmpty() ? before : expected);
   if (!expected.isEmpty()) {
     QCOMPARE(lv->SelectedNodes().size(), 1);
     QVERIFY(lv->Selected(lv->FocusedNode()));
@@ -321,6 +470,26 @@ void TestListview::contextMenus() {
   rightClick(item);
   QCOMPARE(popups, 2);
   menu.ShownMenu()->close();
+
+  // List and icons, a pane full of items: beside a name is empty space.
+  o->SetVETShellOptions(o->VETShellOptions() + toContextMenus);
+  for (int i = 0; i < 400; ++i) QVERIFY(WriteFile(Path(QStringLiteral("f%1").arg(i)), 1));
+  lv->RefreshTree(false);
+  QVERIFY(Listed(lv.get()));
+  for (TViewStyleEx style : {vsxList, vsxIcon}) {
+    lv->SetViewStyle(style);
+    QListView* list = lv->MirrorView();
+    const QModelIndex short_ = lv->FindNode(Path(QStringLiteral("f1"))).Index();
+    list->scrollTo(short_);
+    QApplication::processEvents();
+    const QRect cell = list->visualRect(short_);
+    const QPoint beside(cell.right() - 2, cell.bottom() - 2);
+    QVERIFY(!list->viewport()->rect().isEmpty() && list->indexAt(beside) == short_);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, beside, list->viewport()->mapToGlobal(beside));
+    QApplication::sendEvent(list->viewport(), &e);
+    QCOMPARE(popups, style == vsxList ? 3 : 4);
+    menu.ShownMenu()->close();
+  }
 }
 
 void TestListview::headerColumnMenuOnlyWithTheOption() {

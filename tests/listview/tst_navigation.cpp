@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
@@ -38,6 +39,10 @@ class TestNavigation : public QObject {
   void rootChangingNamesTheNewFolder();
   void upChainEndsAtTheDesktop();
   void openingItems();
+  void openingManyAsksFirst_data();
+  void openingManyAsksFirst();
+  void backAndForward();
+  void folderChangedOncePerChange();
   void upKeys_data();
   void upKeys();
   void listingFailureShowsMessage();
@@ -205,6 +210,82 @@ void TestNavigation::openingItems() {
   QCOMPARE(recorder.urls.size(), 1);
 }
 
+void TestNavigation::openingManyAsksFirst_data() {
+  QTest::addColumn<int>("files");
+  QTest::addColumn<bool>("answer");
+  QTest::addColumn<int>("asked");
+  QTest::addColumn<int>("opened");
+  QTest::newRow("a handful opens at once") << 5 << false << 0 << 5;
+  QTest::newRow("more asks, no opens none") << 12 << false << 1 << 0;
+  QTest::newRow("more asks, yes opens all") << 12 << true << 1 << 12;
+}
+
+void TestNavigation::openingManyAsksFirst() {
+  QFETCH(int, files);
+  QFETCH(bool, answer);
+  QFETCH(int, asked);
+  QFETCH(int, opened);
+  QTemporaryDir dir;
+  for (int i = 0; i < files; ++i)
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("f%1.txt").arg(i)), 1));
+  Pane lv = OpenPane(dir.path());
+  QVERIFY(lv);
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+  auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+  QStringList questions;
+  lv->OnConfirm = [&](const QString& question) {
+    questions << question;
+    return answer;
+  };
+  lv->CurrentView()->setFocus();
+  QTest::keyClick(lv->CurrentView(), Qt::Key_A, Qt::ControlModifier);
+  QCOMPARE(lv->SelectedNodes().size(), files);
+  QTest::keyClick(lv->CurrentView(), Qt::Key_Return);
+  QCOMPARE(questions.size(), asked);
+  if (asked) QCOMPARE(questions[0], QStringLiteral("Open %1 items?").arg(files));
+  QCOMPARE(recorder.urls.size(), opened);
+}
+
+void TestNavigation::backAndForward() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  TPaneController* c = lv->Controller();
+  QVERIFY(!c->CanGoBack());
+  lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("alpha"))));
+  lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("alpha/inner"))));
+  QCOMPARE(c->BackHistory().size(), 2);
+  QVERIFY(c->GoBack());
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("alpha"))));
+  QVERIFY(c->GoBack());
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
+  QVERIFY(!c->GoBack());
+  QVERIFY(c->GoForward());
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("alpha"))));
+  // Browsing elsewhere drops the way forward.
+  lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("delta"))));
+  QVERIFY(!c->CanGoForward());
+  // A refused change is no step in the history.
+  lv->OnRootChanging = [](TObject*, TRootFolder, const TNamespace&, const TNamespace*,
+                          bool& allow) { allow = false; };
+  QVERIFY(!c->GoBack());
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("delta"))));
+  QVERIFY(c->CanGoBack());
+}
+
+void TestNavigation::folderChangedOncePerChange() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  QSignalSpy changed(lv->Controller(), &TPaneController::FolderChanged);
+  lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("alpha"))));
+  QCOMPARE(changed.size(), 1);
+  QCOMPARE(changed[0][0].value<TNamespace>(), TNamespace::FromPath(Path(QStringLiteral("alpha"))));
+  lv->OnRootChanging = [](TObject*, TRootFolder, const TNamespace&, const TNamespace*,
+                          bool& allow) { allow = false; };
+  lv->BrowseTo(TNamespace::FromPath(Root()));
+  QCOMPARE(changed.size(), 1);
+}
+
 void TestNavigation::upKeys_data() {
   QTest::addColumn<int>("key");
   QTest::addColumn<int>("modifiers");
@@ -270,6 +351,17 @@ void TestNavigation::vanishedFolderMovesUp() {
   QVERIFY(lv->MessageText().contains(QStringLiteral("no longer exists")));
   QVERIFY(Listed(lv.get()));
   QCOMPARE(lv->Model()->rowCount(), 5);
+
+  // Deleted and made again before the pane heard of it: the pane stays.
+  lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("delta"))));
+  QVERIFY(Listed(lv.get()));
+  QVERIFY(QDir(Root()).rmdir(QStringLiteral("delta")));
+  QVERIFY(QDir(Root()).mkdir(QStringLiteral("delta")));
+  QVERIFY(WriteFile(Path(QStringLiteral("delta/new.txt")), 1));
+  gone.rawFolder = QFile::encodeName(Path(QStringLiteral("delta")));
+  lv->KernelChangesNotified(gone);
+  QTRY_VERIFY(lv->FindNode(Path(QStringLiteral("delta/new.txt"))));
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("delta"))));
 }
 
 // Build and checkout tools delete a folder and make it again at once: the

@@ -39,7 +39,7 @@ quint32 ItemType(const FolderItem& item) {
 ItemComparator::ItemComparator(const SortKey& key, const std::vector<VolumeInfo>* volumes,
                                const std::vector<FolderItem>* items)
     : key_(key), volumes_(volumes) {
-  if (key_.column != 2 || key_.fileSort != fsFileType || volumes_ || !items) return;
+  if (key_.column != TFolderColumn::Type || key_.fileSort != fsFileType || volumes_ || !items) return;
   // Rank the distinct types by name once, so that the sort compares numbers.
   quint32 maxType = 0;
   for (const FolderItem& i : *items) maxType = std::max(maxType, ItemType(i));
@@ -80,33 +80,35 @@ int ItemComparator::CompareColumn(const FolderItem& a, const FolderItem& b) cons
     const VolumeInfo* vb = vol(b);
     if (!va || !vb) return 0;
     switch (key_.column) {
-      case 0: return va->DisplayName().compare(vb->DisplayName(), Qt::CaseInsensitive);
-      case 1: return va->TypeName().compare(vb->TypeName(), Qt::CaseInsensitive);
-      case 2: return Cmp(va->bytesTotal, vb->bytesTotal);
-      case 3: return Cmp(va->bytesFree, vb->bytesFree);
+      case TVolumeColumn::Name:
+        return va->DisplayName().compare(vb->DisplayName(), Qt::CaseInsensitive);
+      case TVolumeColumn::Type:
+        return va->TypeName().compare(vb->TypeName(), Qt::CaseInsensitive);
+      case TVolumeColumn::TotalSize: return Cmp(va->bytesTotal, vb->bytesTotal);
+      case TVolumeColumn::FreeSpace: return Cmp(va->bytesFree, vb->bytesFree);
     }
     return 0;
   }
   const bool folders = a.IsFolder();  // both are, or neither: same group
   switch (key_.column) {
-    case 1: return folders ? 0 : Cmp(a.size, b.size);
-    case 2:
+    case TFolderColumn::Size: return folders ? 0 : Cmp(a.size, b.size);
+    case TFolderColumn::Type:
       if (folders) return 0;
       if (key_.fileSort == fsFileExtension) {
         return CompareExtensions(FileExtension(a.Name()), FileExtension(b.Name()));
       }
       return CompareTypes(a, b);
-    case 3: return Cmp(a.mtime, b.mtime);
+    case TFolderColumn::Modified: return Cmp(a.mtime, b.mtime);
   }
   return 0;
 }
 
 int ItemComparator::Compare(const FolderItem& a, const FolderItem& b) const {
-  if (key_.column < 0 || key_.column > 3) return 0;  // the listing order, as it is
+  if (key_.column < 0 || key_.column >= TFolderColumn::Count) return 0;  // the listing order, as it is
   const int ga = Group(a), gb = Group(b);
   if (ga != gb) return ga < gb ? -1 : 1;
   int c = CompareColumn(a, b);
-  if (c == 0 && (key_.column != 0 || !volumes_)) c = NaturalCompare(a.Name(), b.Name());
+  if (c == 0 && (key_.column != TFolderColumn::Name || !volumes_)) c = NaturalCompare(a.Name(), b.Name());
   return key_.direction == sdDescending ? -c : c;
 }
 
@@ -182,7 +184,7 @@ std::vector<quint32> SortedOrder(const std::vector<FolderItem>& items, const Sor
   std::vector<quint32> order(items.size());
   std::iota(order.begin(), order.end(), 0u);
   const auto cancelled = [&] { return cancel && cancel->load(std::memory_order_relaxed); };
-  if (key.column < 0 || key.column > 3) {
+  if (key.column < 0 || key.column >= TFolderColumn::Count) {
     std::sort(order.begin(), order.end(),
               [&](quint32 x, quint32 y) { return items[x].seq < items[y].seq; });
     return order;
@@ -194,7 +196,7 @@ std::vector<quint32> SortedOrder(const std::vector<FolderItem>& items, const Sor
     return order;
   }
   const bool down = key.direction == sdDescending;
-  if (key.column == 0 && !down) {
+  if (key.column == TFolderColumn::Name && !down) {
     NameRanks(items, true, &order);
     return cancelled() ? std::vector<quint32>() : order;
   }
@@ -208,8 +210,8 @@ std::vector<quint32> SortedOrder(const std::vector<FolderItem>& items, const Sor
     const bool folder = it.IsFolder();
     quint64 value = 0;
     switch (key.column) {
-      case 1: value = folder ? 0 : ClampValue(it.size, 0); break;
-      case 2:
+      case TFolderColumn::Size: value = folder ? 0 : ClampValue(it.size, 0); break;
+      case TFolderColumn::Type:
         if (folder) break;
         if (key.fileSort == fsFileExtension) {
           unsigned char ext[8] = {};
@@ -223,7 +225,7 @@ std::vector<quint32> SortedOrder(const std::vector<FolderItem>& items, const Sor
           value = cmp.TypeRank(it);
         }
         break;
-      case 3: value = ClampValue(it.mtime, qint64(1) << 54); break;
+      case TFolderColumn::Modified: value = ClampValue(it.mtime, qint64(1) << 54); break;
     }
     quint64 name = rank[i];
     if (down) value = kValueMask - value, name = ~name;

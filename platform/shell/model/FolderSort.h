@@ -13,6 +13,15 @@
 enum TFileSort { fsFileType, fsFileExtension };
 enum TSortDirection { sdAscending, sdDescending };
 
+// The columns of a file-system folder (and the Desktop), by their place.
+namespace TFolderColumn {
+enum : int { None = -1, Name = 0, Size = 1, Type = 2, Modified = 3, Count = 4 };
+}
+// The columns of the Computer folder.
+namespace TVolumeColumn {
+enum : int { Name = 0, Type = 1, TotalSize = 2, FreeSpace = 3, Count = 4 };
+}
+
 struct SortKey {
   int column = 0;
   TSortDirection direction = sdAscending;

@@ -2,11 +2,9 @@
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/IconProvider.h"
-#include "platform/shell/core/VolumeList.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
@@ -66,11 +64,8 @@ int TAddressModel::Build(const TNamespace* current, bool fullPath) {
   add(TNamespace::Computer(), 1, Themed(QStringLiteral("computer"), QStyle::SP_ComputerIcon));
 
   // The current folder hangs below the volume that holds it. The same
-  // volumes as in Computer, read from the mount table without touching them.
-  std::vector<VolumeInfo> volumes = TVolumeList::Instance().Volumes();  // read on a worker
-  std::sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
-    return a.mountPoint < b.mountPoint;
-  });
+  // volumes as in Computer, read from the mount table by a worker.
+  const std::vector<VolumeInfo>& volumes = volumes_;
   QByteArray holder;
   if (current && current->IsFileSystem() && !inHome)
     for (const VolumeInfo& v : volumes) {
@@ -98,6 +93,19 @@ int TAddressModel::Build(const TNamespace* current, bool fullPath) {
   }
   endResetModel();
   return row;
+}
+
+bool TAddressModel::SetVolumes(std::vector<VolumeInfo> volumes) {
+  std::sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
+    return a.mountPoint < b.mountPoint;
+  });
+  const auto same = [](const VolumeInfo& a, const VolumeInfo& b) {
+    return a.mountPoint == b.mountPoint && a.label == b.label && a.removable == b.removable;
+  };
+  if (std::equal(volumes.begin(), volumes.end(), volumes_.begin(), volumes_.end(), same))
+    return false;
+  volumes_ = std::move(volumes);
+  return true;
 }
 
 TNamespace TAddressModel::NamespaceAt(int row) const {
@@ -142,30 +150,4 @@ QSize TAddressDelegate::sizeHint(const QStyleOptionViewItem& option,
   QSize s = QStyledItemDelegate::sizeHint(option, index);
   s.rwidth() += kIndent * index.data(TAddressModel::LevelRole).toInt();
   return s;
-}
-
-TPathCompleter::TPathCompleter(QObject* parent) : QCompleter(parent) {
-  auto* folders = new QFileSystemModel(this);
-  folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-  // Completion only reads; no inotify watches for every folder typed past.
-  folders->setOption(QFileSystemModel::DontWatchForChanges);
-  folders->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
-  folders->setRootPath(QString());
-  setModel(folders);
-  setCompletionMode(QCompleter::PopupCompletion);
-  setCaseSensitivity(Qt::CaseSensitive);
-}
-
-QStringList TPathCompleter::splitPath(const QString& typed) const {
-  const QString path = typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"))
-                           ? QDir::homePath() + typed.mid(1)
-                           : typed;
-  // The completion only sees folders the model has read: ask it to read the
-  // folder being typed in (on its own thread); the completer matches again
-  // when that folder has been read.
-  const int slash = int(path.lastIndexOf(u'/'));
-  if (slash >= 0)
-    if (auto* folders = qobject_cast<QFileSystemModel*>(model()))
-      folders->index(slash == 0 ? QStringLiteral("/") : path.left(slash));
-  return QCompleter::splitPath(path);
 }

@@ -5,12 +5,12 @@
 // shows the full text of the chosen item (Qt::EditRole), the drop-down the
 // names (Qt::DisplayRole).
 #include <QAbstractListModel>
-#include <QCompleter>
 #include <QIcon>
 #include <QStyledItemDelegate>
 #include <vector>
 
 #include "platform/shell/core/Namespace.h"
+#include "platform/shell/core/Volumes.h"
 
 class TAddressModel : public QAbstractListModel {
   Q_OBJECT
@@ -23,6 +23,9 @@ class TAddressModel : public QAbstractListModel {
   // (-1 when no folder is shown). `fullPath`: the edit text is the full
   // path (else the name only).
   int Build(const TNamespace* current, bool fullPath);
+  // The mounted volumes listed, as a worker read them last (the GUI thread
+  // reads no mount table); true when they differ from those listed so far.
+  bool SetVolumes(std::vector<VolumeInfo> volumes);
   TNamespace NamespaceAt(int row) const;
   // The text the edit field shows for a folder.
   static QString TextFor(const TNamespace& ns, bool fullPath);
@@ -39,6 +42,7 @@ class TAddressModel : public QAbstractListModel {
     QIcon icon;
   };
   std::vector<Entry> entries_;
+  std::vector<VolumeInfo> volumes_;  // sorted by mount point
 };
 
 // Draws the drop-down's items indented by their depth.
@@ -49,13 +53,4 @@ class TAddressDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-// Completes folder names while a path is typed; "~" stands for the home
-// folder. The folders are read on Qt's file-information thread.
-class TPathCompleter : public QCompleter {
-  Q_OBJECT
- public:
-  explicit TPathCompleter(QObject* parent);
-  QStringList splitPath(const QString& path) const override;
 };

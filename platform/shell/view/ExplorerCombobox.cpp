@@ -1,21 +1,53 @@
 #include "platform/shell/view/ExplorerCombobox.h"
 
+#include <sys/stat.h>
+
 #include <QComboBox>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "platform/shell/core/FileName.h"
+#include "platform/shell/core/Launcher.h"
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/core/VolumeList.h"
+#include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/view/AddressModel.h"
 #include "platform/shell/view/ExplorerListview.h"
-#include "platform/shell/core/Launcher.h"
+#include "platform/shell/view/PathCompleter.h"
 #include "platform/vcl/Application.h"
 
+namespace {
+
+// The raw paths a typed path may mean, the likeliest first: as typed (UTF-8,
+// or the raw bytes a file URL's escapes give); pasted from a Latin-1 source;
+// percent escapes in a plain path.
+QList<QByteArray> Candidates(const QString& text, const QByteArray& parsed) {
+  QList<QByteArray> out{parsed};
+  if (text.startsWith(u'/')) {
+    bool latin1 = false;
+    for (QChar c : text) {
+      if (c.unicode() > 0xFF) {
+        latin1 = false;
+        break;
+      }
+      if (c.unicode() > 0x7F) latin1 = true;
+    }
+    if (latin1) out.append(CleanPath(text.toLatin1()));
+    if (text.contains(u'%')) out.append(CleanPath(QByteArray::fromPercentEncoding(text.toUtf8())));
+  }
+  QList<QByteArray> unique;
+  for (const QByteArray& raw : out)
+    if (!raw.isEmpty() && !unique.contains(raw)) unique.append(raw);
+  return unique;
+}
+
+}  // namespace
+
 TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QString& name)
-    : TControl(parent, name) {
+    : TControl(parent, name), channel_(MakeChannel(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   box_ = new QComboBox(this);
@@ -35,18 +67,25 @@ TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QStrin
   layout->addWidget(box_);
   setFocusProxy(box_);
 
-  // The volumes are read off the GUI thread; show them when they come in.
-  connect(&TVolumeList::Instance(), &TVolumeList::Changed, this, [this] {
-    if (!box_->lineEdit()->hasFocus()) ShowFolder();
-  });
+  // The volumes are read off the GUI thread at start and whenever the mount
+  // table changes; show them when they come in.
+  connect(&TVolumeList::Instance(), &TVolumeList::Changed, this,
+          &TVirtualExplorerCombobox::ReadVolumes);
   connect(box_->lineEdit(), &QLineEdit::returnPressed, this,
           [this] { GoTo(box_->lineEdit()->text()); });
+  connect(box_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    ++typedGeneration_;  // a path still being looked at is no longer wanted
+    lookingUp_ = false;
+    completer_->Typed(text);
+  });
   // Browsing rebuilds the items; not while the box is still busy choosing.
   connect(box_, &QComboBox::activated, this,
           [this](int row) { QTimer::singleShot(0, this, [this, row] { ChooseItem(row); }); });
 }
 
-TVirtualExplorerCombobox::~TVirtualExplorerCombobox() = default;
+TVirtualExplorerCombobox::~TVirtualExplorerCombobox() {
+  channel_->Close();
+}
 
 void TVirtualExplorerCombobox::SetActive(bool value) {
   if (value == active_) return;
@@ -65,8 +104,15 @@ TVirtualExplorerListviewEx* TVirtualExplorerCombobox::VirtualExplorerTree() cons
 }
 
 void TVirtualExplorerCombobox::SetVirtualExplorerTree(TVirtualExplorerListviewEx* tree) {
+  if (tree_ == tree) return;
+  if (tree_) disconnect(tree_->Controller(), nullptr, this, nullptr);
   tree_ = tree;
-  if (tree_ && tree_->ExplorerComboBox() != this) tree_->SetExplorerComboBox(this);
+  if (!tree_) return;
+  // The box follows the pane's folder; the pane does not know about it.
+  connect(tree_->Controller(), &TPaneController::FolderChanged, this,
+          &TVirtualExplorerCombobox::ListviewFolderChanged);
+  if (tree_->Active()) ListviewFolderChanged(tree_->RootFolderNamespace());
+  if (tree_->ExplorerComboBox() != this) tree_->SetExplorerComboBox(this);
 }
 
 void TVirtualExplorerCombobox::ListviewFolderChanged(const TNamespace& folder) {
@@ -74,6 +120,22 @@ void TVirtualExplorerCombobox::ListviewFolderChanged(const TNamespace& folder) {
   hasFolder_ = true;
   path_ = folder.GetNameForParsing();
   ShowFolder();
+  ReadVolumes();
+}
+
+void TVirtualExplorerCombobox::ReadVolumes() {
+  VolumesRead(TVolumeList::Instance().Volumes());
+}
+
+void TVirtualExplorerCombobox::VolumesRead(const std::vector<VolumeInfo>& volumes) {
+  if (!items_->SetVolumes(volumes) || box_->lineEdit()->hasFocus()) return;
+  // Rebuilding the items resets the edit text; a typed path that was
+  // refused stays there to be corrected.
+  const QString text = box_->lineEdit()->text();
+  const bool typed =
+      !hasFolder_ || text != TAddressModel::TextFor(folder_, textType_ == ecbtFullPath);
+  ShowFolder();
+  if (typed) box_->setEditText(text);
 }
 
 void TVirtualExplorerCombobox::ShowFolder() {
@@ -105,32 +167,75 @@ void TVirtualExplorerCombobox::ChooseItem(int row) {
 }
 
 void TVirtualExplorerCombobox::GoTo(const QString& typed) {
+  ++typedGeneration_;
+  lookingUp_ = false;
   const QString text = typed.trimmed();
   if (text.isEmpty() || !tree_) {
     ShowFolder();
     return;
   }
+  const bool url = text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+  if (text.contains(QChar(0)) || (url && text.contains(QLatin1String("%00")))) {
+    Problem(
+        tr("“%1” cannot be opened: a path cannot contain a NUL character.").arg(VisibleName(text)));
+    return;
+  }
   const std::optional<TNamespace> target = TNamespace::Parse(text);
   if (!target || !target->IsValid()) {
-    Problem(
-        tr("“%1” is not a folder. Type a full path, such as /usr/share or ~/Documents.").arg(text));
+    Problem(tr("“%1” is not a folder. Type a full path, such as /usr/share or ~/Documents.")
+                .arg(VisibleName(text)));
     return;
   }
-  if (target->IsFileSystem() && !target->IsFolder()) {
-    if (QFile::exists(QFile::decodeName(target->RawPath()))) {
+  if (!target->IsFileSystem()) {
+    RunHandler([&] { tree_->BrowseTo(*target); });
+    if (!hasFolder_ || folder_ != *target) ShowFolder();
+    if (tree_->Active()) tree_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  // Whether it is a folder, a file or nothing is a stat, which may hang on a
+  // dead mount: a worker finds out.
+  lookingUp_ = true;
+  StartWorker([channel = channel_, generation = typedGeneration_, text,
+               candidates = Candidates(url ? QString() : text, target->RawPath())] {
+    for (const QByteArray& raw : candidates) {
+      struct stat st {};
+      if (::stat(raw.constData(), &st) != 0) continue;
+      const Found found = S_ISDIR(st.st_mode) ? Found::Folder : Found::File;
+      channel->PostTo(&TVirtualExplorerCombobox::LookedUp, generation, text, raw, int(found));
+      return;
+    }
+    channel->PostTo(&TVirtualExplorerCombobox::LookedUp, generation, text, candidates.value(0),
+                    int(Found::Nothing));
+  });
+}
+
+void TVirtualExplorerCombobox::LookedUp(quint64 generation, const QString& typed,
+                                        const QByteArray& raw, int found) {
+  if (generation != typedGeneration_ || !tree_) {  // typing went on
+    emit LookupAnswered(false);
+    return;
+  }
+  lookingUp_ = false;
+  emit LookupAnswered(true);
+  switch (Found(found)) {
+    case Found::Nothing:
+      Problem(tr("The folder “%1” does not exist.").arg(VisibleName(typed)));
+      return;
+    case Found::File:
       // A file: open it, as the pane would, and stay where we are.
-      if (!OpenWithDefaultApplication(target->RawPath()))
-        Problem(tr("No application could be started to open “%1”.").arg(text));
+      if (!OpenWithDefaultApplication(raw))
+        Problem(tr("No application could be started to open “%1”.").arg(VisibleName(typed)));
       else
         ShowFolder();
-    } else {
-      Problem(tr("The folder “%1” does not exist.").arg(text));
+      return;
+    case Found::Folder: {
+      const TNamespace target = TNamespace::FromPath(raw);
+      RunHandler([&] { tree_->BrowseTo(target); });
+      if (!hasFolder_ || folder_ != target) ShowFolder();
+      if (tree_->Active()) tree_->setFocus(Qt::OtherFocusReason);
+      return;
     }
-    return;
   }
-  RunHandler([&] { tree_->BrowseTo(*target); });
-  if (!hasFolder_ || folder_ != *target) ShowFolder();
-  if (tree_->Active()) tree_->setFocus(Qt::OtherFocusReason);
 }
 
 void TVirtualExplorerCombobox::Problem(const QString& message) {
@@ -143,10 +248,17 @@ void TVirtualExplorerCombobox::Problem(const QString& message) {
 }
 
 bool TVirtualExplorerCombobox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == box_->lineEdit() && event->type() == QEvent::FocusOut &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !lookingUp_) {
+    // Leaving the box drops what was typed: it shows the pane's folder.
+    ShowFolder();
+  }
   if (watched == box_->lineEdit() && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && !box_->view()->isVisible() &&
         !(completer_->popup() && completer_->popup()->isVisible())) {
+      ++typedGeneration_;
+      lookingUp_ = false;
       ShowFolder();  // back to the folder shown, dropping what was typed
       box_->lineEdit()->selectAll();
       return true;

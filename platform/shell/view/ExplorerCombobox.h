@@ -4,10 +4,13 @@
 // volumes and the ancestors of the folder; choosing or typing a folder makes
 // the list view show it.
 #include <QPointer>
+#include <memory>
 
 #include "platform/shell/core/Namespace.h"
+#include "platform/shell/core/Volumes.h"
 #include "platform/vcl/Control.h"
 
+class JobChannel;
 class QComboBox;
 class TAddressModel;
 class TPathCompleter;
@@ -38,20 +41,34 @@ class TVirtualExplorerCombobox : public TControl {
   void ListviewFolderChanged(const TNamespace& folder);
   // Puts the keyboard focus in the edit field with its text selected.
   void FocusAddress();
-  // Goes to what was typed (as Enter in the edit field does).
+  // Goes to what was typed (as Enter in the edit field does). A typed path
+  // is looked at on a worker; the result is applied when it arrives, unless
+  // typing went on meanwhile.
   void GoTo(const QString& text);
+  // True while a typed path is being looked at.
+  bool IsLookingUp() const { return lookingUp_; }
   // Goes to the drop-down's item at `row` (as choosing it does).
   void ChooseItem(int row);
 
   QComboBox* ComboBox() const { return box_; }
+
+ signals:
+  // The answer about a typed path arrived; `applied` false: typing had gone
+  // on and it was dropped.
+  void LookupAnswered(bool applied);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  // What a worker found at a typed path.
+  enum class Found { Nothing, Folder, File };
   void ShowFolder();
   void Problem(const QString& message);
+  void LookedUp(quint64 generation, const QString& typed, const QByteArray& raw, int found);
+  void ReadVolumes();
+  void VolumesRead(const std::vector<VolumeInfo>& volumes);
 
   bool active_ = false;
   TExplorerComboboxText textType_ = ecbtNameOnly;
@@ -63,4 +80,7 @@ class TVirtualExplorerCombobox : public TControl {
   QComboBox* box_ = nullptr;
   TAddressModel* items_ = nullptr;
   TPathCompleter* completer_ = nullptr;
+  std::shared_ptr<JobChannel> channel_;
+  quint64 typedGeneration_ = 0;  // one per edit of the text
+  bool lookingUp_ = false;
 };

@@ -1,10 +1,10 @@
-// The pane list view: construction, activation, browsing, the change
-// notifier's batches, the message line and the view state. Columns and
+// The pane list view: construction, and the spec-facing side of activation,
+// browsing, the message line and the view state; the work is the pane
+// controller's. Columns and
 // sorting are in ListviewHeader.cpp, styles and looks in ListviewStyles.cpp,
 // items (selection, rename, opening, type-ahead, menus) in ListviewItems.cpp.
 #include "platform/shell/view/ExplorerListview.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStackedWidget>
@@ -25,24 +25,18 @@ TRootFolder KindOf(const TNamespace& ns) {
   return rfFileSystem;
 }
 
-// How a folder is named in messages: its path, or its display name.
-QString Shown(const TNamespace& ns) {
-  return ns.IsFileSystem() ? ns.GetNameForParsing() : ns.GetNameInFolder();
-}
-
-void SetBusy(QAbstractItemView* view, bool busy) {
-  if (busy)
-    view->viewport()->setCursor(Qt::BusyCursor);
-  else
-    view->viewport()->unsetCursor();
-}
-
 }  // namespace
 
 TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QString& name)
-    : TControl(parent, name) {
-  model_ = new TFolderModel(this);
-  selection_ = new QItemSelectionModel(model_, this);
+    : TControl(parent, name), controller_(new TPaneController(this)), header_(controller_) {
+  model_ = controller_->Model();
+  selection_ = controller_->Selection();
+  // A handler that fails refuses the change, and its message is shown.
+  controller_->OnFolderChanging = [this](const TNamespace& target) {
+    bool allow = false;
+    RunHandler([&] { allow = AskRootChanging(target); });
+    return allow;
+  };
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -89,28 +83,33 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
 
   connect(model_, &QAbstractItemModel::modelReset, this,
           &TVirtualExplorerListviewEx::ApplyHeaderState);
-  connect(model_, &TFolderModel::LoadStarted, this, [this] {
-    SetBusy(details_, true);
-    SetBusy(mirror_, true);
-  });
   connect(model_, &TFolderModel::FirstBatch, this, [this] {
     if (viewStyle_ == vsxList || viewStyle_ == vsxSmallIcon) UpdateMetrics();
   });
-  connect(model_, &TFolderModel::LoadFinished, this, &TVirtualExplorerListviewEx::LoadFinished);
-  connect(model_, &TFolderModel::LoadFailed, this, [this](const QString& message) {
-    SetBusy(details_, false);
-    SetBusy(mirror_, false);
-    pending_.active = false;
-    ShowMessage(message, true);
-  });
-  connect(model_, &TFolderModel::FolderVanished, this, [this](const TNamespace& nearest) {
-    RunHandler([&] { ShowNearestExistingAncestor(nearest); });
-  });
+  // Rows the notifier adds after the listing may be wider than the columns.
+  connect(model_, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) {
+            if (!model_->IsLoading()) WidenForRows(first, last);
+          });
+  connect(controller_, &TPaneController::BusyChanged, this, &TVirtualExplorerListviewEx::SetBusy);
+  connect(controller_, &TPaneController::FolderChanged, this,
+          &TVirtualExplorerListviewEx::FolderChanged);
+  connect(controller_, &TPaneController::Message, this,
+          [this](const QString& text, bool error) { ShowMessage(text, error); });
+  connect(controller_, &TPaneController::MessageCleared, this,
+          &TVirtualExplorerListviewEx::ClearMessage);
+  connect(controller_, &TPaneController::SortStateChanged, this,
+          &TVirtualExplorerListviewEx::ApplyHeaderState);
   connect(model_, &TFolderModel::RenameFailed, this,
           [this](const QString& message) { ShowMessage(message, true); });
   connect(model_, &TFolderModel::Renamed, this, [this](const QModelIndex& index) {
     if (index.isValid()) CurrentView()->scrollTo(index);  // it may have moved in the order
   });
+  connect(controller_, &TPaneController::FocusRestored, this,
+          [this](const QModelIndex& focus, bool atTop) {
+            CurrentView()->scrollTo(
+                focus, atTop ? QAbstractItemView::PositionAtTop : QAbstractItemView::EnsureVisible);
+          });
 
   // The settings a pane is composed with; the window sets them again.
   SetFileObjects(fileObjects_);
@@ -132,32 +131,40 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
 }
 
 TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
-  // The delegates call back into this object; no callbacks while tearing down.
+  // The delegates and the controller call back into this object; no
+  // callbacks while tearing down.
   detailsDelegate_->OnRename = nullptr;
   mirrorDelegate_->OnRename = nullptr;
   treeOptions_.OnChange = nullptr;
   header_.OnChange = nullptr;
+  controller_->OnFolderChanging = nullptr;
+  disconnect(controller_, nullptr, this, nullptr);
 }
 
 // ---- activation and browsing
 
+bool TVirtualExplorerListviewEx::Active() const {
+  return controller_->Active();
+}
+
 void TVirtualExplorerListviewEx::SetActive(bool value) {
-  if (value == active_) return;
-  if (value) {
-    // Activation shows the folder anew, so the handler hears of it first.
-    if (!AskRootChanging(folder_)) return;
-    active_ = true;
-    LoadFolder();
-  } else {
-    active_ = false;
-    model_->Clear();
-    message_->Clear();
-    SetBusy(details_, false);
-    SetBusy(mirror_, false);
-  }
+  controller_->SetActive(value);
+}
+
+TRootFolder TVirtualExplorerListviewEx::RootFolder() const {
+  return KindOf(controller_->Folder());
+}
+
+TNamespace TVirtualExplorerListviewEx::RootFolderNamespace() const {
+  return controller_->Folder();
+}
+
+TFolderModel* TVirtualExplorerListviewEx::Model() const {
+  return model_;
 }
 
 void TVirtualExplorerListviewEx::SetRootFolder(TRootFolder r) {
+  const TNamespace& folder = controller_->Folder();
   TNamespace target;
   switch (r) {
     case rfDesktop:
@@ -170,75 +177,47 @@ void TVirtualExplorerListviewEx::SetRootFolder(TRootFolder r) {
       target = TNamespace::Home();
       break;
     case rfFileSystem:
-      target = folder_.IsFileSystem() ? folder_ : TNamespace::FromPath(QByteArrayLiteral("/"));
+      target = folder.IsFileSystem() ? folder : TNamespace::FromPath(QByteArrayLiteral("/"));
       break;
   }
-  if (target == folder_ && r == rootFolder_) return;
-  ChangeFolder(target);
+  if (target == folder && r == RootFolder()) return;
+  controller_->BrowseTo(target);
 }
 
 void TVirtualExplorerListviewEx::BrowseTo(const TNamespace& folder) {
-  ChangeFolder(folder);
+  controller_->BrowseTo(folder);
 }
 
 void TVirtualExplorerListviewEx::BrowseToPrevLevel() {
-  if (!active_) return;
-  const std::optional<TNamespace> parent = folder_.Parent();
-  if (!parent) return;
-  // Coming up, the folder we left is the natural place to continue from.
-  ChangeFolder(*parent, Pending{true, {folder_}, folder_, false});
+  controller_->BrowseUp();
 }
 
 bool TVirtualExplorerListviewEx::AskRootChanging(const TNamespace& target) {
   if (!OnRootChanging) return true;
   bool allow = true;
-  const TNamespace current = folder_;
+  const TNamespace current = controller_->Folder();
   OnRootChanging(this, KindOf(target), current, &target, allow);
   return allow;
 }
 
-bool TVirtualExplorerListviewEx::ChangeFolder(const TNamespace& target) {
-  return ChangeFolder(target, Pending());
-}
-
-bool TVirtualExplorerListviewEx::ChangeFolder(const TNamespace& target, const Pending& then) {
-  if (!target.IsValid()) return false;
-  if (!AskRootChanging(target)) return false;
-  folder_ = target;
-  rootFolder_ = KindOf(target);
-  pending_ = then;
-  if (active_) LoadFolder();
-  return true;
-}
-
-void TVirtualExplorerListviewEx::LoadFolder() {
-  message_->Clear();
+void TVirtualExplorerListviewEx::FolderChanged() {
   typeAhead_.Reset();
-  model_->SortTree(header_.SortColumn(), header_.SortDirection());
-  model_->SetFolder(folder_);
   RebuildColumns();
-  model_->SortTree(header_.SortColumn(), header_.SortDirection());
-  details_->scrollToTop();
-  mirror_->scrollToTop();
-  if (combo_) combo_->ListviewFolderChanged(folder_);
-  emit FolderShown();
+  if (model_->IsLoading() && model_->rowCount() == 0) {
+    details_->scrollToTop();
+    mirror_->scrollToTop();
+  }
 }
 
-void TVirtualExplorerListviewEx::LoadFinished() {
-  SetBusy(details_, false);
-  SetBusy(mirror_, false);
-  if (viewStyle_ == vsxList || viewStyle_ == vsxSmallIcon) UpdateMetrics();
-  ApplyPending();
-}
-
-void TVirtualExplorerListviewEx::ShowNearestExistingAncestor(const TNamespace& nearest) {
-  if (!active_ || folder_.IsDesktop()) return;
-  const TNamespace gone = folder_;
-  const std::optional<TNamespace> p = nearest;  // found by the model, off the GUI thread
-  if (!p || !ChangeFolder(*p)) return;
-  ShowMessage(
-      tr("The folder “%1” no longer exists. Showing “%2” instead.").arg(Shown(gone), Shown(*p)),
-      false);
+void TVirtualExplorerListviewEx::SetBusy(bool busy) {
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(mirror_)}) {
+    if (busy)
+      view->viewport()->setCursor(Qt::BusyCursor);
+    else
+      view->viewport()->unsetCursor();
+  }
+  if (!busy && (viewStyle_ == vsxList || viewStyle_ == vsxSmallIcon)) UpdateMetrics();
 }
 
 TVirtualExplorerCombobox* TVirtualExplorerListviewEx::ExplorerComboBox() const {
@@ -246,49 +225,15 @@ TVirtualExplorerCombobox* TVirtualExplorerListviewEx::ExplorerComboBox() const {
 }
 
 void TVirtualExplorerListviewEx::SetExplorerComboBox(TVirtualExplorerCombobox* c) {
+  if (combo_ == c) return;
   combo_ = c;
-  if (combo_ && active_) combo_->ListviewFolderChanged(folder_);
+  // The box follows this pane's controller; it is told once, not by us.
+  if (combo_ && combo_->VirtualExplorerTree() != this) combo_->SetVirtualExplorerTree(this);
 }
 
 void TVirtualExplorerListviewEx::RefreshTree(bool) {
-  if (!active_) return;
-  // A selection still waiting for its folder's listing (a view state being
-  // restored) outranks the one that is shown meanwhile.
-  if (!pending_.active) {
-    Pending p{true, {}, {}, false};
-    for (const QModelIndex& i : selection_->selectedRows(0))
-      p.selected.append(model_->ItemNamespace(i));
-    const QModelIndex current = selection_->currentIndex();
-    if (current.isValid()) p.focused = model_->ItemNamespace(current);
-    pending_ = p;
-  }
-  message_->Clear();
-  ChangeNotifier()->RearmWatch(this);  // a watch that died or hit the limit
-  model_->Reload();
-  RebuildColumns();
-}
-
-void TVirtualExplorerListviewEx::ApplyPending() {
-  if (!pending_.active) return;
-  const Pending p = pending_;
-  pending_.active = false;
-  QItemSelection selection;
-  for (const TNamespace& ns : p.selected) {
-    const QModelIndex i = IndexOfNamespace(ns);
-    if (i.isValid()) selection.select(i, i);
-  }
-  if (!selection.isEmpty() || !p.selected.isEmpty())
-    selection_->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  const QModelIndex focus = p.focused.IsValid() ? IndexOfNamespace(p.focused) : QModelIndex();
-  if (focus.isValid()) {
-    selection_->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
-    CurrentView()->scrollTo(
-        focus, p.focusAtTop ? QAbstractItemView::PositionAtTop : QAbstractItemView::EnsureVisible);
-  }
-}
-
-QModelIndex TVirtualExplorerListviewEx::IndexOfNamespace(const TNamespace& ns) const {
-  return model_->IndexOf(ns);
+  if (Active()) ChangeNotifier()->RearmWatch(this);  // a watch that died or hit the limit
+  controller_->Refresh();
 }
 
 void TVirtualExplorerListviewEx::SetFileObjects(TFileObjects f) {
@@ -296,24 +241,10 @@ void TVirtualExplorerListviewEx::SetFileObjects(TFileObjects f) {
   model_->SetFileObjects(f.Contains(foFolders), f.Contains(foNonFolders), f.Contains(foHidden));
 }
 
-// ---- change notifications
-
 void TVirtualExplorerListviewEx::KernelChangesNotified(const TKernelChangeBatch& batch) {
-  if (!active_) return;
-  const QByteArray shown =
-      folder_.IsFileSystem() ? folder_.RawPath() : QFile::encodeName(folder_.GetNameForParsing());
-  if (shown.isEmpty() || batch.rawFolder != shown) return;  // a batch for a folder we left
-  if (!batch.error.isEmpty()) ShowMessage(batch.error, false);
+  // A warning that no longer holds (a watch armed at last) goes away.
   if (!batch.resolvedError.isEmpty() && MessageText() == batch.resolvedError) ClearMessage();
-  if (batch.folderGone) {
-    model_->VerifyFolder();  // it may be back already; else the model names the nearest folder
-    return;
-  }
-  if (batch.overflow) {
-    RefreshTree(false);
-    return;
-  }
-  if (!batch.names.isEmpty()) model_->ApplyChanges(batch.names);
+  controller_->KernelChangesNotified(batch);
 }
 
 // ---- message line
@@ -333,24 +264,12 @@ void TVirtualExplorerListviewEx::ClearMessage() {
 // ---- view state
 
 TListviewViewState TVirtualExplorerListviewEx::CaptureViewState() const {
-  TListviewViewState state;
-  state.Folder = folder_;
-  for (const QModelIndex& i : selection_->selectedRows(0))
-    state.Selected.append(model_->ItemNamespace(i));
-  const QModelIndex current = selection_->currentIndex();
-  if (current.isValid()) state.Focused = model_->ItemNamespace(current);
+  TListviewViewState state = controller_->CaptureViewState();
   const QModelIndex top = CurrentView()->indexAt(QPoint(1, 1));
   if (top.isValid()) state.Top = model_->ItemNamespace(top);
   return state;
 }
 
 void TVirtualExplorerListviewEx::ApplyViewState(const TListviewViewState& state) {
-  const Pending then{true, state.Selected, state.Focused, true};
-  if (state.Folder.IsValid() && state.Folder != folder_) {
-    ChangeFolder(state.Folder, then);
-    return;
-  }
-  selection_->clearSelection();
-  pending_ = then;
-  if (active_ && !model_->IsLoading()) ApplyPending();
+  controller_->ApplyViewState(state);
 }

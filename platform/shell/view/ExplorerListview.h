@@ -11,6 +11,7 @@
 
 #include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/shell/model/FolderModel.h"
+#include "platform/shell/model/PaneController.h"
 #include "platform/shell/view/ListviewViews.h"
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/view/TypeAhead.h"
@@ -36,6 +37,21 @@ using TFileObjects = TSet<TFileObject>;
 enum THeaderOption { hoColumnResize, hoDblClickResize, hoDrag, hoShowSortGlyphs, hoVisible };
 using THeaderOptions = TSet<THeaderOption>;
 
+// The tree options. All are kept as set, but only some have an effect yet:
+//   In effect: toAutoScroll, toEditable (rename), toMultiSelect,
+//     toRightAlignSizeColumn, toContextMenus (item menu), toDragDrop (drag
+//     out only), toShellHints (detailed hints in Details), toShellColumnMenu,
+//     toExecuteOnDblClk. Folders always browse in the pane and icons always
+//     show, whatever toBrowseExecuteFolder and toImages say.
+//   Waiting for the file operations: toAcceptOLEDrop (dropping onto a pane),
+//     toMarkCutAndCopy and toUseBlendedImages (cut items drawn faded).
+//   Waiting for the thumbnails: toThreadedImages.
+//   Without meaning in a flat list of one folder (kept for the settings):
+//     toReportMode, toToggleOnDblClick, toShowTreeLines, toGhostedIfUnfocused,
+//     toRightClickSelect (a right-click always selects), toSiblingSelectConstraint,
+//     toHideRootFolder, the sync options, toBrowseExecuteFolderShortcut,
+//     toBrowseExecuteZipFolder, toChangeNotifierThread (the notifier always
+//     has its thread).
 enum TAutoOption { toAutoScroll };
 enum TMiscOption { toAcceptOLEDrop, toEditable, toReportMode, toToggleOnDblClick };
 enum TPaintOption { toShowTreeLines, toUseBlendedImages, toGhostedIfUnfocused };
@@ -116,26 +132,28 @@ class TVirtualTreeColumns {
   std::vector<TVirtualTreeColumn> columns_;
 };
 
+// The header of the details style. The sort it records and shows is the
+// pane controller's: SortColumn and SortDirection read and write it there.
 class TVTHeader {
  public:
+  explicit TVTHeader(TPaneController* owner) : owner_(owner) {}
   TVirtualTreeColumns* Columns() { return &columns_; }
   const TVirtualTreeColumns* Columns() const { return &columns_; }
   // Index of the sort column, -1 for none; held within -1 .. Count-1.
-  int SortColumn() const { return sortColumn_; }
+  int SortColumn() const;
   void SetSortColumn(int c);
-  TSortDirection SortDirection() const { return sortDirection_; }
+  TSortDirection SortDirection() const;
   void SetSortDirection(TSortDirection d);
   THeaderOptions Options() const { return options_; }
   void SetOptions(THeaderOptions o);
   int AutoSizeIndex() const { return autoSizeIndex_; }
   void SetAutoSizeIndex(int i) { autoSizeIndex_ = i; }
-  // Raised when the sort column or direction changed (to redraw the glyph).
+  // Raised when the options changed.
   std::function<void()> OnChange;
 
  private:
+  TPaneController* owner_;
   TVirtualTreeColumns columns_;
-  int sortColumn_ = -1;
-  TSortDirection sortDirection_ = sdAscending;
   THeaderOptions options_;
   int autoSizeIndex_ = -1;
 };
@@ -170,15 +188,6 @@ class PVirtualNode {
   QPersistentModelIndex index_;
 };
 
-// What a pane shows: its folder, the selected items, the focused item and
-// the item at the top of the view (invalid namespaces: none).
-struct TListviewViewState {
-  TNamespace Folder;
-  QList<TNamespace> Selected;
-  TNamespace Focused;
-  TNamespace Top;
-};
-
 class TVirtualExplorerListviewEx : public TControl,
                                    public IVirtualChangeNotifyTarget,
                                    private TItemViewHost {
@@ -195,15 +204,15 @@ class TVirtualExplorerListviewEx : public TControl,
 
   // Activation: inactive lists nothing but keeps its folder; activating reads
   // the folder afresh. Setting the value it has does nothing.
-  bool Active() const { return active_; }
+  bool Active() const;
   void SetActive(bool value);
 
   // The kind of the folder shown: rfDesktop, rfMyComputer, rfHome or
   // rfFileSystem. Setting it shows that root (the Desktop, Computer, Home).
-  TRootFolder RootFolder() const { return rootFolder_; }
+  TRootFolder RootFolder() const;
   void SetRootFolder(TRootFolder r);
   // The folder shown (or kept while inactive).
-  TNamespace RootFolderNamespace() const { return folder_; }
+  TNamespace RootFolderNamespace() const;
   // Shows another folder; OnRootChanging runs first and may refuse.
   void BrowseTo(const TNamespace& folder);
   // Shows the parent folder and selects the folder it came from; nothing at
@@ -246,7 +255,7 @@ class TVirtualExplorerListviewEx : public TControl,
   // toContextMenus); none: a right-click there does nothing.
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
-  // The address box told about every change of folder.
+  // The address box that follows this pane's folder.
   TVirtualExplorerCombobox* ExplorerComboBox() const;
   void SetExplorerComboBox(TVirtualExplorerCombobox* c);
 
@@ -283,7 +292,9 @@ class TVirtualExplorerListviewEx : public TControl,
   TListviewViewState CaptureViewState() const;
   void ApplyViewState(const TListviewViewState& state);
 
-  TFolderModel* Model() const { return model_; }
+  // The widget-free part of the pane: folder, selection, navigation, sort.
+  TPaneController* Controller() const { return controller_; }
+  TFolderModel* Model() const;
   // The view showing the items in the current style.
   QAbstractItemView* CurrentView() const;
   QTreeView* DetailsView() const;
@@ -294,24 +305,15 @@ class TVirtualExplorerListviewEx : public TControl,
 
   TVETOnRootChanging OnRootChanging;
   TVTIncrementalSearchEvent OnIncrementalSearch;
-
- signals:
-  // The pane now shows another folder (or the same one afresh).
-  void FolderShown();
+  // Asks a Yes/No question ("Open 1234 items?"); true: yes. None: a
+  // message box asks. Tests answer here instead of a modal box.
+  std::function<bool(const QString& question)> OnConfirm;
 
  protected:
   void FontChanged() override;
   void showEvent(QShowEvent* event) override;
 
  private:
-  // Selection to restore once the folder is listed (refresh, up, view state).
-  struct Pending {
-    bool active = false;
-    QList<TNamespace> selected;
-    TNamespace focused;
-    bool focusAtTop = false;
-  };
-
   // TItemViewHost
   bool ItemViewKey(QAbstractItemView* view, QKeyEvent* event) override;
   void ItemViewSearch(QAbstractItemView* view, const QString& typed) override;
@@ -321,13 +323,9 @@ class TVirtualExplorerListviewEx : public TControl,
   void ItemViewStartDrag(QAbstractItemView* view) override;
 
   // Browsing (ExplorerListview.cpp)
-  bool ChangeFolder(const TNamespace& target);
-  bool ChangeFolder(const TNamespace& target, const Pending& then);
   bool AskRootChanging(const TNamespace& target);
-  void LoadFolder();
-  void ShowNearestExistingAncestor(const TNamespace& nearest);
-  void LoadFinished();
-  void ApplyPending();
+  void FolderChanged();
+  void SetBusy(bool busy);
   // Columns and sorting (ListviewHeader.cpp)
   void RebuildColumns();
   void ApplyHeaderState();
@@ -339,6 +337,7 @@ class TVirtualExplorerListviewEx : public TControl,
   void UpdateMetrics();
   void ApplyTreeOptions();
   int ListColumnWidth() const;
+  void WidenForRows(int first, int last);
   // Items (ListviewItems.cpp)
   void RenameItem(const QModelIndex& index, const QString& newName);
   void OpenSelection();
@@ -348,9 +347,7 @@ class TVirtualExplorerListviewEx : public TControl,
   bool StartEdit(const QModelIndex& index);
   int FindTypeAhead(const QString& searchText) const;
 
-  bool active_ = false;
-  TRootFolder rootFolder_ = rfDesktop;
-  TNamespace folder_ = TNamespace::Desktop();
+  TPaneController* controller_ = nullptr;  // a child of this widget
   TViewStyleEx viewStyle_ = vsxReport;
   TColumnDetails columnDetails_ = cdShellColumns;
   TFileObjects fileObjects_{foFolders, foNonFolders, foHidden};
@@ -367,7 +364,8 @@ class TVirtualExplorerListviewEx : public TControl,
   TPopupMenu* popupMenu_ = nullptr;
   QPointer<TVirtualExplorerCombobox> combo_;
 
-  // Qt objects, owned by this widget through Qt's parent chain.
+  // Qt objects, owned by this widget through Qt's parent chain; the model
+  // and the selection are the controller's.
   TFolderModel* model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;
   TPaneMessage* message_ = nullptr;
@@ -380,8 +378,6 @@ class TVirtualExplorerListviewEx : public TControl,
   TTypeAhead typeAhead_;
   // Column widths by caption, kept across folders.
   QHash<QString, int> columnWidths_;
-  Pending pending_;
   int listColumnWidth_ = 0;  // measured width of the list style's columns
   bool syncingHeader_ = false;
-  bool columnsBuilt_ = false;
 };

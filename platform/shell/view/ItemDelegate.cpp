@@ -8,6 +8,7 @@
 #include <QPixmapCache>
 #include <algorithm>
 
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/view/ExplorerListview.h"  // TThumbsOptions
 
@@ -45,6 +46,11 @@ QSize TItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
 
 void TItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
+  // Control and invisible characters draw as escapes, never as they act.
+  // From the model's text: Qt's display text has already made a newline a
+  // line separator.
+  const QVariant display = index.data(Qt::DisplayRole);
+  if (display.typeId() == QMetaType::QString) option->text = VisibleName(display.toString());
   if (index.column() != 0) {
     const Qt::Alignment horizontal =
         rightAligned_.contains(index.column()) ? Qt::AlignRight : Qt::AlignLeft;
@@ -101,7 +107,9 @@ void TItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
   if (!line) return;
   QVariant value = index.data(Qt::EditRole);
   if (!value.isValid()) value = index.data(Qt::DisplayRole);
-  line->setText(value.toString());
+  // The editor shows what the row shows; the escapes turn back into the
+  // characters when the name is taken (setModelData), so an edit keeps them.
+  line->setText(VisibleName(value.toString()));
   SelectBaseName(line, index.data(TFolderModel::IsFolderRole).toBool());
 }
 
@@ -116,5 +124,5 @@ void TItemDelegate::SelectBaseName(QLineEdit* editor, bool folder) {
 void TItemDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
                                  const QModelIndex& index) const {
   auto* line = qobject_cast<QLineEdit*>(editor);
-  if (line && OnRename) OnRename(index, line->text());
+  if (line && OnRename) OnRename(index, NameFromVisible(line->text()));
 }

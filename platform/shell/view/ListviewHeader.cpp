@@ -1,6 +1,7 @@
 // The pane list view's header and sorting: the columns follow the model's
-// captions; SortColumn and SortDirection record the sort and draw its glyph;
-// SortTree sorts; a header click does all three.
+// captions; SortColumn and SortDirection record the sort (in the pane
+// controller, which owns it) and draw its glyph; SortTree sorts; a header
+// click does all three.
 #include <QHeaderView>
 #include <QMenu>
 #include <algorithm>
@@ -18,14 +19,21 @@ void TVirtualTreeColumns::Assign(const QStringList& captions) {
   }
 }
 
+int TVTHeader::SortColumn() const {
+  return owner_->SortColumn();
+}
+
 void TVTHeader::SetSortColumn(int c) {
-  sortColumn_ = std::clamp(c, -1, columns_.Count() - 1);
-  if (OnChange) OnChange();
+  // Before the first folder has columns any column may be recorded.
+  owner_->SetSortColumn(columns_.Count() > 0 ? std::clamp(c, -1, columns_.Count() - 1) : c);
+}
+
+TSortDirection TVTHeader::SortDirection() const {
+  return owner_->SortDirection();
 }
 
 void TVTHeader::SetSortDirection(TSortDirection d) {
-  sortDirection_ = d;
-  if (OnChange) OnChange();
+  owner_->SetSortDirection(d);
 }
 
 void TVTHeader::SetOptions(THeaderOptions o) {
@@ -67,13 +75,12 @@ void TVirtualExplorerListviewEx::RebuildColumns() {
       if (model_->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight)
         right.insert(i);
   detailsDelegate_->SetRightAlignedColumns(right);
-  // A pane starts sorted by its first column, the names; later the sort
-  // column only has to stay within the columns there are.
-  if (!columnsBuilt_ && columns->Count() > 0) {
-    columnsBuilt_ = true;
-    if (header_.SortColumn() < 0) header_.SetSortColumn(0);
+  // The sort column stays within the columns there are (Computer has as
+  // many as a folder today, but need not).
+  if (columns->Count() > 0 && header_.SortColumn() >= columns->Count()) {
+    header_.SetSortColumn(columns->Count() - 1);
+    controller_->SortTree(header_.SortColumn(), header_.SortDirection());
   }
-  if (header_.SortColumn() >= columns->Count()) header_.SetSortColumn(columns->Count() - 1);
   ApplyHeaderState();
   details_->viewport()->update();
 }
@@ -136,14 +143,14 @@ void TVirtualExplorerListviewEx::HeaderMenu(const QPoint& pos) {
     QAction* a = menu->addAction(columns->Items(i)->Text());
     a->setCheckable(true);
     a->setChecked(!h->isSectionHidden(i));
-    a->setEnabled(i != 0);  // the names always show
+    a->setEnabled(i != TFolderColumn::Name);  // the names always show
     connect(a, &QAction::toggled, h, [h, i](bool on) { h->setSectionHidden(i, !on); });
   }
   menu->popup(h->mapToGlobal(pos));
 }
 
 void TVirtualExplorerListviewEx::SortTree(int column, TSortDirection direction, bool) {
-  model_->SortTree(column, direction);
+  controller_->SortTree(column, direction);
 }
 
 TFileSort TVirtualExplorerListviewEx::FileSort() const {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QTimer>
@@ -18,8 +19,8 @@
 
 namespace {
 
-// More files than this are not opened at once from one key press.
-constexpr int kMostFilesOpenedAtOnce = 16;
+// More files than this are opened at once only after asking.
+constexpr int kFilesOpenedWithoutAsking = 5;
 
 QString NameOf(const QModelIndex& index) {
   return index.siblingAtColumn(0).data(Qt::DisplayRole).toString();
@@ -130,7 +131,7 @@ void TVirtualExplorerListviewEx::OpenNode(PVirtualNode node) {
   const QModelIndex index = QModelIndex(node.Index()).siblingAtColumn(0);
   const TNamespace ns = model_->ItemNamespace(index);
   if (index.data(TFolderModel::IsFolderRole).toBool()) {
-    ChangeFolder(ns);
+    controller_->BrowseTo(ns);
     return;
   }
   if (!ns.IsFileSystem() || !OpenWithDefaultApplication(ns.RawPath()))
@@ -147,14 +148,21 @@ void TVirtualExplorerListviewEx::OpenSelection() {
   for (const QModelIndex& i : selection_->selectedRows(0))
     if (!i.data(TFolderModel::IsFolderRole).toBool()) files.append(i);
   if (files.isEmpty() && current.isValid()) files.append(current.siblingAtColumn(0));
-  if (files.size() > kMostFilesOpenedAtOnce) {
-    ShowMessage(tr("%1 files are selected; open at most %2 at once.")
-                    .arg(files.size())
-                    .arg(kMostFilesOpenedAtOnce),
-                false);
-    return;
+  // Ctrl+A and Enter would start an application for every file of the
+  // folder: more than a handful are opened only when the user says so.
+  if (files.size() > kFilesOpenedWithoutAsking) {
+    const QString question = tr("Open %1 items?").arg(files.size());
+    const bool yes = OnConfirm ? OnConfirm(question)
+                               : QMessageBox::question(this, tr("Open"), question,
+                                                       QMessageBox::Yes | QMessageBox::No,
+                                                       QMessageBox::No) == QMessageBox::Yes;
+    if (!yes) return;
   }
-  for (const QModelIndex& i : files) OpenNode(PVirtualNode(QPersistentModelIndex(i)));
+  // Persistent: opening one may change the folder's rows.
+  QList<QPersistentModelIndex> open;
+  for (const QModelIndex& i : files) open.append(QPersistentModelIndex(i));
+  for (const QPersistentModelIndex& i : open)
+    if (i.isValid()) OpenNode(PVirtualNode(i));
 }
 
 // ---- keys and type-ahead

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <algorithm>
 
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/ItemDelegate.h"
 
@@ -78,9 +79,25 @@ int TVirtualExplorerListviewEx::ListColumnWidth() const {
                     [](const auto& a, const auto& b) { return a.first > b.first; });
   int widest = fm.averageCharWidth() * 12;
   for (size_t i = 0; i < sample; ++i)
-    widest = std::max(widest,
-                      fm.horizontalAdvance(model_->index(lengths[i].second, 0).data().toString()));
+    widest = std::max(
+        widest,
+        fm.horizontalAdvance(VisibleName(model_->index(lengths[i].second, 0).data().toString())));
   return widest + kSmallIcon + 16;
+}
+
+void TVirtualExplorerListviewEx::WidenForRows(int first, int last) {
+  if (viewStyle_ != vsxList && viewStyle_ != vsxSmallIcon) return;
+  // Measures only the new rows; a wider one lays the columns out again.
+  if (last - first > 200) {
+    UpdateMetrics();
+    return;
+  }
+  const QFontMetrics fm(font());
+  int widest = 0;
+  for (int row = first; row <= last; ++row)
+    widest = std::max(widest,
+                      fm.horizontalAdvance(VisibleName(model_->index(row, 0).data().toString())));
+  if (widest + kSmallIcon + 16 > mirror_->gridSize().width()) UpdateMetrics();
 }
 
 void TVirtualExplorerListviewEx::UpdateMetrics() {
@@ -177,9 +194,13 @@ QString TVirtualExplorerListviewEx::ItemViewHint(QAbstractItemView* view,
                                          : thumbsOptions_.DetailedHints();
   if (detailed) {
     const QString hint = index.siblingAtColumn(0).data(TFolderModel::HintRole).toString();
-    if (!hint.isEmpty()) return hint;
+    if (!hint.isEmpty()) {
+      // The hint's lines stay lines; only the name in it shows its escapes.
+      const QString name = index.siblingAtColumn(0).data(Qt::DisplayRole).toString();
+      return name.isEmpty() ? hint : QString(hint).replace(name, VisibleName(name));
+    }
   }
-  return index.data(Qt::DisplayRole).toString();
+  return VisibleName(index.data(Qt::DisplayRole).toString());
 }
 
 void TVirtualExplorerListviewEx::SyncSelectedItems(bool updateFocus) {

@@ -4,9 +4,34 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QToolTip>
+#include <cstdlib>
+
+#include "platform/shell/core/VisibleName.h"
 
 namespace itemviews {
+
+namespace {
+
+// In the list and icon styles an item's cell is larger than what it draws:
+// a click beside the name (or beside the icon) is on empty space, so that a
+// pane full of items still offers the pane's menu.
+bool OnDrawnPart(QAbstractItemView* view, const QModelIndex& hit, const QPoint& pos) {
+  auto* list = qobject_cast<QListView*>(view);
+  if (!list) return true;
+  const QRect cell = view->visualRect(hit);
+  const QFontMetrics fm = view->fontMetrics();
+  const int text = fm.horizontalAdvance(VisibleName(hit.siblingAtColumn(0).data().toString()));
+  const int icon = view->iconSize().width();
+  if (list->viewMode() == QListView::ListMode)
+    return pos.x() <= std::min(cell.right(), cell.left() + icon + 12 + text);
+  // Icons: the icon centred at the top, the name centred below it.
+  const int width = pos.y() < cell.top() + icon + 6 ? icon + 8 : std::min(cell.width(), text + 8);
+  return std::abs(pos.x() - cell.center().x()) <= width / 2;
+}
+
+}  // namespace
 
 bool HandleKey(TItemViewHost* host, QAbstractItemView* view, QKeyEvent* event, bool editing) {
   // While a name is being edited the editor has the keys.
@@ -27,7 +52,9 @@ void ContextMenu(TItemViewHost* host, QAbstractItemView* view, QContextMenuEvent
       global = view->viewport()->mapToGlobal(QPoint(8, 8));
     }
   } else {
-    hit = view->indexAt(view->viewport()->mapFromGlobal(global));
+    const QPoint pos = view->viewport()->mapFromGlobal(global);
+    hit = view->indexAt(pos);
+    if (hit.isValid() && !OnDrawnPart(view, hit, pos)) hit = QModelIndex();
   }
   host->ItemViewContextMenu(view, hit, global);
   event->accept();
@@ -78,3 +105,13 @@ TMirrorView::TMirrorView(TItemViewHost* host, QWidget* parent)
   setAutoScroll(true);
 }
 
+
+void TMirrorView::updateGeometries() {
+  TItemView<QListView>::updateGeometries();
+  if (viewMode() != QListView::IconMode) return;
+  // Qt steps by a whole row of icons per wheel line, three rows a notch:
+  // a notch moves half a row of large icons or thumbnails instead, the same
+  // in any folder.
+  const int row = gridSize().isValid() ? gridSize().height() : iconSize().height();
+  verticalScrollBar()->setSingleStep(std::max(fontMetrics().height(), row / 6));
+}

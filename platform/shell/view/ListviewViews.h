@@ -74,4 +74,7 @@ class TMirrorView : public TItemView<QListView> {
   Q_OBJECT
  public:
   TMirrorView(TItemViewHost* host, QWidget* parent);
+
+ protected:
+  void updateGeometries() override;
 };

@@ -1,0 +1,93 @@
+#include "platform/shell/core/VisibleName.h"
+
+#include <QStringView>
+
+bool IsHiddenCharacter(char32_t c) {
+  // Joiners stay: they shape emoji, and Indic and Persian text, as meant.
+  if (c == 0x200C || c == 0x200D) return false;
+  switch (QChar::category(c)) {
+    case QChar::Other_Control:        // C0, DEL, C1: newline, tab, escape ...
+    case QChar::Other_Format:         // bidi overrides and isolates, zero-width space, BOM
+    case QChar::Separator_Line:       // U+2028
+    case QChar::Separator_Paragraph:  // U+2029
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+QString Escape(char32_t c) {
+  const bool wide = c > 0xFFFF;
+  return (wide ? QStringLiteral("\\U") : QStringLiteral("\\u")) +
+         QString::number(uint(c), 16).toUpper().rightJustified(wide ? 8 : 4, QLatin1Char('0'));
+}
+
+int HexDigit(QChar ch) {
+  const char16_t u = ch.unicode();
+  if (u >= '0' && u <= '9') return u - '0';
+  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+  return -1;
+}
+
+// The value of `digits` hex digits at s[i], or -1.
+qint64 Hex(QStringView s, qsizetype i, int digits) {
+  if (i + digits > s.size()) return -1;
+  qint64 v = 0;
+  for (int k = 0; k < digits; ++k) {
+    const int d = HexDigit(s.at(i + k));
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+}  // namespace
+
+QString VisibleName(const QString& name) {
+  qsizetype i = 0;
+  const qsizetype n = name.size();
+  // The common case, a plain name, costs one scan and no copy.
+  while (i < n && !name.at(i).isSurrogate() && !IsHiddenCharacter(name.at(i).unicode())) ++i;
+  if (i == n) return name;
+  QString out = name.left(i);
+  out.reserve(n + 8);
+  while (i < n) {
+    char32_t c = name.at(i).unicode();
+    qsizetype len = 1;
+    if (QChar::isHighSurrogate(c) && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+      len = 2;
+    }
+    if (IsHiddenCharacter(c))
+      out += Escape(c);
+    else
+      out += QStringView(name).mid(i, len);
+    i += len;
+  }
+  return out;
+}
+
+QString NameFromVisible(const QString& visible) {
+  if (!visible.contains(QLatin1Char('\\'))) return visible;
+  QString out;
+  out.reserve(visible.size());
+  const QStringView s(visible);
+  for (qsizetype i = 0; i < s.size();) {
+    if (s.at(i) == u'\\' && i + 1 < s.size() && (s.at(i + 1) == u'u' || s.at(i + 1) == u'U')) {
+      const int digits = s.at(i + 1) == u'u' ? 4 : 8;
+      const qint64 v = Hex(s, i + 2, digits);
+      if (v >= 0 && v <= 0x10FFFF && IsHiddenCharacter(char32_t(v))) {
+        const char32_t c = char32_t(v);
+        out += QString::fromUcs4(&c, 1);
+        i += 2 + digits;
+        continue;
+      }
+    }
+    out += s.at(i);
+    ++i;
+  }
+  return out;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Names as they are drawn. A file name may hold characters that draw as
+// nothing or rearrange what follows: control characters (a newline cuts a
+// row in two), right-to-left overrides ("rtl\u202Emarker.txt" would show as
+// "rtltxt.rekram" and pose as another type), zero-width spaces. The views
+// show each of them as an escape \uXXXX instead; the name itself, which
+// every operation uses, is left as it is.
+#include <QString>
+
+// True for a character that is drawn as an escape.
+bool IsHiddenCharacter(char32_t c);
+// The name with every hidden character written as \uXXXX (\UXXXXXXXX above
+// the BMP); the name itself when it has none.
+QString VisibleName(const QString& name);
+// Back from what the views show (and an edited name) to the name: each
+// \uXXXX of a hidden character becomes the character again.
+QString NameFromVisible(const QString& visible);

@@ -1,0 +1,131 @@
+#pragma once
+// TPaneController: what a pane is, without its widgets. It owns the folder
+// model, the one selection model both views of the pane share, navigation
+// (browse, up, refresh, back and forward), the selection and focus restored
+// once a folder is listed, the change batches of the notifier, the view
+// state, the sort state, and the items that copy, cut, drag, trash and
+// rename act on. Whatever shows the folder (the address box, the folder
+// watch, the status line) follows FolderChanged; nothing calls them directly.
+//
+// Everything here runs on the GUI thread. Looking at the disk (is a vanished
+// folder back, which ancestor still exists) runs as a job.
+#include <QByteArray>
+#include <QItemSelectionModel>
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "platform/shell/core/Namespace.h"
+#include "platform/shell/model/FolderModel.h"
+#include "platform/shell/watch/ChangeNotifier.h"
+
+class JobChannel;
+
+// What a pane shows: its folder, the selected items, the focused item and
+// the item at the top of the view (invalid namespaces: none).
+struct TListviewViewState {
+  TNamespace Folder;
+  QList<TNamespace> Selected;
+  TNamespace Focused;
+  TNamespace Top;
+};
+
+class TPaneController : public QObject, public IVirtualChangeNotifyTarget {
+  Q_OBJECT
+ public:
+  explicit TPaneController(QObject* parent = nullptr);
+  ~TPaneController() override;
+
+  TFolderModel* Model() const { return model_; }
+  QItemSelectionModel* Selection() const { return selection_; }
+
+  // Inactive lists nothing but keeps its folder; activating lists it afresh.
+  bool Active() const { return active_; }
+  void SetActive(bool value);
+
+  // The folder shown (or kept while inactive).
+  const TNamespace& Folder() const { return folder_; }
+  // Asked before the shown folder changes (also on activation); false
+  // keeps the folder.
+  std::function<bool(const TNamespace& target)> OnFolderChanging;
+
+  // Shows another folder; false when refused or invalid. The folder left
+  // goes on the back history.
+  bool BrowseTo(const TNamespace& folder);
+  // Shows the parent folder and selects the folder it came from.
+  bool BrowseUp();
+  // Back and forward through the folders shown.
+  bool CanGoBack() const { return !back_.isEmpty(); }
+  bool CanGoForward() const { return !forward_.isEmpty(); }
+  bool GoBack();
+  bool GoForward();
+  const QList<TNamespace>& BackHistory() const { return back_; }
+  const QList<TNamespace>& ForwardHistory() const { return forward_; }
+  // Lists the folder again, keeping the selected and the focused items.
+  void Refresh();
+
+  // The sort the pane records and shows (column -1: none). Recording does
+  // not sort; SortTree does.
+  int SortColumn() const { return sortColumn_; }
+  void SetSortColumn(int column);
+  TSortDirection SortDirection() const { return sortDirection_; }
+  void SetSortDirection(TSortDirection direction);
+  void SortTree(int column, TSortDirection direction);
+
+  // The selected items, in row order, as namespaces and as raw paths.
+  QList<TNamespace> SelectedItems() const;
+  QList<QByteArray> SelectedRawPaths() const;
+  int SelectedCount() const;
+  TNamespace FocusedItem() const;
+  // Selects exactly these items of the shown folder (one selection change).
+  void SelectItems(const QList<TNamespace>& items);
+
+  // The view state: captured at once (without the top item, which only the
+  // view knows); applied by showing the folder and selecting the items once
+  // they are listed.
+  TListviewViewState CaptureViewState() const;
+  void ApplyViewState(const TListviewViewState& state);
+
+  // Changes of the shown folder from the change notifier.
+  void KernelChangesNotified(const TKernelChangeBatch& batch) override;
+
+ signals:
+  // The pane now shows another folder (or the same one afresh).
+  void FolderChanged(const TNamespace& folder);
+  // A listing started (true) or ended (false).
+  void BusyChanged(bool busy);
+  // A message for the pane's message line; cleared with MessageCleared.
+  void Message(const QString& text, bool error);
+  void MessageCleared();
+  // The recorded sort column or direction changed.
+  void SortStateChanged();
+  // The selection was restored; the focused item is to be shown (at the
+  // top of the view when `atTop`).
+  void FocusRestored(const QModelIndex& focus, bool atTop);
+
+ private:
+  // Selection to restore once the folder is listed (refresh, up, view state).
+  struct Pending {
+    bool active = false;
+    QList<TNamespace> selected;
+    TNamespace focused;
+    bool focusAtTop = false;
+  };
+  bool ChangeFolder(const TNamespace& target, const Pending& then, bool remember);
+  bool Ask(const TNamespace& target);
+  void Load();
+  void LoadFinished();
+  void ApplyPending();
+  void FolderVanished(const TNamespace& nearest);
+
+  TFolderModel* model_ = nullptr;
+  QItemSelectionModel* selection_ = nullptr;
+  std::shared_ptr<JobChannel> channel_;
+  bool active_ = false;
+  TNamespace folder_ = TNamespace::Desktop();
+  QList<TNamespace> back_, forward_;
+  Pending pending_;
+  int sortColumn_ = TFolderColumn::Name;  // a pane starts sorted by name
+  TSortDirection sortDirection_ = sdAscending;
+};
