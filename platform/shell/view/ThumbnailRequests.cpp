@@ -44,7 +44,8 @@ TThumbnailRequests::TThumbnailRequests(TVirtualExplorerListviewEx* listview, TJo
             // A changed item lost its thumbnail; the ones this class set need nothing.
             if (roles != QList<int>{TFolderModel::ThumbnailRole}) Schedule();
           });
-  connect(listview_, &TVirtualExplorerListviewEx::FolderShown, this, &TThumbnailRequests::Schedule);
+  connect(listview_->Controller(), &TPaneController::FolderChanged, this,
+          &TThumbnailRequests::Schedule);
   // The style switch sets the mirror view's icon size.
   connect(view_, &QAbstractItemView::iconSizeChanged, this, &TThumbnailRequests::Schedule);
   connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this,
