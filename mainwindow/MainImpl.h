@@ -94,7 +94,15 @@ class TMain : public TForm {
   // Settings (settings/).
   void LoadSettings();
   void SaveSettings();
+  void LoadPaneSettings(TIniFile* Ini, const QString& Section, TVirtualExplorerListviewEx* L,
+                        TPanel* P);
+  void SavePaneSettings(TIniFile* Ini, const QString& Section, TVirtualExplorerListviewEx* L,
+                        TPanel* P);
   void WMSysCommand(TMessage& Message);
+  static QString BytesToHex(const uint8_t* Data, qsizetype Count);
+  // The settings file; tests point it at a folder of their own.
+  QString SettingsFileName() const;
+  void SetSettingsFileName(const QString& fileName) { settingsFileName_ = fileName; }
 
   // Read access for tests and the other concerns.
   int GetLayout() const { return Layout; }
@@ -114,6 +122,7 @@ class TMain : public TForm {
   int Layout = 4;
 
   int refreshTicks_ = 0;  // ticks of RefreshTimer so far; never reset
+  QString settingsFileName_;  // empty: the one the executable's place gives
 };
 
 // The application's main window.
