@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,13 @@
 std::function<bool()> TIniFile::FailWriteForTesting;
 
 namespace {
+
+// UTF-8 to text, keeping a byte order mark that starts a value (fromUtf8
+// would drop it, and the value would not read back as written).
+QString Utf8(const char* s, qsizetype n) {
+  QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  return decode(QByteArrayView(s, n));
+}
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -77,13 +85,7 @@ bool SameName(const QByteArray& text, qsizetype b, qsizetype e, const QString& n
     return true;
   // Non-ASCII names may change their byte length with case; decode those.
   if (n > 4 * name.size() + 4) return false;
-  return QString::fromUtf8(text.constData() + b, n).compare(name, Qt::CaseInsensitive) == 0;
-}
-
-QByteArray OneLine(const QString& value) {
-  QByteArray v = value.toUtf8();
-  v.replace('\r', ' ').replace('\n', ' ');
-  return v;
+  return Utf8(text.constData() + b, n).compare(name, Qt::CaseInsensitive) == 0;
 }
 
 QString UnableToWrite(const QString& path) {
@@ -152,7 +154,7 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
     pos = l.next;
     qsizetype kb, ke, vb, ve;
     if (KeyName(text_, l, kb, ke, vb, ve) && SameName(text_, kb, ke, name, utf8))
-      return QString::fromUtf8(text_.constData() + vb, ve - vb);
+      return Utf8(text_.constData() + vb, ve - vb);
   }
   return def;
 }
@@ -164,7 +166,8 @@ bool TIniFile::SectionExists(const QString& section) const {
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-  const QString v = QString::fromUtf8(OneLine(value));
+  QString v = value;
+  v.replace(u'\r', u' ').replace(u'\n', u' ');
   PendingSection* target = nullptr;
   for (PendingSection& p : pending_)
     if (p.name.compare(section.trimmed(), Qt::CaseInsensitive) == 0) target = &p;
@@ -221,7 +224,7 @@ QByteArray TIniFile::Text() const {
       qsizetype kb, ke, vb, ve;
       bool replaced = false;
       if (KeyName(text_, l, kb, ke, vb, ve)) {
-        const QString name = QString::fromUtf8(text_.constData() + kb, ke - kb);
+        const QString name = Utf8(text_.constData() + kb, ke - kb);
         const auto& keys = plan->section->keys;
         for (size_t i = 0; i < keys.size(); ++i) {
           if (plan->found[i] || keys[i].first.compare(name, Qt::CaseInsensitive) != 0) continue;

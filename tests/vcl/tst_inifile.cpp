@@ -127,6 +127,11 @@ void TestIniFile::commitWritesUtf8() {
   ini.UpdateFile();
   QCOMPARE(ReadAll(path), QByteArray("[S]\nK=Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\nLines=a b c\n"));
   QCOMPARE(TIniFile(path).ReadString("S", "K", ""), QString::fromUtf8("Größe \u65e5"));
+  // A value that starts with a byte order mark keeps it (found by fuzzing).
+  TIniFile bom(path);
+  bom.WriteString("S", "Bom", QString(QChar(0xFEFF)) + "x");
+  bom.UpdateFile();
+  QCOMPARE(TIniFile(path).ReadString("S", "Bom", ""), QString(QChar(0xFEFF)) + "x");
 }
 
 void TestIniFile::longValuesComeBackWhole() {
