@@ -9,8 +9,8 @@
 namespace {
 
 const char* const kSections[] = {"Main", "LV11", "LV12", "LV13", "LV21", "LV22", "LV23"};
-const char* const kKeys[] = {"Left",     "Top",      "Right",    "Bottom",   "IsMax",
-                             "R1Height", "R2Height", "Layout",   "TextSize", "Width",
+const char* const kKeys[] = {"Left",      "Top",        "Right",    "Bottom",   "IsMax",
+                             "R1Height",  "R2Height",   "Layout",   "TextSize", "Width",
                              "ViewStyle", "SortColumn", "ViewState"};
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace {
 
 QString SettingsPath() {
   // tmpfs where there is one: every save syncs the file.
-  const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                  : QDir::tempPath();
+  const QString base =
+      QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
   return base + QStringLiteral("/hexapane-fuzz-%1.ini").arg(QCoreApplication::applicationPid());
 }
 

@@ -13,8 +13,8 @@ void TMain::LoadPaneSettings(TIniFile* Ini, const QString& Section, TVirtualExpl
   const int style = ReadInteger(*Ini, Section, QStringLiteral("ViewStyle"), vsxList);
   L->SetViewStyle(style >= vsxIcon && style <= vsxThumbs ? TViewStyleEx(style) : vsxList);
   RestoreViewStateText(L, Ini->ReadString(Section, QStringLiteral("ViewState"), QString()));
-  SortByColumnCaption(L, Ini->ReadString(Section, QStringLiteral("SortColumn"),
-                                         QStringLiteral("Name")));
+  SortByColumnCaption(
+      L, Ini->ReadString(Section, QStringLiteral("SortColumn"), QStringLiteral("Name")));
 }
 
 void TMain::SavePaneSettings(TIniFile* Ini, const QString& Section, TVirtualExplorerListviewEx* L,

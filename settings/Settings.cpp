@@ -44,12 +44,23 @@ void TMain::LoadSettings() {
   SetWindowPlacement(this, &placement);
 
   switch (ReadInteger(ini, kMain, QStringLiteral("Layout"), 4)) {
-    case 0: N1x1Click(nullptr); break;
-    case 1: N1x2Click(nullptr); break;
-    case 2: N1x3Click(nullptr); break;
-    case 3: N2x2Click(nullptr); break;
-    case 4: N2x3Click(nullptr); break;
-    default: break;  // no such layout: the window keeps its arrangement and Layout
+    case 0:
+      N1x1Click(nullptr);
+      break;
+    case 1:
+      N1x2Click(nullptr);
+      break;
+    case 2:
+      N1x3Click(nullptr);
+      break;
+    case 3:
+      N2x2Click(nullptr);
+      break;
+    case 4:
+      N2x3Click(nullptr);
+      break;
+    default:
+      break;  // no such layout: the window keeps its arrangement and Layout
   }
 
   VP01->SetTag(ReadPixels(ini, kMain, QStringLiteral("R1Height"), VP01->Height()));
@@ -84,9 +95,9 @@ void TMain::SaveSettings() {
   ini.WriteString(kMain, QStringLiteral("Top"), QString::number(r.top()));
   ini.WriteString(kMain, QStringLiteral("Right"), QString::number(r.left() + r.width()));
   ini.WriteString(kMain, QStringLiteral("Bottom"), QString::number(r.top() + r.height()));
-  ini.WriteString(kMain, QStringLiteral("IsMax"),
-                  placement.showCmd == SW_SHOWMAXIMIZED ? QStringLiteral("Yes")
-                                                        : QStringLiteral("No"));
+  ini.WriteString(
+      kMain, QStringLiteral("IsMax"),
+      placement.showCmd == SW_SHOWMAXIMIZED ? QStringLiteral("Yes") : QStringLiteral("No"));
   ini.WriteString(kMain, QStringLiteral("R1Height"),
                   QString::number(VP01->Visible() ? VP01->Height() : VP01->Tag()));
   ini.WriteString(kMain, QStringLiteral("R2Height"),

@@ -19,8 +19,7 @@ QString IniBesideExecutable(const QString& exePath) {
 QString SettingsFileFor(const QString& exePath) {
   const QString beside = IniBesideExecutable(exePath);
   const QFileInfo info(beside);
-  if (info.exists() ||
-      ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0)
+  if (info.exists() || ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0)
     return beside;
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
          QStringLiteral("/hexapane/hexapane.ini");

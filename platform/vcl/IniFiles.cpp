@@ -22,7 +22,9 @@ QString Utf8(const char* s, qsizetype n) {
   return decode(QByteArrayView(s, n));
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
 // [b, e) without the blanks at both ends.
 void Trim(const char* s, qsizetype& b, qsizetype& e) {
@@ -58,8 +60,8 @@ bool SectionName(const QByteArray& text, const LineRef& l, qsizetype& nb, qsizet
 }
 
 // A key line "name=value" (not a comment); the value is trimmed.
-bool KeyName(const QByteArray& text, const LineRef& l, qsizetype& kb, qsizetype& ke,
-             qsizetype& vb, qsizetype& ve) {
+bool KeyName(const QByteArray& text, const LineRef& l, qsizetype& kb, qsizetype& ke, qsizetype& vb,
+             qsizetype& ve) {
   const char* s = text.constData();
   qsizetype b = l.begin, e = l.end;
   Trim(s, b, e);
@@ -80,8 +82,7 @@ bool KeyName(const QByteArray& text, const LineRef& l, qsizetype& kb, qsizetype&
 bool SameName(const QByteArray& text, qsizetype b, qsizetype e, const QString& name,
               const QByteArray& nameUtf8) {
   const qsizetype n = e - b;
-  if (n == nameUtf8.size() &&
-      qstrnicmp(text.constData() + b, nameUtf8.constData(), size_t(n)) == 0)
+  if (n == nameUtf8.size() && qstrnicmp(text.constData() + b, nameUtf8.constData(), size_t(n)) == 0)
     return true;
   // Non-ASCII names may change their byte length with case; decode those.
   if (n > 4 * name.size() + 4) return false;
@@ -201,8 +202,8 @@ QByteArray TIniFile::Text() const {
   auto appendKeys = [&out](const Plan& plan) {
     for (size_t i = 0; i < plan.section->keys.size(); ++i) {
       if (plan.found[i]) continue;
-      out += plan.section->keys[i].first.toUtf8() + '=' + plan.section->keys[i].second.toUtf8() +
-             '\n';
+      out +=
+          plan.section->keys[i].first.toUtf8() + '=' + plan.section->keys[i].second.toUtf8() + '\n';
     }
   };
   std::vector<Plan*> found;

@@ -1,7 +1,7 @@
 // The settings file as the window uses it: defaults, a full round trip, the
 // conversion error, a failed save, the save trigger, and damaged input.
-#include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
+#include <QtTest>
 
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
@@ -399,15 +399,16 @@ void TestSettings::mangledFilesLoad_data() {
       << QByteArray("[Main]\nIsMax=\x01\xff\nLeft=x\n[LV11]\nWidth=1e3\n")
       << QStringLiteral("Hexapane|'x' is not a valid integer value.");
   QTest::newRow("huge numbers")
-      << QByteArray("[Main]\nLeft=-2147483648\nTop=2147483647\nRight=2147483647\n"
-                    "Bottom=-2147483648\nR1Height=2147483647\n[LV11]\nWidth=-2147483648\n")
+      << QByteArray(
+             "[Main]\nLeft=-2147483648\nTop=2147483647\nRight=2147483647\n"
+             "Bottom=-2147483648\nR1Height=2147483647\n[LV11]\nWidth=-2147483648\n")
       << QString();
   QTest::newRow("a number beyond int")
       << QByteArray("[Main]\nLayout=99999999999\n")
       << QStringLiteral("Hexapane|'99999999999' is not a valid integer value.");
   QTest::newRow("a view state of junk")
-      << QByteArray("[LV11]\nViewState=FFFFFFFF00zz\n[LV12]\nViewState=") +
-             QByteArray(5000, 'F') + "\n"
+      << QByteArray("[LV11]\nViewState=FFFFFFFF00zz\n[LV12]\nViewState=") + QByteArray(5000, 'F') +
+             "\n"
       << QString();
 }
 

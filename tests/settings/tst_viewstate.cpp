@@ -102,15 +102,18 @@ void TestViewState::storeRoundTrip() {
 void TestViewState::emptyViewBytes() {
   // One view with nothing in it, named "State": every count 0, no item.
   const QByteArray bytes = QByteArray::fromHex(
-      "01000000"                    // one view
-      "00000000"                    // no expanded branches
-      "00"                          // no selection folder
-      "00000000"                    // nothing selected
-      "00" "00" "00"                // no folder, top or focused item
-      "00000000"                    // root folder kind: the Desktop
-      "00000000"                    // no custom root path
-      "00000000"                    // no per-node storage
-      "05000000" "53007400610074006500");  // "State"
+      "01000000"  // one view
+      "00000000"  // no expanded branches
+      "00"        // no selection folder
+      "00000000"  // nothing selected
+      "00"
+      "00"
+      "00"        // no folder, top or focused item
+      "00000000"  // root folder kind: the Desktop
+      "00000000"  // no custom root path
+      "00000000"  // no per-node storage
+      "05000000"
+      "53007400610074006500");  // "State"
   TViewManager m;
   Load(m, bytes);
   TViewManager::TView v;
@@ -135,13 +138,30 @@ void TestViewState::endsEarly() {
 void TestViewState::damagedLengthIsAReadError_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::newRow("four billion views") << QByteArray::fromHex("FFFFFFFF00000000");
-  QTest::newRow("an identifier of 4 GB")
-      << QByteArray::fromHex("01000000" "01000000" "FFFFFFFF" "414141");
-  QTest::newRow("a name of 2 G characters")
-      << QByteArray::fromHex("01000000" "00000000" "00" "00000000" "00" "00" "00" "00000000"
-                             "00000000" "00000000" "FFFFFF7F" "4100");
-  QTest::newRow("a selection count beyond the bytes")
-      << QByteArray::fromHex("01000000" "00000000" "00" "FFFFFF0F" "00000000");
+  QTest::newRow("an identifier of 4 GB") << QByteArray::fromHex(
+      "01000000"
+      "01000000"
+      "FFFFFFFF"
+      "414141");
+  QTest::newRow("a name of 2 G characters") << QByteArray::fromHex(
+      "01000000"
+      "00000000"
+      "00"
+      "00000000"
+      "00"
+      "00"
+      "00"
+      "00000000"
+      "00000000"
+      "00000000"
+      "FFFFFF7F"
+      "4100");
+  QTest::newRow("a selection count beyond the bytes") << QByteArray::fromHex(
+      "01000000"
+      "00000000"
+      "00"
+      "FFFFFF0F"
+      "00000000");
 }
 
 void TestViewState::damagedLengthIsAReadError() {
@@ -150,8 +170,8 @@ void TestViewState::damagedLengthIsAReadError() {
   QVERIFY_THROWS_EXCEPTION(EReadError, Load(m, bytes));
   // The restore ignores it: the pane stays where it was.
   TVirtualExplorerListviewEx L(nullptr);
-  RestoreViewStateText(&L, TMain::BytesToHex(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                             bytes.size()));
+  RestoreViewStateText(
+      &L, TMain::BytesToHex(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size()));
   QCOMPARE(L.RootFolderNamespace(), TNamespace::Desktop());
 }
 

@@ -58,22 +58,47 @@ void TestIniFile::reading_data() {
   QTest::addColumn<QString>("section");
   QTest::addColumn<QString>("key");
   QTest::addColumn<QString>("value");
-  const QByteArray t = "; comment\n[Main]\nLeft=10\nEmpty=\n  Spaced  =  a b  \n"
-                       "[main]\nLeft=99\n[LV11]\nWidth=5\r\nLeft=11\nLeft=12\n";
-  QTest::newRow("a key") << t << "Main" << "Left" << "10";
-  QTest::newRow("names ignore case") << t << "MAIN" << "left" << "10";
-  QTest::newRow("empty value is empty, not the default") << t << "Main" << "Empty" << "";
-  QTest::newRow("blanks around name and value") << t << "Main" << "Spaced" << "a b";
-  QTest::newRow("CR LF line") << t << "LV11" << "Width" << "5";
-  QTest::newRow("first key of a name wins") << t << "LV11" << "Left" << "11";
-  QTest::newRow("missing key gives the default") << t << "LV11" << "Top" << "def";
-  QTest::newRow("missing section gives the default") << t << "LV99" << "Left" << "def";
-  QTest::newRow("comment is no key") << QByteArray("[S]\n;K=1\n") << "S" << ";K" << "def";
-  QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[S]\nK=1\n") << "S" << "K" << "1";
-  QTest::newRow("UTF-8 value") << QByteArray("[S]\nK=caf\xC3\xA9\n") << "S" << "K"
-                               << QString::fromUtf8("café");
-  QTest::newRow("no break at the end") << QByteArray("[S]\nK=1") << "S" << "K" << "1";
-  QTest::newRow("binary junk") << QByteArray("\0\xff[\0]\n=\n[S\n", 12) << "S" << "K" << "def";
+  const QByteArray t =
+      "; comment\n[Main]\nLeft=10\nEmpty=\n  Spaced  =  a b  \n"
+      "[main]\nLeft=99\n[LV11]\nWidth=5\r\nLeft=11\nLeft=12\n";
+  QTest::newRow("a key") << t << "Main"
+                         << "Left"
+                         << "10";
+  QTest::newRow("names ignore case") << t << "MAIN"
+                                     << "left"
+                                     << "10";
+  QTest::newRow("empty value is empty, not the default") << t << "Main"
+                                                         << "Empty"
+                                                         << "";
+  QTest::newRow("blanks around name and value") << t << "Main"
+                                                << "Spaced"
+                                                << "a b";
+  QTest::newRow("CR LF line") << t << "LV11"
+                              << "Width"
+                              << "5";
+  QTest::newRow("first key of a name wins") << t << "LV11"
+                                            << "Left"
+                                            << "11";
+  QTest::newRow("missing key gives the default") << t << "LV11"
+                                                 << "Top"
+                                                 << "def";
+  QTest::newRow("missing section gives the default") << t << "LV99"
+                                                     << "Left"
+                                                     << "def";
+  QTest::newRow("comment is no key") << QByteArray("[S]\n;K=1\n") << "S"
+                                     << ";K"
+                                     << "def";
+  QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[S]\nK=1\n") << "S"
+                                   << "K"
+                                   << "1";
+  QTest::newRow("UTF-8 value") << QByteArray("[S]\nK=caf\xC3\xA9\n") << "S"
+                               << "K" << QString::fromUtf8("café");
+  QTest::newRow("no break at the end") << QByteArray("[S]\nK=1") << "S"
+                                       << "K"
+                                       << "1";
+  QTest::newRow("binary junk") << QByteArray("\0\xff[\0]\n=\n[S\n", 12) << "S"
+                               << "K"
+                               << "def";
 }
 
 void TestIniFile::reading() {
@@ -125,7 +150,8 @@ void TestIniFile::commitWritesUtf8() {
   ini.WriteString("S", "K", QString::fromUtf8("Größe \u65e5"));
   ini.WriteString("S", "Lines", "a\nb\rc");
   ini.UpdateFile();
-  QCOMPARE(ReadAll(path), QByteArray("[S]\nK=Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\nLines=a b c\n"));
+  QCOMPARE(ReadAll(path), QByteArray("[S]\nK=Gr\xC3\xB6\xC3\x9F"
+                                     "e \xE6\x97\xA5\nLines=a b c\n"));
   QCOMPARE(TIniFile(path).ReadString("S", "K", ""), QString::fromUtf8("Größe \u65e5"));
   // A value that starts with a byte order mark keeps it (found by fuzzing).
   TIniFile bom(path);
@@ -195,7 +221,8 @@ void TestIniFile::linkKeepsPointingAtTheFile() {
   QCOMPARE(ReadAll(target), QByteArray("[Main]\nLeft=2\n"));
   QCOMPARE(QFile::permissions(target) & 0x0FFF,
            QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                              QFile::WriteUser) & 0x0FFF);
+                              QFile::WriteUser) &
+               0x0FFF);
 }
 
 void TestIniFile::largeFile() {

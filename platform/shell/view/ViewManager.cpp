@@ -119,10 +119,14 @@ TNamespace FromRelativeId(const TNamespace& folder, const QByteArray& id) {
 
 TNamespace RootOfKind(int kind) {
   switch (kind) {
-    case rfDesktop: return TNamespace::Desktop();
-    case rfMyComputer: return TNamespace::Computer();
-    case rfHome: return TNamespace::Home();
-    default: return {};
+    case rfDesktop:
+      return TNamespace::Desktop();
+    case rfMyComputer:
+      return TNamespace::Computer();
+    case rfHome:
+      return TNamespace::Home();
+    default:
+      return {};
   }
 }
 
