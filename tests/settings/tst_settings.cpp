@@ -9,6 +9,7 @@
 #include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/IniFiles.h"
+#include "settings/SettingsPath.h"
 #include "settings/ViewStateText.h"
 
 class TestSettings : public QObject {
@@ -16,6 +17,9 @@ class TestSettings : public QObject {
  private slots:
   void init();
   void cleanup();
+  void fileBesideTheExecutable_data();
+  void fileBesideTheExecutable();
+  void perUserFileWhenTheFolderIsNotWritable();
   void noFileGivesDefaults();
   void roundTrip();
   void hiddenPanelsKeepTheirTags();
@@ -98,6 +102,37 @@ void TestSettings::WriteIni(const QByteArray& text) {
   QFile f(ini_);
   QVERIFY(f.open(QIODevice::WriteOnly));
   f.write(text);
+}
+
+void TestSettings::fileBesideTheExecutable_data() {
+  QTest::addColumn<QString>("exe");
+  QTest::addColumn<QString>("ini");
+  QTest::newRow("no extension") << "/opt/hexapane/hexapane" << "/opt/hexapane/hexapane.ini";
+  QTest::newRow("an extension") << "/opt/hexapane/hexapane.bin" << "/opt/hexapane/hexapane.ini";
+  QTest::newRow("a dot in a folder's name") << "/opt/hexa.pane/run" << "/opt/hexa.pane/run.ini";
+}
+
+void TestSettings::fileBesideTheExecutable() {
+  QFETCH(QString, exe);
+  QFETCH(QString, ini);
+  QCOMPARE(IniBesideExecutable(exe), ini);
+  // A writable folder: the file goes beside the executable.
+  QCOMPARE(SettingsFileFor(dir_->filePath("hexapane")), dir_->filePath("hexapane.ini"));
+}
+
+void TestSettings::perUserFileWhenTheFolderIsNotWritable() {
+  const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+  const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", old); });
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->filePath("config")));
+  // A folder that cannot be written (here: one that does not exist, which
+  // fails for root too) and no file there.
+  QCOMPARE(SettingsFileFor("/nonexistent/bin/hexapane"),
+           dir_->filePath("config/hexapane/hexapane.ini"));
+  // The save creates the folder.
+  Start();
+  main_->SetSettingsFileName(dir_->filePath("config/hexapane/hexapane.ini"));
+  main_->SaveSettings();
+  QVERIFY(QFile::exists(dir_->filePath("config/hexapane/hexapane.ini")));
 }
 
 void TestSettings::noFileGivesDefaults() {
