@@ -441,6 +441,10 @@ void TestSettings::mangledFilesLoad_data() {
   QTest::newRow("a number beyond int")
       << QByteArray("[Main]\nLayout=99999999999\n")
       << QStringLiteral("Hexapane|'99999999999' is not a valid integer value.");
+  QTest::newRow("a megabyte where a number belongs")
+      << QByteArray("[Main]\nLeft=") + QByteArray(1 << 20, '7') + "x\n"
+      << QStringLiteral("Hexapane|'%1\u2026' is not a valid integer value.")
+             .arg(QString(64, u'7'));
   QTest::newRow("a view state of junk")
       << QByteArray("[LV11]\nViewState=FFFFFFFF00zz\n[LV12]\nViewState=") + QByteArray(5000, 'F') +
              "\n"
