@@ -104,7 +104,15 @@ class TMain : public TForm {
   // Settings (settings/).
   void LoadSettings();
   void SaveSettings();
+  void LoadPaneSettings(TIniFile* Ini, const QString& Section, TVirtualExplorerListviewEx* L,
+                        TPanel* P);
+  void SavePaneSettings(TIniFile* Ini, const QString& Section, TVirtualExplorerListviewEx* L,
+                        TPanel* P);
   void WMSysCommand(TMessage& Message);
+  static QString BytesToHex(const uint8_t* Data, qsizetype Count);
+  // The settings file; tests point it at a folder of their own.
+  QString SettingsFileName() const;
+  void SetSettingsFileName(const QString& fileName) { settingsFileName_ = fileName; }
 
   // Folders named on the command line (mainwindow/StartFolders.cpp): each
   // opens in the next shown pane once the panes are active.
@@ -138,6 +146,7 @@ class TMain : public TForm {
   std::shared_ptr<JobChannel> startChannel_;
   void StartFolderChecked(int paneIndex, const QByteArray& rawPath, int kind,
                           const QString& note);
+  QString settingsFileName_;  // empty: the one the executable's place gives
 };
 
 // The application's main window.

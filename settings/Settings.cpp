@@ -1,9 +1,115 @@
 // The settings file: loaded once at start-up, saved on minimise and close.
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
 #include "mainwindow/MainImpl.h"
+#include "mainwindow/Registry.h"
+#include "platform/os/WindowPlacement.h"
+#include "platform/vcl/IniFiles.h"
+#include "settings/PaneSections.h"
+#include "settings/SettingsIO.h"
 
-void TMain::LoadSettings() {}
+namespace {
 
-void TMain::SaveSettings() {}
+const QString kMain = QStringLiteral("Main");
+
+}  // namespace
+
+int ReadInteger(const TIniFile& ini, const QString& section, const QString& key, int def) {
+  return StrToInt(ini.ReadString(section, key, QString::number(def)));
+}
+
+int ReadPixels(const TIniFile& ini, const QString& section, const QString& key, int def) {
+  // Beyond the window system's coordinates a value can only be damage; kept
+  // within them, no sum of sizes overflows and no window asks for gigabytes.
+  return std::clamp(ReadInteger(ini, section, key, def), -kMaxPixels, kMaxPixels);
+}
+
+void TMain::LoadSettings() {
+  TIniFile ini(SettingsFileName());
+
+  TWindowPlacement placement;
+  placement.length = 44;
+  placement.flags = 0;
+  placement.showCmd =
+      ini.ReadString(kMain, QStringLiteral("IsMax"), QStringLiteral("No")) == QLatin1String("Yes")
+          ? SW_SHOWMAXIMIZED
+          : SW_SHOWNORMAL;
+  const int left = ReadPixels(ini, kMain, QStringLiteral("Left"), Left());
+  const int top = ReadPixels(ini, kMain, QStringLiteral("Top"), Top());
+  const int right = ReadPixels(ini, kMain, QStringLiteral("Right"), Left() + Width());
+  const int bottom = ReadPixels(ini, kMain, QStringLiteral("Bottom"), Top() + Height());
+  placement.rcNormalPosition = QRect(left, top, right - left, bottom - top);
+  SetWindowPlacement(this, &placement);
+
+  switch (ReadInteger(ini, kMain, QStringLiteral("Layout"), 4)) {
+    case 0:
+      N1x1Click(nullptr);
+      break;
+    case 1:
+      N1x2Click(nullptr);
+      break;
+    case 2:
+      N1x3Click(nullptr);
+      break;
+    case 3:
+      N2x2Click(nullptr);
+      break;
+    case 4:
+      N2x3Click(nullptr);
+      break;
+    default:
+      break;  // no such layout: the window keeps its arrangement and Layout
+  }
+
+  VP01->SetTag(ReadPixels(ini, kMain, QStringLiteral("R1Height"), VP01->Height()));
+  VP01->SetHeight(int(VP01->Tag()));
+  VP02->SetTag(ReadPixels(ini, kMain, QStringLiteral("R2Height"), VP02->Height()));
+  VP02->SetHeight(int(VP02->Tag()));
+
+  // A font too large to draw would exhaust memory; the menu's sizes are 9 to 11.
+  const int textSize =
+      std::clamp(StrToInt(ini.ReadString(kMain, QStringLiteral("TextSize"), QStringLiteral("9"))),
+                 1, kMaxTextSize);
+  for (TVirtualExplorerListviewEx* L : ListViews) {
+    L->Font()->SetSize(textSize);
+    ComboOfListView[L]->Font()->SetSize(textSize);
+  }
+
+  for (const TPaneSection& s : PaneSections)
+    LoadPaneSettings(&ini, QString::fromLatin1(s.Name), this->*s.List, this->*s.Panel);
+}
+
+void TMain::SaveSettings() {
+  const QString fileName = SettingsFileName();
+  // The per-user configuration folder may not exist yet.
+  QDir().mkpath(QFileInfo(fileName).absolutePath());
+  TIniFile ini(fileName);
+
+  TWindowPlacement placement;
+  placement.length = 44;
+  GetWindowPlacement(this, &placement);
+  const QRect r = placement.rcNormalPosition;
+  ini.WriteString(kMain, QStringLiteral("Left"), QString::number(r.left()));
+  ini.WriteString(kMain, QStringLiteral("Top"), QString::number(r.top()));
+  ini.WriteString(kMain, QStringLiteral("Right"), QString::number(r.left() + r.width()));
+  ini.WriteString(kMain, QStringLiteral("Bottom"), QString::number(r.top() + r.height()));
+  ini.WriteString(
+      kMain, QStringLiteral("IsMax"),
+      placement.showCmd == SW_SHOWMAXIMIZED ? QStringLiteral("Yes") : QStringLiteral("No"));
+  ini.WriteString(kMain, QStringLiteral("R1Height"),
+                  QString::number(VP01->Visible() ? VP01->Height() : VP01->Tag()));
+  ini.WriteString(kMain, QStringLiteral("R2Height"),
+                  QString::number(VP02->Visible() ? VP02->Height() : VP02->Tag()));
+  ini.WriteString(kMain, QStringLiteral("Layout"), QString::number(Layout));
+  ini.WriteString(kMain, QStringLiteral("TextSize"), QString::number(LV11->Font()->Size()));
+
+  for (const TPaneSection& s : PaneSections)
+    SavePaneSettings(&ini, QString::fromLatin1(s.Name), this->*s.List, this->*s.Panel);
+  // One step: a failure anywhere above leaves the previous file whole.
+  ini.UpdateFile();
+}
 
 void TMain::WMSysCommand(TMessage& Message) {
   // The whole parameter is compared: a command with any low bit set saves nothing.

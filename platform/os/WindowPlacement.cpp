@@ -1,5 +1,8 @@
 #include "platform/os/WindowPlacement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "platform/vcl/Form.h"
 
 bool GetWindowPlacement(const TForm* form, TWindowPlacement* placement) {
@@ -19,9 +22,23 @@ bool GetWindowPlacement(const TForm* form, TWindowPlacement* placement) {
   return true;
 }
 
+namespace {
+
+// A rectangle that would put the window wholly off every screen (a screen
+// that went away, an edited settings file) is moved onto the primary one.
+QRect OnSomeScreen(QRect r) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (const QScreen* s : screens)
+    if (s->geometry().intersects(r)) return r;
+  if (const QScreen* s = QGuiApplication::primaryScreen()) r.moveTopLeft(s->availableGeometry().topLeft());
+  return r;
+}
+
+}  // namespace
+
 bool SetWindowPlacement(TForm* form, const TWindowPlacement* placement) {
   if (!form || !placement) return false;
-  const QRect r = placement->rcNormalPosition;
+  const QRect r = OnSomeScreen(placement->rcNormalPosition);
   if (form->isMaximized() || form->isMinimized()) form->showNormal();
   form->SetLeft(r.left());
   form->SetTop(r.top());

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-
 const char* Exception::what() const noexcept {
   utf8_ = message_.toUtf8();
   return utf8_.constData();
@@ -10,7 +9,11 @@ const char* Exception::what() const noexcept {
 
 int StrToInt(const QString& text) {
   auto fail = [&]() -> int {
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    // A damaged file can hold megabytes where a number belongs; the message
+    // shows its start, enough to find it.
+    constexpr qsizetype kShown = 64;
+    const QString shown = text.size() > kShown ? text.left(kShown) + QChar(0x2026) : text;
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(shown));
   };
   int i = 0;
   const int n = int(text.size());
@@ -30,4 +33,3 @@ int StrToInt(const QString& text) {
     return fail();
   return int(value);
 }
-

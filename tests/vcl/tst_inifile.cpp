@@ -1,0 +1,251 @@
+// The INI file: reading, keeping what it does not touch, committing in one
+// step, and failing with the path.
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include "platform/vcl/IniFiles.h"
+
+class TestIniFile : public QObject {
+  Q_OBJECT
+ private slots:
+  void cleanup() { TIniFile::FailWriteForTesting = nullptr; }
+  void missingFileReadsEmptyAndIsNotCreated();
+  void reading_data();
+  void reading();
+  void writingKeepsTheRest_data();
+  void writingKeepsTheRest();
+  void commitWritesUtf8();
+  void longValuesComeBackWhole();
+  void failedCommitLeavesThePreviousFile();
+  void readOnlyFileIsNotReplaced();
+  void linkKeepsPointingAtTheFile();
+  void largeFile();
+
+ private:
+  QTemporaryDir dir_;
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  void Write(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+};
+
+void TestIniFile::missingFileReadsEmptyAndIsNotCreated() {
+  const QString path = Path("missing.ini");
+  {
+    TIniFile ini(path);
+    QCOMPARE(ini.ReadString("Main", "Left", "7"), "7");
+    QVERIFY(!ini.SectionExists("Main"));
+    ini.UpdateFile();  // nothing written: nothing to commit
+  }
+  QVERIFY(!QFile::exists(path));
+  {
+    TIniFile ini(path);
+    ini.WriteString("Main", "Left", "8");
+  }  // not committed
+  QVERIFY(!QFile::exists(path));
+}
+
+void TestIniFile::reading_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QString>("section");
+  QTest::addColumn<QString>("key");
+  QTest::addColumn<QString>("value");
+  const QByteArray t =
+      "; comment\n[Main]\nLeft=10\nEmpty=\n  Spaced  =  a b  \n"
+      "[main]\nLeft=99\n[LV11]\nWidth=5\r\nLeft=11\nLeft=12\n";
+  QTest::newRow("a key") << t << "Main"
+                         << "Left"
+                         << "10";
+  QTest::newRow("names ignore case") << t << "MAIN"
+                                     << "left"
+                                     << "10";
+  QTest::newRow("empty value is empty, not the default") << t << "Main"
+                                                         << "Empty"
+                                                         << "";
+  QTest::newRow("blanks around name and value") << t << "Main"
+                                                << "Spaced"
+                                                << "a b";
+  QTest::newRow("CR LF line") << t << "LV11"
+                              << "Width"
+                              << "5";
+  QTest::newRow("first key of a name wins") << t << "LV11"
+                                            << "Left"
+                                            << "11";
+  QTest::newRow("missing key gives the default") << t << "LV11"
+                                                 << "Top"
+                                                 << "def";
+  QTest::newRow("missing section gives the default") << t << "LV99"
+                                                     << "Left"
+                                                     << "def";
+  QTest::newRow("comment is no key") << QByteArray("[S]\n;K=1\n") << "S"
+                                     << ";K"
+                                     << "def";
+  QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[S]\nK=1\n") << "S"
+                                   << "K"
+                                   << "1";
+  QTest::newRow("UTF-8 value") << QByteArray("[S]\nK=caf\xC3\xA9\n") << "S"
+                               << "K" << QString::fromUtf8("café");
+  QTest::newRow("no break at the end") << QByteArray("[S]\nK=1") << "S"
+                                       << "K"
+                                       << "1";
+  QTest::newRow("binary junk") << QByteArray("\0\xff[\0]\n=\n[S\n", 12) << "S"
+                               << "K"
+                               << "def";
+}
+
+void TestIniFile::reading() {
+  QFETCH(QByteArray, text);
+  QFETCH(QString, section);
+  QFETCH(QString, key);
+  QFETCH(QString, value);
+  TIniFile ini(Path("unused.ini"));
+  ini.SetText(text);
+  QCOMPARE(ini.ReadString(section, key, "def"), value);
+}
+
+void TestIniFile::writingKeepsTheRest_data() {
+  QTest::addColumn<QByteArray>("before");
+  QTest::addColumn<QByteArray>("after");
+  QTest::newRow("replace a value, keep comments and order")
+      << QByteArray("; mine\n[Main]\nLeft=1\n; note\nTop=2\n\n[Other]\nx=y\n")
+      << QByteArray("; mine\n[Main]\nLeft=5\n; note\nTop=2\nNew=n\n\n[Other]\nx=y\n");
+  QTest::newRow("a new section goes to the end")
+      << QByteArray("[Other]\nx=y\n") << QByteArray("[Other]\nx=y\n\n[Main]\nLeft=5\nNew=n\n");
+  QTest::newRow("an empty file") << QByteArray() << QByteArray("[Main]\nLeft=5\nNew=n\n");
+  QTest::newRow("only the first of two sections of a name")
+      << QByteArray("[Main]\nTop=1\n[Main]\nLeft=1\n")
+      << QByteArray("[Main]\nTop=1\nLeft=5\nNew=n\n[Main]\nLeft=1\n");
+  QTest::newRow("a header on the last line")
+      << QByteArray("[Main]") << QByteArray("[Main]\nLeft=5\nNew=n\n");
+  QTest::newRow("the key's spelling and CR LF kept")
+      << QByteArray("[main]\r\nLEFT = 1\r\n") << QByteArray("[main]\r\nLEFT = 5\r\nNew=n\n");
+}
+
+void TestIniFile::writingKeepsTheRest() {
+  QFETCH(QByteArray, before);
+  QFETCH(QByteArray, after);
+  const QString path = Path("keep.ini");
+  Write(path, before);
+  TIniFile ini(path);
+  ini.WriteString("Main", "Left", "4");
+  ini.WriteString("Main", "New", "n");
+  ini.WriteString("main", "left", "5");  // the same key again
+  QCOMPARE(ini.ReadString("Main", "Left", ""), "5");
+  ini.UpdateFile();
+  QCOMPARE(ReadAll(path), after);
+  QCOMPARE(TIniFile(path).ReadString("Main", "New", ""), "n");
+}
+
+void TestIniFile::commitWritesUtf8() {
+  const QString path = Path("utf8.ini");
+  TIniFile ini(path);
+  ini.WriteString("S", "K", QString::fromUtf8("Größe \u65e5"));
+  ini.WriteString("S", "Lines", "a\nb\rc");
+  ini.UpdateFile();
+  QCOMPARE(ReadAll(path), QByteArray("[S]\nK=Gr\xC3\xB6\xC3\x9F"
+                                     "e \xE6\x97\xA5\nLines=a b c\n"));
+  QCOMPARE(TIniFile(path).ReadString("S", "K", ""), QString::fromUtf8("Größe \u65e5"));
+  // A value that starts with a byte order mark keeps it (found by fuzzing).
+  TIniFile bom(path);
+  bom.WriteString("S", "Bom", QString(QChar(0xFEFF)) + "x");
+  bom.UpdateFile();
+  QCOMPARE(TIniFile(path).ReadString("S", "Bom", ""), QString(QChar(0xFEFF)) + "x");
+}
+
+void TestIniFile::longValuesComeBackWhole() {
+  const QString path = Path("long.ini");
+  const QString value(100000, u'A');
+  TIniFile ini(path);
+  ini.WriteString("LV11", "ViewState", value);
+  ini.UpdateFile();
+  QCOMPARE(TIniFile(path).ReadString("LV11", "ViewState", ""), value);
+}
+
+void TestIniFile::failedCommitLeavesThePreviousFile() {
+  const QString path = Path("whole.ini");
+  Write(path, "[Main]\nLeft=1\n");
+  TIniFile::FailWriteForTesting = [] { return true; };
+  TIniFile ini(path);
+  ini.WriteString("Main", "Left", "2");
+  try {
+    ini.UpdateFile();
+    QFAIL("no error");
+  } catch (const EIniFileException& e) {
+    QCOMPARE(e.Message(), "Unable to write to " + path);
+  }
+  QCOMPARE(ReadAll(path), QByteArray("[Main]\nLeft=1\n"));
+  // A folder in the file's place: the rename fails, nothing is left behind.
+  TIniFile::FailWriteForTesting = nullptr;
+  const QString folder = Path("folder.ini");
+  QVERIFY(QDir().mkpath(folder));
+  TIniFile onFolder(folder);
+  onFolder.WriteString("Main", "Left", "2");
+  QVERIFY_THROWS_EXCEPTION(EIniFileException, onFolder.UpdateFile());
+  // A folder that does not exist.
+  TIniFile nowhere(Path("no/such/folder.ini"));
+  nowhere.WriteString("Main", "Left", "2");
+  QVERIFY_THROWS_EXCEPTION(EIniFileException, nowhere.UpdateFile());
+  QCOMPARE(QDir(dir_.path()).entryList(QDir::Hidden | QDir::Files).filter(".XXX").size(), 0);
+  for (const QString& name : QDir(dir_.path()).entryList(QDir::Hidden | QDir::Files))
+    QVERIFY2(!name.startsWith('.'), qPrintable(name));
+}
+
+void TestIniFile::readOnlyFileIsNotReplaced() {
+  if (::geteuid() == 0) QSKIP("root may write any file");
+  const QString path = Path("readonly.ini");
+  Write(path, "[Main]\nLeft=1\n");
+  QFile::setPermissions(path, QFile::ReadOwner);
+  TIniFile ini(path);
+  ini.WriteString("Main", "Left", "2");
+  QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.UpdateFile());
+  QCOMPARE(ReadAll(path), QByteArray("[Main]\nLeft=1\n"));
+}
+
+void TestIniFile::linkKeepsPointingAtTheFile() {
+  const QString target = Path("real.ini"), link = Path("link.ini");
+  Write(target, "[Main]\nLeft=1\n");
+  QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+  QVERIFY(QFile::link(target, link));
+  TIniFile ini(link);
+  ini.WriteString("Main", "Left", "2");
+  ini.UpdateFile();
+  QVERIFY(QFileInfo(link).isSymLink());
+  QCOMPARE(ReadAll(target), QByteArray("[Main]\nLeft=2\n"));
+  QCOMPARE(QFile::permissions(target) & 0x0FFF,
+           QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                              QFile::WriteUser) &
+               0x0FFF);
+}
+
+void TestIniFile::largeFile() {
+  // 100 MB of short lines and junk: read and rewritten in bounded time and memory.
+  const QString path = Path("large.ini");
+  {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QByteArray chunk;
+    for (int i = 0; i < 1024 * 16; ++i) chunk += (i % 3 == 0) ? "[x]\n" : "a=b\n";
+    for (int i = 0; i < 100 * 1024 * 1024 / chunk.size(); ++i) f.write(chunk);
+    f.write("[Main]\nLeft=3\n");
+  }
+  TIniFile ini(path);
+  QCOMPARE(ini.ReadString("Main", "Left", ""), "3");
+  QCOMPARE(ini.ReadString("x", "a", ""), "b");
+  ini.WriteString("Main", "Left", "4");
+  ini.WriteString("LV11", "Width", "5");
+  ini.UpdateFile();
+  TIniFile again(path);
+  QCOMPARE(again.ReadString("Main", "Left", ""), "4");
+  QCOMPARE(again.ReadString("LV11", "Width", ""), "5");
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"
