@@ -242,7 +242,7 @@ void TestListview::typeAhead_data() {
                                 << "Bravo.md";
   QTest::newRow("folder") << vsxSmallIcon << "de"
                           << "delta";
-  QTest::newRow("no match keeps the focus") << vsxReport << "x" << QString();
+  QTest::newRow("no match keeps the focus") << vsxReport << "x" << QString();  // as it was
 }
 
 void TestListview::typeAhead() {
@@ -252,8 +252,16 @@ void TestListview::typeAhead() {
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
   lv->SetViewStyle(style);
+  // Typing goes to the focused view of the active window. Activation comes
+  // through the event queue and may make the first row current: wait for it
+  // before taking the focus that a miss must keep.
+  lv->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(lv.get()));
+  lv->CurrentView()->setFocus();
+  QTRY_VERIFY(lv->CurrentView()->hasFocus());
+  const QString before = NameOf(lv->FocusedNode());
   QTest::keyClicks(lv->CurrentView(), typed);
-  QCOMPARE(NameOf(lv->FocusedNode()), expected);
+  QCOMPARE(NameOf(lv->FocusedNode()), expected.isEmpty() ? before : expected);
   if (!expected.isEmpty()) {
     QCOMPARE(lv->SelectedNodes().size(), 1);
     QVERIFY(lv->Selected(lv->FocusedNode()));
