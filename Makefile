@@ -1,10 +1,13 @@
-# make run   installs what is missing, builds, starts Hexapane
-# make test  installs what is missing, builds, runs every test
+# make run        installs what is missing, builds, starts Hexapane
+# make test       installs what is missing, builds, runs every test
+# make test-asan  the same in build-asan with AddressSanitizer, UndefinedBehavior-
+#                 Sanitizer and LeakSanitizer: any report fails the test
+# make test-tsan  the tests that use threads, in build-tsan with ThreadSanitizer
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench install format clean
+.PHONY: all deps configure build run test test-asan test-tsan bench install format clean
 
 all: build
 
@@ -28,6 +31,16 @@ test: deps build
 	cd $(BUILD) && ctest --output-on-failure -L unit -j $(JOBS)
 	tools/with-xvfb.sh sh -c 'cd $(BUILD) && ctest --output-on-failure -L e2e'
 
+test-asan:
+	$(MAKE) --no-print-directory test BUILD=build-asan \
+	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DHEXAPANE_SANITIZE=address"
+
+# Model, notifier, list view and jobs: where our own threads meet.
+test-tsan: deps
+	$(MAKE) --no-print-directory build BUILD=build-tsan \
+	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DHEXAPANE_SANITIZE=thread"
+	cd build-tsan && ctest --output-on-failure -L unit -R '^(model|notifier|listview|jobs)/' -j $(JOBS)
+
 bench: deps build
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b"; done
 
@@ -41,7 +54,7 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz
 
 # make fuzz  builds the libFuzzer targets with clang in a build of their own
 # and runs each for FUZZ_SECONDS over the seed corpus in fuzz/corpus/<target>.

@@ -3,45 +3,40 @@
 // every pane keeps or gets back its remembered size, puts the panels in their
 // stacking order and activates the shown panes' list views.
 #include "mainwindow/MainImpl.h"
+#include "mainwindow/Panes.h"
 
 void TMain::StorePaneSizes() {
-  for (TPanel* hp : {HP11, HP12, HP13, HP21, HP22, HP23})
-    if (hp->Visible()) hp->SetTag(hp->Width());
-  for (TPanel* vp : {VP01, VP02})
-    if (vp->Visible()) vp->SetTag(vp->Height());
+  for (const TPaneMembers& p : kPanes)
+    if ((this->*p.HP)->Visible()) (this->*p.HP)->SetTag((this->*p.HP)->Width());
+  for (TPanel* TMain::*row : kRows)
+    if ((this->*row)->Visible()) (this->*row)->SetTag((this->*row)->Height());
 }
 
 namespace {
 
-// Which of HP11 HP12 HP13 HP21 HP22 HP23 VP01 VP02 HS11 HS12 HS21 HS22 VS01 a
-// preset shows, in that order (also the order in which they are set).
-constexpr bool kShown[5][13] = {
-    {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},  // 1x1
-    {1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0},  // 1x2
-    {1, 1, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0},  // 1x3
-    {1, 1, 0, 1, 1, 0, 1, 1, 1, 0, 1, 0, 1},  // 2x2
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},  // 2x3
-};
+// The grid each preset shows: rows and columns, by the layout's index.
+constexpr struct { int rows, columns; } kGrid[5] = {{1, 1}, {1, 2}, {1, 3}, {2, 2}, {2, 3}};
 
-// Columns of the panes each preset shows, for activation.
-constexpr bool kActive[5][6] = {
-    {1, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0},
-    {1, 1, 0, 1, 1, 0}, {1, 1, 1, 1, 1, 1},
-};
+bool PaneShown(const TPaneMembers& p, int preset) {
+  return p.Row <= kGrid[preset].rows && p.Column <= kGrid[preset].columns;
+}
 
 }  // namespace
 
+// Shows the preset's column panels, rows and splitters and hides the others:
+// first the column panels, then the rows, then the splitters.
 static void ShowPanels(TMain* m, int preset) {
-  TControl* const controls[13] = {m->HP11, m->HP12, m->HP13, m->HP21, m->HP22,
-                                  m->HP23, m->VP01, m->VP02, m->HS11, m->HS12,
-                                  m->HS21, m->HS22, m->VS01};
-  for (int i = 0; i < 13; ++i) controls[i]->SetVisible(kShown[preset][i]);
+  const bool twoRows = kGrid[preset].rows == 2;
+  for (const TPaneMembers& p : kPanes) (m->*p.HP)->SetVisible(PaneShown(p, preset));
+  m->VP01->SetVisible(true);
+  m->VP02->SetVisible(twoRows);
+  for (const TPaneMembers& p : kPanes)
+    if (p.HS) (m->*p.HS)->SetVisible(PaneShown(p, preset) && p.Column < kGrid[preset].columns);
+  m->VS01->SetVisible(twoRows);
 }
 
 static void ActivatePanes(TMain* m, int preset) {
-  TVirtualExplorerListviewEx* const lvs[6] = {m->LV11, m->LV12, m->LV13,
-                                              m->LV21, m->LV22, m->LV23};
-  for (int i = 0; i < 6; ++i) lvs[i]->SetActive(kActive[preset][i]);
+  for (const TPaneMembers& p : kPanes) (m->*p.LV)->SetActive(PaneShown(p, preset));
 }
 
 void TMain::N1x1Click(TObject*) {
@@ -79,6 +74,9 @@ void TMain::N1x3Click(TObject*) {
   HP11->SetAlign(alLeft);
   HP11->SetLeft(0);
   HP12->SetAlign(alLeft);
+  // HP12 may come from alClient with a Left beyond HS12's (a column left
+  // zero wide): place it after HS11 before the splitters are placed.
+  HP12->SetLeft(int(HP11->Tag()));
   HP13->SetAlign(alClient);
   HP11->SetWidth(int(HP11->Tag()));
   HP12->SetWidth(int(HP12->Tag()));

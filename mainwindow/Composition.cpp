@@ -2,6 +2,7 @@
 // the context menu and the two timers, with their names, nesting, alignment,
 // initial geometry and handler bindings.
 #include "mainwindow/MainImpl.h"
+#include "mainwindow/Panes.h"
 #include "mainwindow/UpGlyph.h"
 
 namespace {
@@ -10,7 +11,9 @@ constexpr int kRowHeight[2] = {320, 348};
 constexpr int kColumnWidth[3] = {300, 300, 307};
 constexpr int kColumnLeft[3] = {0, 303, 606};
 
-QString PaneWhere(int r, int c) { return QStringLiteral("row %1, column %2").arg(r).arg(c); }
+QString PaneWhere(int r, int c) {
+  return QStringLiteral("row %1, column %2").arg(r).arg(c);
+}
 
 }  // namespace
 
@@ -35,28 +38,26 @@ void TMain::CreateComponents() {
   VP02->SetBounds(0, 323, 913, 348);
   VP02->SetAlign(alClient);
 
-  TPanel** columns[2][3] = {{&HP11, &HP12, &HP13}, {&HP21, &HP22, &HP23}};
-  TSplitter** splitters[2][2] = {{&HS11, &HS12}, {&HS21, &HS22}};
-  TPanel* rows[2] = {VP01, VP02};
-  for (int r = 0; r < 2; ++r) {
-    for (int c = 0; c < 3; ++c) {
-      const QString rc = QStringLiteral("%1%2").arg(r + 1).arg(c + 1);
-      TPanel* hp = new TPanel(rows[r], QStringLiteral("HP") + rc);
-      hp->SetBounds(kColumnLeft[c], 0, kColumnWidth[c], kRowHeight[r]);
-      hp->SetAlign(c < 2 ? alLeft : alClient);
-      hp->OnResize = [this](TObject* Sender) { HPanelResize(Sender); };
-      *columns[r][c] = hp;
-      if (c < 2) {
-        TSplitter* hs = new TSplitter(rows[r], QStringLiteral("HS") + rc);
-        hs->SetBounds(kColumnLeft[c] + kColumnWidth[c], 0, 3, kRowHeight[r]);
-        hs->SetAlign(alLeft);
-        hs->setCursor(Qt::SplitHCursor);
-        *splitters[r][c] = hs;
-      }
+  // Each row reads HPr1, HSr1, HPr2, HSr2, HPr3: created in that order, which
+  // is also the order the alignment keeps among equal positions.
+  for (const TPaneMembers& p : kPanes) {
+    const int r = p.Row - 1, c = p.Column - 1;
+    const QString rc = QStringLiteral("%1%2").arg(p.Row).arg(p.Column);
+    TPanel* row = this->*kRows[size_t(r)];
+    TPanel* hp = new TPanel(row, QStringLiteral("HP") + rc);
+    hp->SetBounds(kColumnLeft[c], 0, kColumnWidth[c], kRowHeight[r]);
+    hp->SetAlign(p.HS ? alLeft : alClient);
+    hp->OnResize = [this](TObject* Sender) { HPanelResize(Sender); };
+    this->*p.HP = hp;
+    if (p.HS) {
+      TSplitter* hs = new TSplitter(row, QStringLiteral("HS") + rc);
+      hs->SetBounds(kColumnLeft[c] + kColumnWidth[c], 0, 3, kRowHeight[r]);
+      hs->SetAlign(alLeft);
+      hs->setCursor(Qt::SplitHCursor);
+      this->*p.HS = hs;
     }
   }
-  for (int r = 1; r <= 2; ++r)
-    for (int c = 1; c <= 3; ++c) CreatePane(r, c);
+  for (const TPaneMembers& p : kPanes) CreatePane(p);
 
   CreateMenu();
 
@@ -70,11 +71,10 @@ void TMain::CreateComponents() {
   RefreshTimer->OnTimer = [this](TObject* Sender) { RefreshTimerTimer(Sender); };
 }
 
-void TMain::CreatePane(int r, int c) {
-  TPanel* const hps[2][3] = {{HP11, HP12, HP13}, {HP21, HP22, HP23}};
-  TPanel* hp = hps[r - 1][c - 1];
-  const QString rc = QStringLiteral("%1%2").arg(r).arg(c);
-  const QString where = PaneWhere(r, c);
+void TMain::CreatePane(const TPaneMembers& p) {
+  TPanel* hp = this->*p.HP;
+  const QString rc = QStringLiteral("%1%2").arg(p.Row).arg(p.Column);
+  const QString where = PaneWhere(p.Row, p.Column);
   const int width = hp->Width(), height = hp->Height();
 
   auto* bp = new TPanel(hp, QStringLiteral("BP") + rc);
@@ -117,8 +117,7 @@ void TMain::CreatePane(int r, int c) {
   lv->SetDragSize(150, 250);
   lv->SetHintMode(hmHint);
   lv->setFocusPolicy(Qt::StrongFocus);
-  lv->Header()->SetOptions(
-      {hoColumnResize, hoDblClickResize, hoDrag, hoShowSortGlyphs, hoVisible});
+  lv->Header()->SetOptions({hoColumnResize, hoDblClickResize, hoDrag, hoShowSortGlyphs, hoVisible});
   lv->Header()->SetAutoSizeIndex(-1);
   TVETTreeOptions* o = lv->TreeOptions();
   o->SetAutoOptions({toAutoScroll});
@@ -135,23 +134,18 @@ void TMain::CreatePane(int r, int c) {
   lv->ThumbsOptions()->SetCacheFileName(QStringLiteral("Thumbnails.Cache"));
   lv->SetExplorerComboBox(cb);
   cb->SetVirtualExplorerTree(lv);
-  if (r == 1 && c == 1) {
+  if (p.Row == 1 && p.Column == 1) {
     lv->OnIncrementalSearch = [this](TObject* Sender, PVirtualNode Node, const QString& Text,
                                      int& Result) {
       ListviewIncrementalSearch(Sender, Node, Text, Result);
     };
   }
 
-  TPanel** bps[2][3] = {{&BP11, &BP12, &BP13}, {&BP21, &BP22, &BP23}};
-  TPanel** pds[2][3] = {{&PD11, &PD12, &PD13}, {&PD21, &PD22, &PD23}};
-  TSpeedButton** ups[2][3] = {{&UP11, &UP12, &UP13}, {&UP21, &UP22, &UP23}};
-  TVirtualExplorerCombobox** cbs[2][3] = {{&CB11, &CB12, &CB13}, {&CB21, &CB22, &CB23}};
-  TVirtualExplorerListviewEx** lvs[2][3] = {{&LV11, &LV12, &LV13}, {&LV21, &LV22, &LV23}};
-  *bps[r - 1][c - 1] = bp;
-  *pds[r - 1][c - 1] = pd;
-  *ups[r - 1][c - 1] = up;
-  *cbs[r - 1][c - 1] = cb;
-  *lvs[r - 1][c - 1] = lv;
+  this->*p.BP = bp;
+  this->*p.PD = pd;
+  this->*p.UP = up;
+  this->*p.CB = cb;
+  this->*p.LV = lv;
 }
 
 void TMain::CreateMenu() {
@@ -192,10 +186,10 @@ void TMain::CreateMenu() {
   MISortByDateModified = item(ArrangeBy1, "MISortByDateModified", "Date Modified", 0,
                               &TMain::MISortByDateModifiedClick);
   N4 = item(ArrangeBy1, "N4", "-", -1, nullptr);
-  MISortAscending = item(ArrangeBy1, "MISortAscending", "Ascending", 1,
-                         &TMain::MISortAscendingClick);
-  MISortDescending = item(ArrangeBy1, "MISortDescending", "Descending", 1,
-                          &TMain::MISortDescendingClick);
+  MISortAscending =
+      item(ArrangeBy1, "MISortAscending", "Ascending", 1, &TMain::MISortAscendingClick);
+  MISortDescending =
+      item(ArrangeBy1, "MISortDescending", "Descending", 1, &TMain::MISortDescendingClick);
   N6 = item(root, "N6", "-", -1, nullptr);
   MIConfiguration = item(root, "MIConfiguration", "Configuration", -1, nullptr);
   MILayout = item(MIConfiguration, "MILayout", "Layout", -1, nullptr);

@@ -1,13 +1,12 @@
 // TMain's construction, destruction, creation handler and close handler.
 #include "mainwindow/MainImpl.h"
 
-#include <array>
-
+#include "mainwindow/Panes.h"
 #include "mainwindow/Registry.h"
 #include "platform/shell/core/Templates.h"
-#include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/shell/view/NewMenu.h"
 #include "platform/shell/view/SysImages.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Application.h"
 
 TMain* Main = nullptr;
@@ -35,13 +34,10 @@ TMain::~TMain() {
 
 void TMain::FormCreate(TObject* /*Sender*/) {
   // The panes in reading order: row 1, then row 2.
-  const std::array lists{LV11, LV12, LV13, LV21, LV22, LV23};
-  const std::array combos{CB11, CB12, CB13, CB21, CB22, CB23};
-  const std::array ups{UP11, UP12, UP13, UP21, UP22, UP23};
-  ListViews.insert(ListViews.end(), lists.begin(), lists.end());
-  for (size_t i = 0; i < lists.size(); ++i) {
-    ComboOfListView[lists[i]] = combos[i];
-    ListViewOfButton[ups[i]] = lists[i];
+  for (const TPaneMembers& p : kPanes) {
+    ListViews.push_back(this->*p.LV);
+    ComboOfListView[this->*p.LV] = this->*p.CB;
+    ListViewOfButton[this->*p.UP] = this->*p.LV;
   }
   PopupMenu->SetImages(SmallSysImages());
   // The first look for "New" templates, so that the first menu has them.
@@ -64,6 +60,8 @@ void TMain::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
 }
 
 void TMain::Dispatch(TMessage& Message) {
-  if (Message.Msg == WM_SYSCOMMAND) WMSysCommand(Message);
-  else TForm::Dispatch(Message);
+  if (Message.Msg == WM_SYSCOMMAND)
+    WMSysCommand(Message);
+  else
+    TForm::Dispatch(Message);
 }

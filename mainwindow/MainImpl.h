@@ -20,6 +20,7 @@ class TVirtualShellNewMenu;
 class TVirtualShellNewItemList;
 class TVirtualShellNewItem;
 class TIniFile;
+struct TPaneMembers;
 
 class TMain : public TForm {
   Q_OBJECT
@@ -38,12 +39,11 @@ class TMain : public TForm {
   TVirtualExplorerCombobox *CB11, *CB12, *CB13, *CB21, *CB22, *CB23;
   TVirtualExplorerListviewEx *LV11, *LV12, *LV13, *LV21, *LV22, *LV23;
   TPopupMenu* PopupMenu;
-  TMenuItem *MINew, *N1, *MIPaste, *PasteShortcut1, *N2, *MIPaneStyle, *MILargeIcons,
-      *MISmallIcons, *MIList, *MIDetails, *MIThumbnails, *ArrangeBy1, *MISortByName,
-      *MISortByType, *MISortBySize, *MISortByDateModified, *N4, *MISortAscending,
-      *MISortDescending, *N6, *MIConfiguration, *MILayout, *N1x1, *N1x2, *N1x3, *N2x2, *N2x3,
-      *N5, *MIAutosize, *MITextSize, *MITextSizeSmall, *MITextSizeMedium, *MITextSizeLarge, *N3,
-      *MIRefresh;
+  TMenuItem *MINew, *N1, *MIPaste, *PasteShortcut1, *N2, *MIPaneStyle, *MILargeIcons, *MISmallIcons,
+      *MIList, *MIDetails, *MIThumbnails, *ArrangeBy1, *MISortByName, *MISortByType, *MISortBySize,
+      *MISortByDateModified, *N4, *MISortAscending, *MISortDescending, *N6, *MIConfiguration,
+      *MILayout, *N1x1, *N1x2, *N1x3, *N2x2, *N2x3, *N5, *MIAutosize, *MITextSize, *MITextSizeSmall,
+      *MITextSizeMedium, *MITextSizeLarge, *N3, *MIRefresh;
   TTimer* EditTimer;
   TTimer* RefreshTimer;
 
@@ -130,7 +130,7 @@ class TMain : public TForm {
 
  private:
   void CreateComponents();
-  void CreatePane(int row, int column);
+  void CreatePane(const TPaneMembers& pane);
   void CreateMenu();
   void SetTextSize(int points);
 

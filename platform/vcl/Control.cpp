@@ -1,6 +1,7 @@
 #include "platform/vcl/Control.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <algorithm>
 
 void TFont::SetSize(int points) {
@@ -21,6 +22,18 @@ QFont TFont::Apply(QFont base) const {
   return base;
 }
 
+TAlignHost::~TAlignHost() {
+  for (TControl* c : controls_) c->host_ = nullptr;
+}
+
+void TAlignHost::DeleteChildWidgets(QWidget* self) {
+  // A child's destructor may delete a sibling: guard every pointer.
+  std::vector<QPointer<QWidget>> children;
+  for (QObject* o : self->children())
+    if (o->isWidgetType()) children.emplace_back(static_cast<QWidget*>(o));
+  for (const QPointer<QWidget>& c : children) delete c.data();
+}
+
 void TAlignHost::RemoveControl(TControl* c) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
 }
@@ -30,11 +43,16 @@ namespace {
 // Whether c1 goes before c2 in the stacking order of `align`.
 bool InsertBefore(const TControl* c1, const TControl* c2, TAlign align) {
   switch (align) {
-    case alTop: return c1->Top() < c2->Top();
-    case alBottom: return c1->Top() + c1->Height() >= c2->Top() + c2->Height();
-    case alLeft: return c1->Left() < c2->Left();
-    case alRight: return c1->Left() + c1->Width() >= c2->Left() + c2->Width();
-    default: return false;
+    case alTop:
+      return c1->Top() < c2->Top();
+    case alBottom:
+      return c1->Top() + c1->Height() >= c2->Top() + c2->Height();
+    case alLeft:
+      return c1->Left() < c2->Left();
+    case alRight:
+      return c1->Left() + c1->Width() >= c2->Left() + c2->Width();
+    default:
+      return false;
   }
 }
 
@@ -47,7 +65,7 @@ void TAlignHost::EnableAlign() {
   }
 }
 
-void TAlignHost::Realign(TControl* moved) {
+void TAlignHost::Realign() {
   if (alignDisabled_ > 0) {
     alignPending_ = true;
     return;
@@ -63,12 +81,11 @@ void TAlignHost::Realign(TControl* moved) {
     again_ = false;
     int l = 0, t = 0, r = ClientWidth(), b = ClientHeight();
     for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
-      // The moved control first, then each other one before the first control
-      // it precedes: equal positions keep the moved control in front.
+      // Each control goes before the first one it strictly precedes, so equal
+      // positions keep the order of creation (the window's reading order).
       std::vector<TControl*> list;
-      if (moved && moved->Align() == align && moved->Visible()) list.push_back(moved);
       for (TControl* c : controls_) {
-        if (c == moved || c->Align() != align || !c->Visible()) continue;
+        if (c->Align() != align || !c->Visible()) continue;
         auto it = list.begin();
         while (it != list.end() && !InsertBefore(c, *it, align)) ++it;
         list.insert(it, c);
@@ -99,7 +116,6 @@ void TAlignHost::Realign(TControl* moved) {
       }
     }
     if (!again_) break;
-    moved = nullptr;
   }
   --aligning_;
 }
@@ -113,13 +129,22 @@ TControl::TControl(QWidget* parent, const QString& name)
 }
 
 TControl::~TControl() {
+  DeleteChildWidgets(this);
   if (host_) host_->RemoveControl(this);
 }
 
-void TControl::SetLeft(int v) { SetBounds(v, top_, width_, height_); }
-void TControl::SetTop(int v) { SetBounds(left_, v, width_, height_); }
-void TControl::SetWidth(int v) { SetBounds(left_, top_, v, height_); }
-void TControl::SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+void TControl::SetLeft(int v) {
+  SetBounds(v, top_, width_, height_);
+}
+void TControl::SetTop(int v) {
+  SetBounds(left_, v, width_, height_);
+}
+void TControl::SetWidth(int v) {
+  SetBounds(left_, top_, v, height_);
+}
+void TControl::SetHeight(int v) {
+  SetBounds(left_, top_, width_, v);
+}
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
@@ -144,20 +169,22 @@ void TControl::ApplyBounds(int left, int top, int width, int height, bool fromAl
     if (OnResize) OnResize(this);
   }
   // The control is resized first, then its container puts it in its place.
-  if (!fromAlign && host_ && align_ != alNone) host_->Realign(this);
+  if (!fromAlign && host_ && align_ != alNone) host_->Realign();
 }
 
 void TControl::SetVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
   QWidget::setVisible(v);
-  if (host_ && align_ != alNone) host_->Realign(this);
+  if (host_ && align_ != alNone) host_->Realign();
 }
 
 void TControl::SetAlign(TAlign a) {
   if (a == align_) return;
   align_ = a;
-  if (host_) host_->Realign(this);
+  if (host_) host_->Realign();
 }
 
-void TControl::FontChanged() { setFont(font_.Apply(font())); }
+void TControl::FontChanged() {
+  setFont(font_.Apply(font()));
+}

@@ -34,16 +34,19 @@ class TFont {
 // Something that holds aligned controls: a control or a form's client area.
 class TAlignHost {
  public:
-  virtual ~TAlignHost() = default;
+  // Children still registered when the host goes (QWidget deletes them only
+  // after this) forget it, so that their destructors never reach the list.
+  virtual ~TAlignHost();
   virtual int ClientWidth() const = 0;
   virtual int ClientHeight() const = 0;
 
   const std::vector<TControl*>& Controls() const { return controls_; }
   int ControlCount() const { return int(controls_.size()); }
 
-  // Recomputes the bounds of every aligned, visible child. `moved` is the
-  // child whose position was just set: it goes first among equal positions.
-  void Realign(TControl* moved = nullptr);
+  // Recomputes the bounds of every aligned, visible child. Children are
+  // stacked by position; equal positions keep the order of creation, so a
+  // zero-width panel stays before the splitter created after it.
+  void Realign();
   // While disabled, alignment requests wait; enabling runs one pass with the
   // positions the children were given meanwhile (as a loaded design aligns).
   void DisableAlign() { ++alignDisabled_; }
@@ -53,6 +56,10 @@ class TAlignHost {
   friend class TControl;
   void AddControl(TControl* c) { controls_.push_back(c); }
   void RemoveControl(TControl* c);
+  // Deletes the child widgets while the host is still whole: the derived
+  // destructors call it first, because a child's destructor may reach its
+  // host (or handlers bound to it) and ~QWidget would delete it too late.
+  static void DeleteChildWidgets(QWidget* self);
 
  private:
   std::vector<TControl*> controls_;

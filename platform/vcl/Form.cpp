@@ -8,13 +8,14 @@
 
 #include "platform/vcl/Application.h"
 
-TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), font_([this] {
-  setFont(font_.Apply(font()));
-}) {
+TForm::TForm(QWidget* owner)
+    : QWidget(owner, Qt::Window), font_([this] { setFont(font_.Apply(font())); }) {
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+  DeleteChildWidgets(this);
+}
 
 void TForm::SetLeft(int v) {
   left_ = v;
@@ -26,8 +27,12 @@ void TForm::SetTop(int v) {
   move(left_, top_);
 }
 
-void TForm::SetWidth(int v) { SetClientWidth(v - frame_.left() - frame_.right()); }
-void TForm::SetHeight(int v) { SetClientHeight(v - frame_.top() - frame_.bottom()); }
+void TForm::SetWidth(int v) {
+  SetClientWidth(v - frame_.left() - frame_.right());
+}
+void TForm::SetHeight(int v) {
+  SetClientHeight(v - frame_.top() - frame_.bottom());
+}
 
 void TForm::SetClientWidth(int v) {
   if (v == clientWidth_) return;
@@ -102,7 +107,9 @@ void TForm::DefaultHandler(TMessage& message) {
   }
 }
 
-void TForm::Dispatch(TMessage& message) { DefaultHandler(message); }
+void TForm::Dispatch(TMessage& message) {
+  DefaultHandler(message);
+}
 
 void TForm::DoCreate() {
   if (OnCreate) RunHandler([this] { OnCreate(this); });

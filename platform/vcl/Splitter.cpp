@@ -34,7 +34,10 @@ TControl* TSplitter::ControlBefore() const {
   TAlignHost* host = ParentHost();
   if (!host) return nullptr;
   for (TControl* c : host->Controls()) {
-    if (c == this || !c->Visible() || c->Align() != Align()) continue;
+    // Another splitter is never resized: when the panel between two splitters
+    // is zero wide, both touch this one, and the panel is the one meant.
+    if (c == this || !c->Visible() || c->Align() != Align() || qobject_cast<TSplitter*>(c))
+      continue;
     switch (Align()) {
       case alLeft:
         if (c->Left() + c->Width() == Left()) return c;
@@ -82,12 +85,14 @@ void TSplitter::BeginDrag(int pos) {
 
 void TSplitter::MoveDrag(int pos) {
   if (!dragging_) return;
-  int size = startSize_ + (Align() == alLeft || Align() == alTop ? pos - startPos_ : startPos_ - pos);
+  int size =
+      startSize_ + (Align() == alLeft || Align() == alTop ? pos - startPos_ : startPos_ - pos);
   if (size < minSize_) size = autoSnap_ ? 0 : minSize_;
   size = std::min(size, maxSize_);
   newSize_ = size;
   QRect r = geometry();
-  const int shift = (Align() == alLeft || Align() == alTop) ? newSize_ - startSize_ : startSize_ - newSize_;
+  const int shift =
+      (Align() == alLeft || Align() == alTop) ? newSize_ - startSize_ : startSize_ - newSize_;
   r.translate(Horizontal() ? shift : 0, Horizontal() ? 0 : shift);
   line_->setGeometry(r);
 }
@@ -101,8 +106,10 @@ void TSplitter::EndDrag(bool apply) {
   TControl* target = target_;
   const int size = newSize_;
   RunHandler([&] {
-    if (Horizontal()) target->SetWidth(size);
-    else target->SetHeight(size);
+    if (Horizontal())
+      target->SetWidth(size);
+    else
+      target->SetHeight(size);
     if (OnMoved) OnMoved(this);
   });
 }

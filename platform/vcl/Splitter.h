@@ -17,7 +17,8 @@ class TSplitter : public TControl {
   bool AutoSnap() const { return autoSnap_; }
   void SetAutoSnap(bool v) { autoSnap_ = v; }
 
-  // The control the splitter resizes; null when none touches it.
+  // The control the splitter resizes: the one that ends where it begins in
+  // its stacking direction, never another splitter; null when none does.
   TControl* ControlBefore() const;
   // Drags the splitter by `delta` pixels as the mouse would (press, move, release).
   void DragBy(int delta);
@@ -43,8 +44,8 @@ class TSplitter : public TControl {
   bool autoSnap_ = false;
   bool dragging_ = false;
   TControl* target_ = nullptr;
-  int startPos_ = 0;     // pointer position at the press, in the parent
-  int startSize_ = 0;    // target's size at the press
+  int startPos_ = 0;   // pointer position at the press, in the parent
+  int startSize_ = 0;  // target's size at the press
   int newSize_ = 0;
   int maxSize_ = 0;
   std::unique_ptr<QWidget> line_;

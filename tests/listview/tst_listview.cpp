@@ -384,8 +384,7 @@ void TestListview::typeAhead_data() {
                                 << "Bravo.md";
   QTest::newRow("folder") << vsxSmallIcon << "de"
                           << "delta";
-  // Empty: the focus stays where it was.
-  QTest::newRow("no match keeps the focus") << vsxReport << "x" << QString();
+  QTest::newRow("no match keeps the focus") << vsxReport << "x" << QString();  // as it was
 }
 
 void TestListview::typeAhead() {
@@ -395,8 +394,10 @@ void TestListview::typeAhead() {
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
   lv->SetViewStyle(style);
-  // The view takes its first row as current when the focus arrives: let it
-  // arrive before typing, then compare with what it was.
+  // Typing goes to the focused view of the active window. Activation comes
+  // through the event queue and may make the first row current: wait for it
+  // before taking the focus that a miss must keep.
+  lv->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(lv.get()));
   lv->CurrentView()->setFocus();
   QTRY_VERIFY(lv->CurrentView()->hasFocus());

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "mainwindow/MainImpl.h"
+#include "mainwindow/Panes.h"
 #include "mainwindow/Registry.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Application.h"
@@ -68,10 +69,10 @@ void TestMainWindow::compositionNamesAndNesting() {
   main_ = std::make_unique<TMain>(nullptr);
   TMain* m = main_.get();
   const std::pair<const char*, const char*> parentOf[] = {
-      {"VP01", "Main"}, {"VS01", "Main"}, {"VP02", "Main"},   {"HP11", "VP01"}, {"HS11", "VP01"},
-      {"HP13", "VP01"}, {"HP21", "VP02"}, {"HS22", "VP02"},   {"BP12", "HP12"}, {"PD12", "BP12"},
-      {"UP12", "PD12"}, {"CB12", "BP12"}, {"LV12", "HP12"},   {"LV23", "HP23"}, {"CB23", "BP23"},
-      {"UP23", "PD23"}};
+      {"VP01", "Main"}, {"VS01", "Main"}, {"VP02", "Main"}, {"HP11", "VP01"},
+      {"HS11", "VP01"}, {"HP13", "VP01"}, {"HP21", "VP02"}, {"HS22", "VP02"},
+      {"BP12", "HP12"}, {"PD12", "BP12"}, {"UP12", "PD12"}, {"CB12", "BP12"},
+      {"LV12", "HP12"}, {"LV23", "HP23"}, {"CB23", "BP23"}, {"UP23", "PD23"}};
   for (const auto& [child, parent] : parentOf) {
     auto* w = m->findChild<QWidget*>(child);
     QVERIFY2(w, child);
@@ -170,6 +171,13 @@ void TestMainWindow::registry() {
   QCOMPARE(ListViews[5], Main->LV23);
   QCOMPARE(ComboOf(Main->LV12), Main->CB12);
   QCOMPARE(ListViewOf(Main->UP23), Main->LV23);
+  for (size_t i = 0; i < kPanes.size(); ++i) {
+    const TPaneMembers& p = kPanes[i];
+    const QString rc = QStringLiteral("%1%2").arg(p.Row).arg(p.Column);
+    QCOMPARE(ListViews[i]->objectName(), "LV" + rc);
+    QCOMPARE(ComboOf(ListViews[i])->objectName(), "CB" + rc);
+    QCOMPARE(ListViewOf(Main->*p.UP), ListViews[i]);
+  }
   QCOMPARE(ListViewOf(nullptr), nullptr);
   QCOMPARE(ComboOf(nullptr), nullptr);  // absent key: null
   // Hidden panes stay in the list.
@@ -298,11 +306,16 @@ void TestMainWindow::incrementalSearchComparison_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("typed");
   QTest::addColumn<bool>("matches");
-  QTest::newRow("prefix") << "Report 7.pdf" << "rep" << true;
-  QTest::newRow("case ignored") << "readme" << "READ" << true;
-  QTest::newRow("whole name") << "abc" << "abc" << true;
-  QTest::newRow("longer than the name") << "ab" << "abc" << false;
-  QTest::newRow("no match") << "zeta" << "ze1" << false;
+  QTest::newRow("prefix") << "Report 7.pdf"
+                          << "rep" << true;
+  QTest::newRow("case ignored") << "readme"
+                                << "READ" << true;
+  QTest::newRow("whole name") << "abc"
+                              << "abc" << true;
+  QTest::newRow("longer than the name") << "ab"
+                                        << "abc" << false;
+  QTest::newRow("no match") << "zeta"
+                            << "ze1" << false;
 }
 
 void TestMainWindow::incrementalSearchComparison() {

@@ -2,6 +2,7 @@
 // splitters, the error box and the integer conversion.
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exceptions.h"
@@ -36,7 +37,9 @@ class TestVcl : public QObject {
  private slots:
   void alignment_data();
   void alignment();
-  void movedControlWinsEqualPosition();
+  void equalPositionsKeepCreationOrder();
+  void hostOutlivesItsChildren_data();
+  void hostOutlivesItsChildren();
   void clientAbsorbsParentResize();
   void onResizeOnlyOnRealChange();
   void onResizeWhileHidden();
@@ -44,6 +47,7 @@ class TestVcl : public QObject {
   void accessKeysAreUniquePerLevel();
   void splitterResizesControlBefore_data();
   void splitterResizesControlBefore();
+  void splitterNeverResizesASplitter();
   void splitterEscCancels();
   void errorText_data();
   void errorText();
@@ -108,26 +112,78 @@ void TestVcl::alignment() {
   }
 }
 
-void TestVcl::movedControlWinsEqualPosition() {
-  // Setting Left to a position another control has puts the moved one first.
+void TestVcl::equalPositionsKeepCreationOrder() {
+  // A zero-wide panel between two splitters has the Left of the splitter
+  // after it; placing that splitter again must not put it first.
   TPanel parent(nullptr);
   parent.SetBounds(0, 0, 300, 50);
-  auto* a = new TPanel(&parent, "a");
-  a->SetBounds(0, 0, 100, 50);
-  a->SetAlign(alLeft);
-  auto* s = new TPanel(&parent, "s");
-  s->SetBounds(100, 0, 3, 50);
-  s->SetAlign(alLeft);
-  auto* b = new TPanel(&parent, "b");
-  b->SetBounds(103, 0, 80, 50);
-  b->SetAlign(alLeft);
-  QCOMPARE(s->Left(), 100);
-  b->SetLeft(100);  // same Left as the splitter: b goes before it
-  QCOMPARE(b->Left(), 100);
-  QCOMPARE(s->Left(), 180);
-  s->SetLeft(100);  // and back
-  QCOMPARE(s->Left(), 100);
+  auto add = [&](const char* name, int left, int width) {
+    auto* c = new TPanel(&parent, name);
+    c->SetBounds(left, 0, width, 50);
+    c->SetAlign(alLeft);
+    return c;
+  };
+  TPanel* a = add("a", 0, 100);
+  TPanel* p = add("p", 100, 0);
+  TPanel* s = add("s", 100, 3);
+  TPanel* b = add("b", 103, 80);
+  s->SetLeft(100);
+  QCOMPARE((QList<int>{a->Left(), p->Left(), s->Left(), b->Left()}),
+           (QList<int>{0, 100, 100, 103}));
+  b->SetLeft(100);  // equal to p and s, created after them: stays last
   QCOMPARE(b->Left(), 103);
+  b->SetLeft(99);  // strictly before them
+  QCOMPARE((QList<int>{b->Left(), p->Left(), s->Left()}), (QList<int>{100, 180, 180}));
+}
+
+namespace {
+
+// A child that looks at its host while it is destroyed, as a control whose
+// destructor unregisters from its container does.
+class HostProbe : public TPanel {
+ public:
+  HostProbe(QWidget* parent, int* seen) : TPanel(parent), seen_(seen) {}
+  ~HostProbe() override {
+    if (ParentHost()) {
+      const auto& list = ParentHost()->Controls();
+      *seen_ = int(std::count(list.begin(), list.end(), this));
+    }
+  }
+
+ private:
+  int* seen_;
+};
+
+}  // namespace
+
+void TestVcl::hostOutlivesItsChildren_data() {
+  QTest::addColumn<bool>("form");
+  QTest::newRow("panel") << false;
+  QTest::newRow("form") << true;
+}
+
+void TestVcl::hostOutlivesItsChildren() {
+  // Closing a window deletes its controls: each is gone before its host's
+  // list of children, nested ones and splitters too (under AddressSanitizer a
+  // child reaching a freed list fails here).
+  QFETCH(bool, form);
+  int seen = -1, nestedSeen = -1;
+  {
+    std::unique_ptr<QWidget> host;
+    if (form)
+      host = std::make_unique<TForm>(nullptr);
+    else
+      host = std::make_unique<TPanel>(nullptr);
+    auto* row = new TPanel(host.get());
+    row->SetAlign(alTop);
+    row->SetHeight(40);
+    new TSplitter(host.get());
+    new HostProbe(host.get(), &seen);
+    new HostProbe(row, &nestedSeen);
+    new TPanel(row);
+  }
+  QCOMPARE(seen, 1);
+  QCOMPARE(nestedSeen, 1);
 }
 
 void TestVcl::clientAbsorbsParentResize() {
@@ -267,6 +323,37 @@ void TestVcl::splitterResizesControlBefore() {
   QCOMPARE(client->Width(), 300 - 3 - width);
 }
 
+void TestVcl::splitterNeverResizesASplitter() {
+  // Two splitters around a zero-wide panel: the second one resizes the panel,
+  // not the splitter that touches it too, and no splitter changes thickness.
+  TPanel parent(nullptr);
+  parent.SetBounds(0, 0, 300, 100);
+  auto add = [&](QWidget* c, int left, int width) {
+    auto* t = static_cast<TControl*>(c);
+    t->SetBounds(left, 0, width, 100);
+    t->SetAlign(alLeft);
+    return t;
+  };
+  TControl* a = add(new TPanel(&parent), 0, 100);
+  auto* s1 = static_cast<TSplitter*>(add(new TSplitter(&parent), 100, 3));
+  TControl* p = add(new TPanel(&parent), 103, 0);
+  auto* s2 = static_cast<TSplitter*>(add(new TSplitter(&parent), 103, 3));
+  auto* client = new TPanel(&parent);
+  client->SetAlign(alClient);
+  QCOMPARE(s1->ControlBefore(), a);
+  QCOMPARE(s2->ControlBefore(), p);
+  s2->DragBy(40);
+  QCOMPARE(p->Width(), 40);
+  QCOMPARE(s1->Width(), 3);
+  QCOMPARE(s2->Width(), 3);
+  QCOMPARE(s2->Left(), 143);
+  // A splitter with only another splitter before it resizes nothing.
+  p->SetVisible(false);
+  QCOMPARE(s2->ControlBefore(), nullptr);
+  s2->DragBy(40);
+  QCOMPARE(s1->Width(), 3);
+}
+
 void TestVcl::splitterEscCancels() {
   TPanel parent(nullptr);
   parent.SetBounds(0, 0, 300, 200);
@@ -296,11 +383,16 @@ void TestVcl::splitterEscCancels() {
 void TestVcl::errorText_data() {
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("text");
-  QTest::newRow("full stop added") << "Unable to write to x" << "Unable to write to x.";
-  QTest::newRow("already a full stop") << "Done." << "Done.";
-  QTest::newRow("ends in a character below '.'") << "Really?!" << "Really?!";
-  QTest::newRow("ends in a blank") << "x " << "x ";
-  QTest::newRow("empty stays empty") << "" << "";
+  QTest::newRow("full stop added") << "Unable to write to x"
+                                   << "Unable to write to x.";
+  QTest::newRow("already a full stop") << "Done."
+                                       << "Done.";
+  QTest::newRow("ends in a character below '.'") << "Really?!"
+                                                 << "Really?!";
+  QTest::newRow("ends in a blank") << "x "
+                                   << "x ";
+  QTest::newRow("empty stays empty") << ""
+                                     << "";
   QTest::newRow("quote is below '.'") << "'a' is not a valid integer value"
                                       << "'a' is not a valid integer value.";
 }
