@@ -218,7 +218,8 @@ int MemoryChild(const QByteArray& dir, bool qfsm) {
   return 0;
 }
 
-double MeasureMemory(const QByteArray& dir, bool qfsm, const QString& locale = QStringLiteral("C")) {
+double MeasureMemory(const QByteArray& dir, bool qfsm,
+                     const QString& locale = QStringLiteral("C")) {
   QProcess child;
   child.start(QCoreApplication::applicationFilePath(),
               {qfsm ? QStringLiteral("--memory-qfsm") : QStringLiteral("--memory"),

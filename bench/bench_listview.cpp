@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
     MakeFiles(folder.path(), count);
     double best = 1e9;
     for (int run = 0; run < 3; ++run) best = std::min(best, CreatedToPainted(folder, run, 250));
-    Bench(qPrintable(QStringLiteral("six_panes_%1k_created_to_painted_after_quiet").arg(count / 1000)),
+    Bench(qPrintable(
+              QStringLiteral("six_panes_%1k_created_to_painted_after_quiet").arg(count / 1000)),
           best, "ms");
   }
   return 0;

@@ -207,8 +207,8 @@ void TInotifyWatcher::Attach(const QByteArray& folder, Armed& a, int wd) {
   a.wd = wd;
   // A new watch, or one that now reports more kinds: changes before this
   // moment may have gone unreported.
-  a.since = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                Clock::now().time_since_epoch()).count();
+  a.since =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
   if (!a.shownError.isEmpty()) {
     // The warning shown for this folder no longer holds.
     Pending& p = Touch(folder);
@@ -253,8 +253,9 @@ void TInotifyWatcher::HandleEvent(int wd, uint32_t mask, const char* name) {
   if (mask & IN_Q_OVERFLOW) {
     // Events were lost; every watched folder must be listed again, and its
     // changes are complete only from now on.
-    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           Clock::now().time_since_epoch()).count();
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
     for (auto& [folder, a] : armed_) {
       if (a.wd >= 0) Touch(folder).overflow = true, a.since = now;
     }
