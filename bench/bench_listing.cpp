@@ -2,6 +2,8 @@
 // listed by TFolderModel, by Qt's QFileSystemModel, and by the bare system
 // calls (readdir + fstatat) as the floor. Makes its own folders in a
 // temporary directory. Peak memory is measured in a fresh child process.
+// The 100,000-entry folder is listed in code point order (the C locale) and
+// in German order (collation sort keys).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/shell/core/NameOrder.h"
 #include "platform/shell/model/FolderModel.h"
 
 namespace {
@@ -215,11 +218,12 @@ int MemoryChild(const QByteArray& dir, bool qfsm) {
   return 0;
 }
 
-double MeasureMemory(const QByteArray& dir, bool qfsm) {
+double MeasureMemory(const QByteArray& dir, bool qfsm,
+                     const QString& locale = QStringLiteral("C")) {
   QProcess child;
   child.start(QCoreApplication::applicationFilePath(),
               {qfsm ? QStringLiteral("--memory-qfsm") : QStringLiteral("--memory"),
-               QString::fromUtf8(dir)});
+               QString::fromUtf8(dir), locale});
   child.waitForFinished(300000);
   return child.readAllStandardOutput().trimmed().toDouble();
 }
@@ -232,7 +236,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 3 && args[1].startsWith(QLatin1String("--memory"))) {
+  SetNameOrderLocale(QLocale::c());
+  if (args.size() == 4 && args[1].startsWith(QLatin1String("--memory"))) {
+    SetNameOrderLocale(QLocale(args[3]));
     return MemoryChild(args[2].toUtf8(), args[1] == QLatin1String("--memory-qfsm"));
   }
 
@@ -267,6 +273,16 @@ int main(int argc, char** argv) {
   }
   const double qfsmMs = ListQfsm({big}, bigRows);
 
+  // The same in German order, against the floor in the same runs.
+  SetNameOrderLocale(QLocale(QStringLiteral("de_DE")));
+  ListOurs(big);
+  double localeFloorMs = 1e9, localeMs = 1e9;
+  for (int r = 0; r < kRuns; ++r) {
+    localeFloorMs = std::min(localeFloorMs, Floor(big));
+    localeMs = std::min(localeMs, ListOurs(big).doneMs);
+  }
+  SetNameOrderLocale(QLocale::c());
+
   double sixMs = 1e9, sixStall = 0;
   for (int r = 0; r < kRuns; ++r) {
     double s = 0;
@@ -277,6 +293,7 @@ int main(int argc, char** argv) {
 
   const double bytesPerEntry = MeasureMemory(big, false);
   const double qfsmBytesPerEntry = MeasureMemory(big, true);
+  const double localeBytesPerEntry = MeasureMemory(big, false, QStringLiteral("de_DE"));
 
   std::printf("BENCH list100k_floor_ms %.1f ms\n", floorMs);
   std::printf("BENCH list100k_qfsm_ms %.1f ms\n", qfsmMs);
@@ -287,6 +304,9 @@ int main(int argc, char** argv) {
   std::printf("BENCH list100k_qfsm_bytes_per_entry %.0f bytes\n", qfsmBytesPerEntry);
   std::printf("RATIO list100k_vs_floor %.2f\n", oursMs / floorMs);
   std::printf("RATIO list100k_vs_qfsm %.3f\n", oursMs / qfsmMs);
+  std::printf("BENCH list100k_locale_ms %.1f ms\n", localeMs);
+  std::printf("BENCH list100k_locale_bytes_per_entry %.0f bytes\n", localeBytesPerEntry);
+  std::printf("RATIO list100k_locale_vs_floor %.2f\n", localeMs / localeFloorMs);
   std::printf("BENCH six_panes_10k_ms %.1f ms\n", sixMs);
   std::printf("BENCH six_panes_10k_max_stall_ms %.1f ms\n", sixStall);
   std::printf("BENCH six_panes_10k_qfsm_ms %.1f ms\n", sixQfsmMs);

@@ -1,6 +1,8 @@
 // The pane list view on a folder of 100,000 files: how long until it is
 // listed, the longest the GUI thread is kept from its events meanwhile, and
-// how long a style switch, a refresh and a type-ahead jump take.
+// how long a style switch, a refresh and a type-ahead jump take; and a file
+// created in a folder of 10,000 and of 100,000 files shown in six panes:
+// how long after the notifier's quiet interval its row is painted in all six.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,16 +14,20 @@
 #include <QTimer>
 #include <cstdio>
 
+#include <memory>
+#include <vector>
+
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/PathCompleter.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
 
 constexpr int kFiles = 100000;
 
-void MakeFiles(const QString& dir, int files = kFiles) {
+void MakeFiles(const QString& dir, int count = kFiles) {
   const char* exts[] = {"txt", "jpg", "pdf", "cpp", "h", "png", "md", "tar.gz", "odt", "mp3"};
-  for (int i = 0; i < files; ++i) {
+  for (int i = 0; i < count; ++i) {
     const QByteArray path =
         QFile::encodeName(dir) + "/file" + QByteArray::number(i) + "." + exts[i % 10];
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
@@ -79,6 +85,69 @@ void Type(QWidget* view, const QString& text) {
 void Bench(const char* name, double value, const char* unit) {
   std::printf("BENCH %s %.1f %s\n", name, value, unit);
   std::fflush(stdout);
+}
+
+// Counts paint events of a viewport.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Six panes on a folder of `count` files, watched as the program watches
+// them: creates a file (named to sort first, so that it is on screen) and
+// returns the milliseconds from its creation until every pane has painted
+// after its row arrived, less the quiet interval.
+double CreatedToPainted(const QTemporaryDir& dir, int run, int quietMs) {
+  std::vector<std::unique_ptr<TVirtualExplorerListviewEx>> panes;
+  std::vector<std::unique_ptr<PaintCounter>> counters;
+  const QByteArray raw = QFile::encodeName(dir.path());
+  for (int i = 0; i < 6; ++i) {
+    auto lv = std::make_unique<TVirtualExplorerListviewEx>(nullptr);
+    lv->SetBounds(0, 0, 440, 370);
+    lv->SetViewStyle(i % 2 ? vsxReport : vsxList);
+    lv->show();
+    ChangeNotifier()->RegisterKernelChangeNotify(lv.get(), AllKernelNotifiers);
+    ChangeNotifier()->NotifyWatchFolderRaw(lv.get(), raw);
+    lv->BrowseTo(TNamespace::FromPath(dir.path()));
+    lv->SetActive(true);
+    panes.push_back(std::move(lv));
+  }
+  for (auto& lv : panes) {
+    if (!WaitListed(*lv)) return -1;
+  }
+  QElapsedTimer t;
+  t.start();
+  while (!ChangeNotifier()->IsWatching(raw) && t.elapsed() < 10000) QApplication::processEvents();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  for (auto& lv : panes) {
+    counters.push_back(std::make_unique<PaintCounter>());
+    lv->CurrentView()->viewport()->installEventFilter(counters.back().get());
+  }
+  const QByteArray name = "000 new file " + QByteArray::number(run) + ".txt";
+  t.restart();
+  const int fd = ::open((raw + "/" + name).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  if (fd >= 0) ::close(fd);
+  std::vector<int> paintsAtRow(panes.size(), -1);
+  double doneMs = -1;
+  while (t.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents);
+    bool all = true;
+    for (size_t i = 0; i < panes.size(); ++i) {
+      if (paintsAtRow[i] < 0 && panes[i]->Model()->IndexOfName(name).isValid())
+        paintsAtRow[i] = counters[i]->paints;
+      all = all && paintsAtRow[i] >= 0 && counters[i]->paints > paintsAtRow[i];
+    }
+    if (all) {
+      doneMs = double(t.nsecsElapsed()) / 1e6;
+      break;
+    }
+  }
+  for (auto& lv : panes) ChangeNotifier()->UnRegisterKernelChangeNotify(lv.get());
+  return doneMs < 0 ? -1 : doneMs - quietMs;
 }
 
 }  // namespace
@@ -197,6 +266,18 @@ int main(int argc, char** argv) {
     }
     Bench("address_completion_100k_listed", double(t.nsecsElapsed()) / 1e6, "ms");
     Bench("address_completion_100k_worst_stall", stalls.StopMs(), "ms");
+  }
+
+  // The program's quiet interval.
+  VirtualShellNotifyRefreshRate = 250;
+  for (const int count : {10000, 100000}) {
+    QTemporaryDir folder;
+    MakeFiles(folder.path(), count);
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) best = std::min(best, CreatedToPainted(folder, run, 250));
+    Bench(qPrintable(
+              QStringLiteral("six_panes_%1k_created_to_painted_after_quiet").arg(count / 1000)),
+          best, "ms");
   }
   return 0;
 }

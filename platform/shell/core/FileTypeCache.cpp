@@ -1,5 +1,7 @@
 #include "platform/shell/core/FileTypeCache.h"
 
+#include "platform/shell/core/NameOrder.h"
+
 #include "platform/shell/jobs/Jobs.h"
 
 #include <fnmatch.h>
@@ -179,13 +181,4 @@ QByteArrayView FileExtension(QByteArrayView name) {
   return name.sliced(dot + 1);
 }
 
-int CompareExtensions(QByteArrayView a, QByteArrayView b) {
-  const qsizetype n = std::min(a.size(), b.size());
-  for (qsizetype i = 0; i < n; ++i) {
-    char ca = a[i], cb = b[i];
-    if (ca >= 'A' && ca <= 'Z') ca = char(ca + 32);
-    if (cb >= 'A' && cb <= 'Z') cb = char(cb + 32);
-    if (ca != cb) return (unsigned char)ca < (unsigned char)cb ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+int CompareExtensions(QByteArrayView a, QByteArrayView b) { return CompareNames(a, b); }

@@ -43,5 +43,5 @@ class FileTypes {
 // The extension after the last dot, "" when there is none ("a.tar.gz" gives
 // "gz"; ".bashrc" gives "").
 QByteArrayView FileExtension(QByteArrayView name);
-// Case-insensitive order of ASCII extensions; <0, 0, >0.
+// Extensions in the same order as names (NameOrder.h); <0, 0, >0.
 int CompareExtensions(QByteArrayView a, QByteArrayView b);

@@ -71,6 +71,10 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   std::vector<FolderItem> all;
   size_t sent = 0;
   const Clock::time_point start = Clock::now();
+  if (job.started) {
+    job.started->store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
+  }
   Clock::time_point lastSent = start;
   const auto progress = [&] {
     if (job.reload) return;

@@ -41,6 +41,8 @@ struct ListJob {
   bool reload = false;  // no batches; the result is matched against `snapshot`
   RowSnapshot snapshot;
   CancelFlag cancel;
+  // Set by the worker (steady clock ns) before it reads the folder.
+  std::shared_ptr<std::atomic<qint64>> started;
 };
 
 struct ListBatch {

@@ -7,12 +7,15 @@
 
 #include "platform/shell/core/FileTypeCache.h"
 #include "platform/shell/core/IconProvider.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
 
 // Up to this many rows are sorted on the GUI thread at once (well under a
 // millisecond); more go to a worker.
 constexpr size_t kSyncSortLimit = 2000;
+
+quint64 g_listingsStarted = 0;  // GUI thread only
 
 }  // namespace
 
@@ -31,6 +34,7 @@ TFolderModel::~TFolderModel() {
 
 void TFolderModel::CancelJobs() {
   cancel_->store(true);
+  listStarted_.reset();
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   jobRunning_ = false;
   loading_ = reloading_ = false;
@@ -71,8 +75,27 @@ void TFolderModel::SetFolder(const TNamespace& folder) {
 
 const TNamespace& TFolderModel::Folder() const { return folder_; }
 
+quint64 TFolderModel::ListingsStarted() { return g_listingsStarted; }
+
+// A listing reads each entry once, at some moment while it runs; a change to
+// an entry after that moment is not in its result. But a change watch armed
+// before the listing began reports every change made since, and the model
+// applies those names once the listing is in (ApplyChanges waits for it). So
+// the listing plus the watch's changes give the folder as it is now, which
+// is all a second listing would give: the refresh joins the one in flight.
+// A watch armed later (or not at all, or dead) may have missed a change the
+// listing also missed, so then the folder is listed again.
+bool TFolderModel::ListingInFlightSuffices() const {
+  if (!loading_ || !listStarted_ || dir_.isEmpty()) return false;
+  const qint64 watchedSince = ChangeNotifier()->WatchedSince(dir_);
+  if (watchedSince < 0) return false;
+  const qint64 started = listStarted_->load();
+  return started < 0 || watchedSince <= started;  // < 0: not begun yet, so after the arming
+}
+
 void TFolderModel::Reload() {
   if (!folder_.IsValid()) return;
+  if (ListingInFlightSuffices()) return;
   if (loading_ && !reloading_) {
     // A first load is under way: list again from scratch.
     SetFolder(folder_);
@@ -200,6 +223,8 @@ void TFolderModel::StartLoad(bool relisting) {
   job.options = options_;
   job.key = key_;
   job.cancel = cancel_;
+  job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
+  ++g_listingsStarted;
   emit LoadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
     RunListJob(
@@ -225,6 +250,8 @@ void TFolderModel::StartReload() {
   job.reload = true;
   job.snapshot = Snapshot();
   job.cancel = cancel_;
+  job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
+  ++g_listingsStarted;
   emit LoadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
     RunListJob(job, {}, [&](std::shared_ptr<ListResult> r) {

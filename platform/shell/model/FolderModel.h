@@ -53,8 +53,12 @@ class TFolderModel : public QAbstractTableModel {
   void SetFolder(const TNamespace& folder);
   const TNamespace& Folder() const;
   // Lists the current folder again, keeping rows that still exist (their
-  // QModelIndexes stay valid), so that selection and focus survive.
+  // QModelIndexes stay valid), so that selection and focus survive. While a
+  // listing of the folder is running and its change watch has been armed
+  // since before that listing began, the refresh joins that listing.
   void Reload();
+  // Listings started by all models (first loads and reloads), for tests.
+  static quint64 ListingsStarted();
   // Empties the model but keeps the folder (an inactive pane).
   void Clear();
   // True from SetFolder or Reload until LoadFinished or LoadFailed.
@@ -146,6 +150,8 @@ class TFolderModel : public QAbstractTableModel {
  private:
   // Everything below is owned by and touched on the GUI thread only.
   void StartLoad(bool relisting);
+  // True when the listing in flight gives what a new one would (Reload).
+  bool ListingInFlightSuffices() const;
   void StartReload();
   void StartChanges();
   void StartSort();
@@ -189,6 +195,7 @@ class TFolderModel : public QAbstractTableModel {
   const VolumeInfo* Volume(const FolderItem& item) const;
 
   std::shared_ptr<JobChannel> channel_;
+  std::shared_ptr<std::atomic<qint64>> listStarted_;  // of the listing in flight
   CancelFlag cancel_;
   TNamespace folder_;
   FolderKind kind_ = FolderKind::Directory;

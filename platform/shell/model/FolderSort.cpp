@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "platform/shell/core/FileTypeCache.h"
-#include "platform/shell/core/NaturalCompare.h"
+#include "platform/shell/core/NameOrder.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ int ItemComparator::Compare(const FolderItem& a, const FolderItem& b) const {
   const int ga = Group(a), gb = Group(b);
   if (ga != gb) return ga < gb ? -1 : 1;
   int c = CompareColumn(a, b);
-  if (c == 0 && (key_.column != TFolderColumn::Name || !volumes_)) c = NaturalCompare(a.Name(), b.Name());
+  if (c == 0 && (key_.column != TFolderColumn::Name || !volumes_)) c = CompareNames(a.Name(), b.Name());
   return key_.direction == sdDescending ? -c : c;
 }
 
@@ -139,21 +139,21 @@ quint64 ClampValue(qint64 v, qint64 bias) {
 
 namespace {
 
-// The rank of each item's name in natural order (equal names, "a" and "A",
+// The rank of each item's name in the names' order (equal names, "a" and "A",
 // share a rank), as a sort by name alone.
 std::vector<quint32> NameRanks(const std::vector<FolderItem>& items, bool foldersFirst,
                                std::vector<quint32>* sorted) {
   std::vector<Keyed> keyed(items.size());
   unsigned char nameKey[16];
   for (size_t i = 0; i < items.size(); ++i) {
-    NaturalSortKey(items[i].Name(), nameKey, 15);
+    NameSortKey(items[i].Name(), nameKey, 15);
     const quint64 group = foldersFirst ? quint64(Group(items[i])) << 56 : 0;
     keyed[i] = {group | (BigEndian(nameKey) >> 8), BigEndian(nameKey + 7), quint32(i)};
   }
   std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
     if (a.k1 != b.k1) return a.k1 < b.k1;
     if (a.k2 != b.k2) return a.k2 < b.k2;
-    const int c = NaturalCompare(items[a.index].Name(), items[b.index].Name());
+    const int c = CompareNames(items[a.index].Name(), items[b.index].Name());
     return c != 0 ? c < 0 : items[a.index].seq < items[b.index].seq;
   });
   std::vector<quint32> rank(items.size());
@@ -163,7 +163,7 @@ std::vector<quint32> NameRanks(const std::vector<FolderItem>& items, bool folder
       const Keyed& a = keyed[k - 1];
       const Keyed& b = keyed[k];
       if (a.k1 != b.k1 || a.k2 != b.k2 ||
-          NaturalCompare(items[a.index].Name(), items[b.index].Name()) != 0) {
+          CompareNames(items[a.index].Name(), items[b.index].Name()) != 0) {
         ++r;
       }
     }
@@ -214,12 +214,9 @@ std::vector<quint32> SortedOrder(const std::vector<FolderItem>& items, const Sor
       case TFolderColumn::Type:
         if (folder) break;
         if (key.fileSort == fsFileExtension) {
+          // The start of the extension's sort key, in the names' order.
           unsigned char ext[8] = {};
-          const QByteArrayView e = FileExtension(it.Name());
-          for (qsizetype k = 0; k < e.size() && k < 7; ++k) {
-            const char c = e[k];
-            ext[k + 1] = (unsigned char)(c >= 'A' && c <= 'Z' ? c + 32 : c);
-          }
+          NameSortKey(FileExtension(it.Name()), ext + 1, 7);
           value = BigEndian(ext);
         } else {
           value = cmp.TypeRank(it);

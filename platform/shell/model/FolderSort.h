@@ -1,8 +1,9 @@
 #pragma once
 // The order of a folder's items: folders first (the Desktop's Home and
 // Computer before them) in either direction, then by the sort column, names
-// in natural order as the tie-breaker, and the listing order for items that
-// are still equal ("a" and "A"). Column -1 is the listing order itself.
+// in the user's language order (NameOrder.h) as the tie-breaker, and the
+// listing order for items that are still equal ("a" and "A"). Column -1 is
+// the listing order itself.
 #include <QByteArrayView>
 #include <atomic>
 #include <vector>

@@ -58,6 +58,7 @@ class TChangeNotifier final : public IVirtualChangeNotifier {
   bool IsRegistered(QObject* control) const override;
   QByteArray WatchFolder(QObject* control) const override;
   bool IsWatching(const QByteArray& rawFolder) const override;
+  qint64 WatchedSince(const QByteArray& rawFolder) const override;
 
  private:
   struct Registration {
@@ -205,6 +206,10 @@ QByteArray TChangeNotifier::WatchFolder(QObject* control) const {
 
 bool TChangeNotifier::IsWatching(const QByteArray& rawFolder) const {
   return watcher_ && watcher_->IsArmed(CleanFolder(rawFolder));
+}
+
+qint64 TChangeNotifier::WatchedSince(const QByteArray& rawFolder) const {
+  return watcher_ ? watcher_->ArmedSince(CleanFolder(rawFolder)) : -1;
 }
 
 // Hands the watching thread the union of what every control and special

@@ -108,6 +108,9 @@ class IVirtualChangeNotifier {
   // Whether the kernel watches this folder now. Arming follows the calls
   // above a moment later, on the watching thread.
   virtual bool IsWatching(const QByteArray& rawFolder) const = 0;
+  // Since when (std::chrono::steady_clock, ns) every change in this folder
+  // has been reported; -1 when it is not watched now.
+  virtual qint64 WatchedSince(const QByteArray& rawFolder) const = 0;
 };
 
 // The process-wide notifier, made on first use (on the GUI thread, once the

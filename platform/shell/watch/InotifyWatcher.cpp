@@ -99,10 +99,16 @@ bool TInotifyWatcher::IsArmed(const QByteArray& folder) const {
   return watching_.count(folder) != 0;
 }
 
+qint64 TInotifyWatcher::ArmedSince(const QByteArray& folder) const {
+  std::lock_guard lock(mutex_);
+  const auto it = watching_.find(folder);
+  return it != watching_.end() ? it->second : -1;
+}
+
 void TInotifyWatcher::Publish() {
-  std::set<QByteArray> watching;
+  std::map<QByteArray, qint64> watching;
   for (const auto& [folder, a] : armed_) {
-    if (a.wd >= 0) watching.insert(folder);
+    if (a.wd >= 0) watching.emplace(folder, a.since);
   }
   std::lock_guard lock(mutex_);
   watching_.swap(watching);
@@ -199,6 +205,10 @@ int TInotifyWatcher::AddWatch(const QByteArray& folder, TKindBits kinds) const {
 
 void TInotifyWatcher::Attach(const QByteArray& folder, Armed& a, int wd) {
   a.wd = wd;
+  // A new watch, or one that now reports more kinds: changes before this
+  // moment may have gone unreported.
+  a.since =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
   if (!a.shownError.isEmpty()) {
     // The warning shown for this folder no longer holds.
     Pending& p = Touch(folder);
@@ -241,10 +251,15 @@ void TInotifyWatcher::ReadEvents() {
 
 void TInotifyWatcher::HandleEvent(int wd, uint32_t mask, const char* name) {
   if (mask & IN_Q_OVERFLOW) {
-    // Events were lost; every watched folder must be listed again.
-    for (const auto& [folder, a] : armed_) {
-      if (a.wd >= 0) Touch(folder).overflow = true;
+    // Events were lost; every watched folder must be listed again, and its
+    // changes are complete only from now on.
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
+    for (auto& [folder, a] : armed_) {
+      if (a.wd >= 0) Touch(folder).overflow = true, a.since = now;
     }
+    Publish();
     return;
   }
   const auto it = folderOfWd_.find(wd);

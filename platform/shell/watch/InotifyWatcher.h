@@ -68,6 +68,9 @@ class TInotifyWatcher {
   void Stop();
   // Whether the kernel watches this folder now (any thread).
   bool IsArmed(const QByteArray& folder) const;
+  // Since when (steady clock, ns) the kernel has reported every change of
+  // the kinds asked for in this folder; -1 when it does not watch it.
+  qint64 ArmedSince(const QByteArray& folder) const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -75,6 +78,7 @@ class TInotifyWatcher {
   // A wanted folder as the thread knows it.
   struct Armed {
     int wd = -1;  // -1: not watched (failed, or the folder went away)
+    qint64 since = -1;  // steady clock ns when the watch took its current kinds
     TKindBits kinds = 0;
     quint64 generation = 0;  // of the latest request
     quint64 reportedGeneration = 0;
@@ -115,7 +119,7 @@ class TInotifyWatcher {
 
   mutable std::mutex mutex_;  // guards wanted_ and watching_ only
   std::map<QByteArray, TWatchRequest> wanted_;
-  std::set<QByteArray> watching_;  // the folders armed, as last published
+  std::map<QByteArray, qint64> watching_;  // the folders armed and since when, as last published
 
   // Watching thread only.
   std::map<QByteArray, Armed> armed_;

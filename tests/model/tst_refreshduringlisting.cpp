@@ -1,0 +1,81 @@
+// A refresh that arrives while the folder's first listing is still running:
+// with the folder watched since before that listing began, the refresh joins
+// it (one listing) and the changes made meanwhile still reach the rows;
+// without a watch, the folder is listed again.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "TestTree.h"
+#include "platform/shell/model/FolderModel.h"
+#include "platform/shell/watch/ChangeNotifier.h"
+
+namespace {
+
+// Hands the watch's changes to the model, as a pane does.
+class Pane : public QObject, public IVirtualChangeNotifyTarget {
+ public:
+  explicit Pane(TFolderModel* model) : model_(model) {}
+  void KernelChangesNotified(const TKernelChangeBatch& batch) override {
+    if (batch.overflow) {
+      model_->Reload();
+    } else {
+      model_->ApplyChanges(batch.names);
+    }
+  }
+
+ private:
+  TFolderModel* model_;
+};
+
+}  // namespace
+
+class TestRefreshDuringListing : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { VirtualShellNotifyRefreshRate = 50; }
+  void refreshDuringListing_data();
+  void refreshDuringListing();
+};
+
+void TestRefreshDuringListing::refreshDuringListing_data() {
+  QTest::addColumn<bool>("watched");
+  QTest::addColumn<quint64>("listings");
+  QTest::newRow("watched: joins") << true << quint64(1);
+  QTest::newRow("not watched: lists again") << false << quint64(2);
+}
+
+void TestRefreshDuringListing::refreshDuringListing() {
+  QFETCH(bool, watched);
+  QFETCH(quint64, listings);
+  TestTree t;
+  for (int i = 0; i < 2000; ++i) t.File("file " + QByteArray::number(i));
+  TFolderModel m;
+  Pane pane(&m);
+  const auto notifier = ChangeNotifier();
+  notifier->RegisterKernelChangeNotify(&pane, AllKernelNotifiers);
+  if (watched) {
+    QVERIFY(notifier->NotifyWatchFolderRaw(&pane, t.Path()));
+    QTRY_VERIFY(notifier->IsWatching(t.Path()));
+  }
+  const quint64 before = TFolderModel::ListingsStarted();
+  m.SetFolder(TNamespace::FromPath(t.Path()));
+  QVERIFY(m.IsLoading());
+  // Changes while the listing runs, then the refresh.
+  t.File("made during the listing");
+  t.Remove("file 7");
+  m.Reload();
+  QVERIFY(WaitForLoad(m));
+  QCOMPARE(TFolderModel::ListingsStarted() - before, listings);
+  if (watched) {
+    QTRY_VERIFY(m.IndexOfName("made during the listing").isValid());
+    QTRY_VERIFY(!m.IndexOfName("file 7").isValid());
+  } else {
+    QVERIFY(m.IndexOfName("made during the listing").isValid());
+    QVERIFY(!m.IndexOfName("file 7").isValid());
+  }
+  QTRY_COMPARE(m.rowCount(), 2000);
+  notifier->UnRegisterKernelChangeNotify(&pane);
+}
+
+QTEST_MAIN(TestRefreshDuringListing)
+#include "tst_refreshduringlisting.moc"
