@@ -109,15 +109,20 @@ void TestStartFolders::foldersOpenInShownPanes() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.close();
 
+  // The layout comes from the settings, which load before the folders open.
+  QFile ini(dir.filePath("settings.ini"));
+  QVERIFY(ini.open(QIODevice::WriteOnly));
+  ini.write("[Main]\nLayout=" + QByteArray::number(layoutItem) + "\n");
+  ini.close();
   main_ = std::make_unique<TMain>(nullptr);
   Main = main_.get();
+  Main->SetSettingsFileName(ini.fileName());
   Main->DoCreate();
   QList<QByteArray> raw;
   for (const QString& a : args) raw << TMain::StartFolderPath(a.toUtf8(), base);
   Main->SetStartFolders(raw);
-  TMenuItem* layouts[] = {Main->N1x1, Main->N1x2, Main->N1x3, Main->N2x2, Main->N2x3};
-  if (layoutItem != 4) layouts[layoutItem]->Click();
   Main->RefreshTimer->Tick();
+  QCOMPARE(Main->GetLayout(), layoutItem);
   for (size_t i = 0; i < ListViews.size(); ++i) {
     TVirtualExplorerListviewEx* L = ListViews[i];
     const QString name = L->objectName();

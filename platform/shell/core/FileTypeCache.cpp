@@ -141,7 +141,7 @@ FileTypes& FileTypes::Instance() {
 void FileTypes::WarmUp() {
   static std::once_flag once;
   std::call_once(once, [] {
-    StartWorker([] { Instance().TypeOfFile("warm.txt"); });
+    StartFiniteWorker([] { Instance().TypeOfFile("warm.txt"); });
   });
 }
 

@@ -16,6 +16,7 @@ struct ThreadCount {
   std::mutex mutex;
   std::condition_variable idle;
   int running = 0;
+  int finite = 0;  // of `running`, those the exit waits for to the end
 };
 
 ThreadCount& Threads() {
@@ -24,10 +25,20 @@ ThreadCount& Threads() {
 }
 
 constexpr auto kExitWait = std::chrono::seconds(3);
+// Finite work ends by itself; the limit only keeps a broken machine from
+// hanging the exit for good.
+constexpr auto kFiniteExitWait = std::chrono::minutes(2);
 
-void WaitForJobsAtExit() { WaitForJobs(kExitWait); }
+void WaitForJobsAtExit() {
+  ThreadCount& t = Threads();
+  {
+    std::unique_lock lock(t.mutex);
+    t.idle.wait_for(lock, kFiniteExitWait, [&] { return t.finite == 0; });
+  }
+  WaitForJobs(kExitWait);
+}
 
-void StartCountedThread(std::function<void()> work) {
+void StartCountedThread(std::function<void()> work, bool finite = false) {
   static std::once_flag registered;
   std::call_once(registered, [] {
     if (QCoreApplication::instance()) qAddPostRoutine(WaitForJobsAtExit);
@@ -36,17 +47,24 @@ void StartCountedThread(std::function<void()> work) {
   {
     std::lock_guard lock(t.mutex);
     ++t.running;
+    t.finite += finite;
   }
-  std::thread([work = std::move(work), &t] {
+  std::thread([work = std::move(work), &t, finite] {
     work();
     std::lock_guard lock(t.mutex);
-    if (--t.running == 0) t.idle.notify_all();
+    --t.running;
+    t.finite -= finite;
+    t.idle.notify_all();
   }).detach();
 }
 
 }  // namespace
 
 void StartWorker(std::function<void()> work) { StartCountedThread(std::move(work)); }
+
+void StartFiniteWorker(std::function<void()> work) {
+  StartCountedThread(std::move(work), true);
+}
 
 bool WaitForJobs(std::chrono::milliseconds timeout) {
   ThreadCount& t = Threads();

@@ -92,6 +92,10 @@ inline std::shared_ptr<JobChannel> MakeChannel(QObject* receiver) {
 
 // Starts `work` on a thread of its own.
 void StartWorker(std::function<void()> work);
+// The same for work on local, always-readable data that ends in bounded time
+// however loaded the machine is (parsing the shared MIME database): the
+// exit waits for it to the end, since it uses globals that exit destroys.
+void StartFiniteWorker(std::function<void()> work);
 
 // Waits until no job of any runner runs; false when `timeout` passed first.
 // The application calls it once as it shuts down (a few seconds).

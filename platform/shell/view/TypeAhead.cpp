@@ -1,5 +1,7 @@
 #include "platform/shell/view/TypeAhead.h"
 
+#include "platform/shell/core/NameOrder.h"
+
 #include <QApplication>
 
 QString TTypeAhead::Feed(const QString& typed) {
@@ -28,5 +30,5 @@ int TTypeAhead::FindRow(const Plan& plan, int rowCount,
 }
 
 bool TTypeAhead::NameMatches(const QString& name, const QString& text) {
-  return QStringView(name).left(text.size()).compare(text, Qt::CaseInsensitive) == 0;
+  return NameStartsWith(name, text);  // the same order the names are sorted in
 }
