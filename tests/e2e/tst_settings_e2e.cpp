@@ -1,9 +1,13 @@
 // The settings file with the real program: a close from the window manager
 // writes it beside the executable, and the next start applies it.
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
 
+#include "ProcessWatches.h"
 #include "XWindows.h"
 
 class TestSettingsEndToEnd : public QObject {
@@ -32,6 +36,9 @@ void TestSettingsEndToEnd::closeSavesAndTheNextStartRestores() {
   QVERIFY2(x.IsOpen(), "no X display");
   // A copy of the program in a folder of its own: its settings file is there.
   QTemporaryDir dir, home;
+  QVERIFY(QDir(home.path()).mkdir("Desktop"));
+  struct stat desktop {};
+  QVERIFY(stat(QFile::encodeName(home.path() + "/Desktop").constData(), &desktop) == 0);
   const QString bin = dir.filePath("hexapane");
   QVERIFY(QFile::copy(built, bin));
   const QString ini = dir.filePath("hexapane.ini");
@@ -41,7 +48,9 @@ void TestSettingsEndToEnd::closeSavesAndTheNextStartRestores() {
   unsigned long w = 0;
   QTRY_VERIFY_WITH_TIMEOUT((w = x.FindWindow("Hexapane")) != 0, 15000);
   const QRect shown = x.Geometry(w);
-  QTest::qWait(500);  // the panes activate from the running loop
+  // The panes activate from the running loop and then watch the Desktop.
+  QTRY_VERIFY_WITH_TIMEOUT(WatchedInodes(first.processId()).contains(quint64(desktop.st_ino)),
+                           15000);
   x.RequestClose(w);
   QVERIFY(first.waitForFinished(15000));
   QCOMPARE(first.exitCode(), 0);

@@ -2,6 +2,8 @@
 // test answerer: trees with links, modes and times; each conflict choice;
 // cancel, a killed process, a full disk and a refused write losing
 // nothing; moves across disks; refusals; names that are not UTF-8.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -501,11 +503,11 @@ void TestCopyMove::cancelReleasesAWaitingQuestion() {
 
 // The child of killedProcessLeavesOnlyHiddenTemporaries: copies, and holds
 // still once the first data is written, until it is killed.
-static int RunHeldCopy(const QByteArray& spec) {
-  const QList<QByteArray> parts = spec.split('\n');
+static int RunHeldCopy(const QByteArray& job) {
+  const QList<QByteArray> parts = job.split('\n');
   auto fs = std::make_shared<TFaultyFs>();
   fs->onData = [](qint64) {
-    for (;;) std::this_thread::sleep_for(1h);
+    for (;;) ::pause();  // until the parent kills this process
   };
   TFileOpEnv env;
   env.fs = fs;

@@ -478,7 +478,14 @@ void TestVcl::timerTickRunsHandler() {
     timer.SetEnabled(false);
   };
   QTRY_COMPARE(ticks, 1);
-  QTest::qWait(20);
+  // A disabled timer stays quiet: let a second 1 ms timer fire several times,
+  // so the loop has run well past the first one's interval.
+  TTimer witness(nullptr);
+  witness.SetInterval(1);
+  int witnessTicks = 0;
+  witness.OnTimer = [&](TObject*) { ++witnessTicks; };
+  witness.SetEnabled(true);
+  QTRY_VERIFY(witnessTicks >= 5);
   QCOMPARE(ticks, 1);
 }
 

@@ -1,4 +1,4 @@
-// The pane list view: construction, and the spec-facing side of activation,
+// The pane list view: construction, and the public side of activation,
 // browsing, the message line and the view state; the work is the pane
 // controller's. Columns and
 // sorting are in ListviewHeader.cpp, styles and looks in ListviewStyles.cpp,
