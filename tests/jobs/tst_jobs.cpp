@@ -133,14 +133,18 @@ void TestJobs::queueRunsInOrderOneAtATime() {
 
 void TestJobs::queuePauseHoldsAndCancelStops() {
   TJobQueue queue;
-  Gate started;
-  std::atomic<int> steps{0};
+  Gate started, pauseSeen;
+  std::atomic<int> steps{0}, stepsWhenPaused{-1};
   std::atomic<bool> stopped{false};
   auto control = queue.Enqueue([&](TJobControl& c) {
     started.Open();
-    while (!c.CheckPoint()) {
+    for (;;) {
+      if (c.IsPaused() && stepsWhenPaused.load() < 0) {
+        stepsWhenPaused = steps.load();
+        pauseSeen.Open();
+      }
+      if (c.CheckPoint()) break;
       ++steps;
-      std::this_thread::yield();
     }
     stopped = true;
   });
@@ -150,17 +154,13 @@ void TestJobs::queuePauseHoldsAndCancelStops() {
   started.Wait();
   control->Pause();
   QVERIFY(control->IsPaused());
-  // While paused the job sits in CheckPoint: the count stops moving.
-  QTRY_VERIFY_WITH_TIMEOUT(
-      [&] {
-        const int a = steps.load();
-        QThread::msleep(20);
-        return steps.load() == a;
-      }(),
-      5000);
+  pauseSeen.Wait();
   control->Cancel();  // a paused job wakes up to stop
   QVERIFY(queue.WaitIdle(5s));
   QVERIFY(stopped.load());
+  // From the moment the job saw the pause it sat in CheckPoint: not one
+  // step more, and the cancel ended it from there.
+  QCOMPARE(steps.load(), stepsWhenPaused.load());
   QVERIFY(!laterRan.load());
 }
 
