@@ -4,6 +4,7 @@
 #include "mainwindow/Panes.h"
 #include "mainwindow/Registry.h"
 #include "platform/shell/core/Templates.h"
+#include "platform/shell/view/FileOpsHost.h"
 #include "platform/shell/view/NewMenu.h"
 #include "platform/shell/view/SysImages.h"
 #include "platform/shell/watch/ChangeNotifier.h"
@@ -40,6 +41,7 @@ void TMain::FormCreate(TObject* /*Sender*/) {
     ListViewOfButton[this->*p.UP] = this->*p.LV;
   }
   PopupMenu->SetImages(SmallSysImages());
+  AttachFileOperationsWindow(this);
   // The first look for "New" templates, so that the first menu has them.
   TTemplateCatalog::Instance();
   // 90% of the work area, truncated; centred from the screen's top-left
