@@ -4,8 +4,10 @@
 // for the icon, small icon, list and thumbnail styles. Both share one model
 // and one selection model; what they do with keys, the context menu, hints,
 // type-ahead and dragging is decided by their host, the pane list view.
+#include <QDragMoveEvent>
 #include <QHelpEvent>
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 class QKeyEvent;
@@ -23,6 +25,12 @@ class TItemViewHost {
   // The hint for an item; empty: no hint.
   virtual QString ItemViewHint(QAbstractItemView* view, const QModelIndex& index) = 0;
   virtual void ItemViewStartDrag(QAbstractItemView* view) = 0;
+  // Something is dragged over the view (entering or moving): accept or
+  // ignore `event` with the action; returns the folder item the drop would
+  // go into (invalid: the pane's folder, or refused).
+  virtual QModelIndex ItemViewDragOver(QAbstractItemView* view, QDragMoveEvent* event) = 0;
+  virtual void ItemViewDragLeave(QAbstractItemView* view) = 0;
+  virtual void ItemViewDrop(QAbstractItemView* view, QDropEvent* event) = 0;
 };
 
 // Shared event handling of both views (keys, menu, hints, type-ahead).
@@ -31,6 +39,13 @@ bool HandleKey(TItemViewHost* host, QAbstractItemView* view, QKeyEvent* event, b
 void ContextMenu(TItemViewHost* host, QAbstractItemView* view, QContextMenuEvent* event);
 // True when the tool tip event was handled (shown or suppressed).
 bool ToolTip(TItemViewHost* host, QAbstractItemView* view, QHelpEvent* event);
+// True when `pos` is on what the item `hit` draws (its icon or its name in
+// the list and icon styles, anywhere on its row in details).
+bool OnDrawnPart(QAbstractItemView* view, const QModelIndex& hit, const QPoint& pos);
+// True when `pos` is near enough to an edge that a drag there scrolls.
+bool InAutoScrollMargin(QAbstractItemView* view, const QPoint& pos);
+// The highlight of the folder item a drop would go into.
+void PaintDropTarget(QAbstractItemView* view, const QModelIndex& target);
 }  // namespace itemviews
 
 // What both views do alike: the host decides about keys, the menu, hints,
@@ -59,9 +74,38 @@ class TItemView : public View {
     return View::viewportEvent(event);
   }
   void startDrag(Qt::DropActions) override { host_->ItemViewStartDrag(this); }
+  void dragEnterEvent(QDragEnterEvent* event) override { DragOver(event); }
+  void dragMoveEvent(QDragMoveEvent* event) override { DragOver(event); }
+  void dragLeaveEvent(QDragLeaveEvent*) override {
+    this->stopAutoScroll();
+    SetDropTarget({});
+    host_->ItemViewDragLeave(this);
+  }
+  void dropEvent(QDropEvent* event) override {
+    this->stopAutoScroll();
+    SetDropTarget({});
+    host_->ItemViewDrop(this, event);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    View::paintEvent(event);
+    if (dropTarget_.isValid()) itemviews::PaintDropTarget(this, dropTarget_);
+  }
 
  private:
+  void DragOver(QDragMoveEvent* event) {
+    SetDropTarget(host_->ItemViewDragOver(this, event));
+    if (event->isAccepted() && this->hasAutoScroll() &&
+        itemviews::InAutoScrollMargin(this, event->position().toPoint()))
+      this->startAutoScroll();
+  }
+  void SetDropTarget(const QModelIndex& target) {
+    if (QPersistentModelIndex(target) == dropTarget_) return;
+    dropTarget_ = target;
+    this->viewport()->update();
+  }
+
   TItemViewHost* host_;
+  QPersistentModelIndex dropTarget_;  // highlighted while something is dragged over it
 };
 
 class TDetailsView : public TItemView<QTreeView> {
