@@ -247,15 +247,26 @@ void TestDragDrop::dropWhereItCameFromDoesNothing() {
 }
 
 void TestDragDrop::folderIntoItselfRefused() {
-  Pane lv = OpenPane(dir_->path() + QStringLiteral("/dest"));
+  // Dropped into the pane that shows the folder itself.
+  Pane lv = OpenPane(dir_->path() + QStringLiteral("/dest/sub"));
   QVERIFY(lv);
-  std::unique_ptr<QMimeData> data(FilesData({Raw(QStringLiteral("dest/sub"))}));
-  const DropReply r = Drop(lv->CurrentView(), ItemCenter(lv.get(), QStringLiteral("sub")),
-                           data.get(), Qt::NoModifier);
+  std::unique_ptr<QMimeData> data(FilesData({Raw(QStringLiteral("dest"))}));
+  const DropReply r =
+      Drop(lv->CurrentView(), EmptySpace(lv->CurrentView()), data.get(), Qt::ShiftModifier);
   QVERIFY(!r.dropped);
   QCOMPARE(ops_->Pending(), 0);
-  QCOMPARE(lv->MessageText(), QStringLiteral("The folder “sub” cannot be moved into itself."));
+  QCOMPARE(lv->MessageText(), QStringLiteral("The folder “dest” cannot be moved into itself."));
   QVERIFY(QFileInfo(dir_->path() + QStringLiteral("/dest/sub")).isDir());
+
+  // Let go over its own item: no drop there, and nothing said.
+  Pane parent = OpenPane(dir_->path() + QStringLiteral("/dest"));
+  QVERIFY(parent);
+  std::unique_ptr<QMimeData> self(FilesData({Raw(QStringLiteral("dest/sub"))}));
+  const DropReply onItself = Drop(parent->CurrentView(), ItemCenter(parent.get(), QStringLiteral("sub")),
+                                  self.get(), Qt::NoModifier);
+  QVERIFY(!onItself.moved);
+  QVERIFY(parent->MessageText().isEmpty());
+  QCOMPARE(ops_->Pending(), 0);
 }
 
 void TestDragDrop::otherProgramsUriList() {

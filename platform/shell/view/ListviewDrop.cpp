@@ -103,7 +103,12 @@ QModelIndex TVirtualExplorerListviewEx::ItemViewDragOver(QAbstractItemView* view
     return {};
   }
   QModelIndex item;
-  const QByteArray dest = DropFolderAt(view, event->position().toPoint(), &item);
+  QByteArray dest = DropFolderAt(view, event->position().toPoint(), &item);
+  // Over a dragged item itself: no drop there, as if the drag had not left it.
+  if (files.paths.contains(dest) && item.isValid()) {
+    dest.clear();
+    item = QModelIndex();
+  }
   Qt::DropAction action = Qt::IgnoreAction;
   if (!dest.isEmpty() && !files.paths.isEmpty())
     action = ChooseDropAction(event->modifiers(), event->possibleActions(),
@@ -141,7 +146,7 @@ void TVirtualExplorerListviewEx::DropFiles(QAbstractItemView* view, QDropEvent* 
   const TDroppedFiles& files = drag_.files;
   QModelIndex item;
   const QByteArray dest = DropFolderAt(view, event->position().toPoint(), &item);
-  if (dest.isEmpty()) return;
+  if (dest.isEmpty() || (item.isValid() && files.paths.contains(dest))) return;
   if (files.paths.isEmpty()) {
     if (!files.others.isEmpty())
       ShowMessage(tr("Only files can be dropped here: “%1” is not a file on this computer.")
