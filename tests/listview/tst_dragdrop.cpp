@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScrollBar>
 #include <QTreeView>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,6 +108,7 @@ class TestDragDrop : public QObject {
   void otherProgramsUriList();
   void onlyOtherUrlsRefusedWithMessage();
   void computerRefusesDrops();
+  void dragNearTheEdgeScrolls();
   void cutMarksFollowTheClipboard();
 
  private:
@@ -324,6 +326,27 @@ void TestDragDrop::computerRefusesDrops() {
   }
   QCOMPARE(ops_->Pending(), 0);
   QVERIFY(Exists(Raw(QStringLiteral("src/a.txt"))));
+}
+
+void TestDragDrop::dragNearTheEdgeScrolls() {
+  for (int i = 0; i < 60; ++i)
+    QVERIFY(WriteFile(dir_->path() + QStringLiteral("/dest/n%1.txt").arg(i, 2, 10, QLatin1Char('0')), 1));
+  Pane lv = OpenPane(dir_->path() + QStringLiteral("/dest"));
+  QVERIFY(lv);
+  lv->SetViewStyle(vsxReport);
+  QAbstractItemView* view = lv->CurrentView();
+  QScrollBar* bar = view->verticalScrollBar();
+  QVERIFY(bar->maximum() > 0);
+  QCOMPARE(bar->value(), 0);
+  std::unique_ptr<QMimeData> data(FilesData({Raw(QStringLiteral("src/a.txt"))}));
+  const QPoint edge(40, view->viewport()->height() - 3);
+  QDragEnterEvent enter(edge, kAll, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &enter);
+  QDragMoveEvent move(edge, kAll, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &move);
+  QTRY_VERIFY(bar->value() > 0);
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(view->viewport(), &leave);
 }
 
 void TestDragDrop::cutMarksFollowTheClipboard() {

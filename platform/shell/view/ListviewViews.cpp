@@ -37,6 +37,26 @@ bool InAutoScrollMargin(QAbstractItemView* view, const QPoint& pos) {
          pos.x() - area.left() < margin || area.right() - pos.x() < margin;
 }
 
+bool AutoScrollStep(QAbstractItemView* view, const QPoint& pos) {
+  const QRect area = view->viewport()->rect();
+  const int margin = view->autoScrollMargin();
+  bool moved = false;
+  auto step = [&](QScrollBar* bar, int direction) {
+    const int before = bar->value();
+    bar->setValue(before + direction * std::max(bar->singleStep(), 8));
+    moved = moved || bar->value() != before;
+  };
+  if (pos.y() - area.top() < margin)
+    step(view->verticalScrollBar(), -1);
+  else if (area.bottom() - pos.y() < margin)
+    step(view->verticalScrollBar(), 1);
+  if (pos.x() - area.left() < margin)
+    step(view->horizontalScrollBar(), -1);
+  else if (area.right() - pos.x() < margin)
+    step(view->horizontalScrollBar(), 1);
+  return moved;
+}
+
 void PaintDropTarget(QAbstractItemView* view, const QModelIndex& target) {
   QRect rect = view->visualRect(target);
   // The whole row in details, as the selection is drawn.

@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QTimer>
 #include <QTreeView>
 
 class QKeyEvent;
@@ -44,6 +45,8 @@ bool ToolTip(TItemViewHost* host, QAbstractItemView* view, QHelpEvent* event);
 bool OnDrawnPart(QAbstractItemView* view, const QModelIndex& hit, const QPoint& pos);
 // True when `pos` is near enough to an edge that a drag there scrolls.
 bool InAutoScrollMargin(QAbstractItemView* view, const QPoint& pos);
+// Scrolls one step towards the edge `pos` is near; false when it did not move.
+bool AutoScrollStep(QAbstractItemView* view, const QPoint& pos);
 // The highlight of the folder item a drop would go into.
 void PaintDropTarget(QAbstractItemView* view, const QModelIndex& target);
 }  // namespace itemviews
@@ -53,7 +56,16 @@ void PaintDropTarget(QAbstractItemView* view, const QModelIndex& target);
 template <class View>
 class TItemView : public View {
  public:
-  TItemView(TItemViewHost* host, QWidget* parent) : View(parent), host_(host) {}
+  TItemView(TItemViewHost* host, QWidget* parent) : View(parent), host_(host) {
+    // Qt's own scrolling while dragging follows its own drag handling, which
+    // the host replaces: the view scrolls by itself while a drag rests near
+    // an edge.
+    dragScroll_.setInterval(50);
+    QObject::connect(&dragScroll_, &QTimer::timeout, this, [this] {
+      if (!itemviews::AutoScrollStep(this, dragPos_)) dragScroll_.stop();
+      SetDropTarget({});  // what lies under the pointer has moved
+    });
+  }
   void keyboardSearch(const QString& search) override { host_->ItemViewSearch(this, search); }
   // Opens the item's editor; false when the item cannot be edited now.
   bool StartEdit(const QModelIndex& index) {
@@ -77,12 +89,12 @@ class TItemView : public View {
   void dragEnterEvent(QDragEnterEvent* event) override { DragOver(event); }
   void dragMoveEvent(QDragMoveEvent* event) override { DragOver(event); }
   void dragLeaveEvent(QDragLeaveEvent*) override {
-    this->stopAutoScroll();
+    dragScroll_.stop();
     SetDropTarget({});
     host_->ItemViewDragLeave(this);
   }
   void dropEvent(QDropEvent* event) override {
-    this->stopAutoScroll();
+    dragScroll_.stop();
     SetDropTarget({});
     host_->ItemViewDrop(this, event);
   }
@@ -94,9 +106,13 @@ class TItemView : public View {
  private:
   void DragOver(QDragMoveEvent* event) {
     SetDropTarget(host_->ItemViewDragOver(this, event));
+    dragPos_ = event->position().toPoint();
     if (event->isAccepted() && this->hasAutoScroll() &&
-        itemviews::InAutoScrollMargin(this, event->position().toPoint()))
-      this->startAutoScroll();
+        itemviews::InAutoScrollMargin(this, dragPos_)) {
+      if (!dragScroll_.isActive()) dragScroll_.start();
+    } else {
+      dragScroll_.stop();
+    }
   }
   void SetDropTarget(const QModelIndex& target) {
     if (QPersistentModelIndex(target) == dropTarget_) return;
@@ -106,6 +122,8 @@ class TItemView : public View {
 
   TItemViewHost* host_;
   QPersistentModelIndex dropTarget_;  // highlighted while something is dragged over it
+  QTimer dragScroll_;
+  QPoint dragPos_;  // where a drag over the view was last seen
 };
 
 class TDetailsView : public TItemView<QTreeView> {
