@@ -1,20 +1,20 @@
 // Dropping files onto a pane (from a pane or another program) and the cut
 // marks of the clipboard, over temporary folders. Drops are simulated with
 // the drag events a window system delivers to the view.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScrollBar>
 #include <QTreeView>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "PaneFixture.h"
 #include "platform/shell/fileops/ClipboardFormats.h"
@@ -83,7 +83,8 @@ QPoint EmptySpace(QAbstractItemView* view) {
 }
 
 QPoint ItemCenter(TVirtualExplorerListviewEx* lv, const QString& name) {
-  const PVirtualNode node = lv->FindNode(lv->RootFolderNamespace().GetNameForParsing() + u'/' + name);
+  const PVirtualNode node =
+      lv->FindNode(lv->RootFolderNamespace().GetNameForParsing() + u'/' + name);
   return lv->CurrentView()->visualRect(node.Index()).center();
 }
 
@@ -148,8 +149,8 @@ void TestDragDrop::chooseAction_data() {
   QTest::newRow("other mount copies") << 0 << all << false << int(Qt::CopyAction);
   QTest::newRow("ctrl copies") << int(Qt::ControlModifier) << all << true << int(Qt::CopyAction);
   QTest::newRow("shift moves") << int(Qt::ShiftModifier) << all << false << int(Qt::MoveAction);
-  QTest::newRow("ctrl+shift links") << int(Qt::ControlModifier | Qt::ShiftModifier) << all << true
-                                    << int(Qt::LinkAction);
+  QTest::newRow("ctrl+shift links")
+      << int(Qt::ControlModifier | Qt::ShiftModifier) << all << true << int(Qt::LinkAction);
   QTest::newRow("copy only offered") << 0 << int(Qt::CopyAction) << true << int(Qt::CopyAction);
   QTest::newRow("shift, move not offered")
       << int(Qt::ShiftModifier) << int(Qt::CopyAction) << true << int(Qt::IgnoreAction);
@@ -194,8 +195,8 @@ void TestDragDrop::dropOnEmptySpace() {
   QVERIFY(lv);
   QSignalSpy finished(ops_.get(), &TFileOperations::finished);
   std::unique_ptr<QMimeData> data(FilesData({Raw(QStringLiteral("src/a.txt"))}));
-  const DropReply r =
-      Drop(lv->CurrentView(), EmptySpace(lv->CurrentView()), data.get(), Qt::KeyboardModifiers(keys));
+  const DropReply r = Drop(lv->CurrentView(), EmptySpace(lv->CurrentView()), data.get(),
+                           Qt::KeyboardModifiers(keys));
   QVERIFY(r.dropped);
   QVERIFY(Finished(finished));
   QVERIFY(finished.at(0).at(1).value<TFileOpResult>().Ok());
@@ -210,7 +211,8 @@ void TestDragDrop::dropTargets_data() {
   QTest::addColumn<QString>("landsIn");
   for (TViewStyleEx style : {vsxReport, vsxIcon}) {
     const QByteArray s = style == vsxReport ? "details: " : "icons: ";
-    QTest::newRow(s + "folder item") << style << QStringLiteral("sub") << QStringLiteral("dest/sub");
+    QTest::newRow(s + "folder item")
+        << style << QStringLiteral("sub") << QStringLiteral("dest/sub");
     // A file is no folder: the drop goes into the pane's folder.
     QTest::newRow(s + "file item") << style << QStringLiteral("file.txt") << QStringLiteral("dest");
   }
@@ -225,7 +227,8 @@ void TestDragDrop::dropTargets() {
   lv->SetViewStyle(style);
   QSignalSpy finished(ops_.get(), &TFileOperations::finished);
   std::unique_ptr<QMimeData> data(FilesData({Raw(QStringLiteral("src/a.txt"))}));
-  const DropReply r = Drop(lv->CurrentView(), ItemCenter(lv.get(), over), data.get(), Qt::ControlModifier);
+  const DropReply r =
+      Drop(lv->CurrentView(), ItemCenter(lv.get(), over), data.get(), Qt::ControlModifier);
   QVERIFY(r.dropped);
   QCOMPARE(r.action, Qt::CopyAction);
   QVERIFY(Finished(finished));
@@ -264,8 +267,9 @@ void TestDragDrop::folderIntoItselfRefused() {
   Pane parent = OpenPane(dir_->path() + QStringLiteral("/dest"));
   QVERIFY(parent);
   std::unique_ptr<QMimeData> self(FilesData({Raw(QStringLiteral("dest/sub"))}));
-  const DropReply onItself = Drop(parent->CurrentView(), ItemCenter(parent.get(), QStringLiteral("sub")),
-                                  self.get(), Qt::NoModifier);
+  const DropReply onItself =
+      Drop(parent->CurrentView(), ItemCenter(parent.get(), QStringLiteral("sub")), self.get(),
+           Qt::NoModifier);
   QVERIFY(!onItself.moved);
   QVERIFY(parent->MessageText().isEmpty());
   QCOMPARE(ops_->Pending(), 0);
@@ -330,7 +334,8 @@ void TestDragDrop::computerRefusesDrops() {
 
 void TestDragDrop::dragNearTheEdgeScrolls() {
   for (int i = 0; i < 60; ++i)
-    QVERIFY(WriteFile(dir_->path() + QStringLiteral("/dest/n%1.txt").arg(i, 2, 10, QLatin1Char('0')), 1));
+    QVERIFY(WriteFile(
+        dir_->path() + QStringLiteral("/dest/n%1.txt").arg(i, 2, 10, QLatin1Char('0')), 1));
   Pane lv = OpenPane(dir_->path() + QStringLiteral("/dest"));
   QVERIFY(lv);
   lv->SetViewStyle(vsxReport);

@@ -3,10 +3,10 @@
 // disk: the action (the keys held, else whether the files stay on the file
 // system of the folder), the files it acts on (those already in the folder
 // stay where they are) and whether it is refused (a folder into itself).
+#include <QtCore/qnamespace.h>
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QtCore/qnamespace.h>
 
 #include "platform/shell/fileops/FileOpTypes.h"
 

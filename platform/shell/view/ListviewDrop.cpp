@@ -154,9 +154,8 @@ void TVirtualExplorerListviewEx::DropFiles(QAbstractItemView* view, QDropEvent* 
                   true);
     return;
   }
-  const Qt::DropAction action =
-      ChooseDropAction(event->modifiers(), event->possibleActions(),
-                       OnSameMount(files.paths, dest, drag_.mountPoints));
+  const Qt::DropAction action = ChooseDropAction(event->modifiers(), event->possibleActions(),
+                                                 OnSameMount(files.paths, dest, drag_.mountPoints));
   const TDropPlan plan = PlanDrop(files.paths, dest, action);
   if (plan.outcome == TDropPlan::Refused) {
     ShowMessage(plan.message, true);
@@ -166,11 +165,11 @@ void TVirtualExplorerListviewEx::DropFiles(QAbstractItemView* view, QDropEvent* 
   StartDropOperation(plan, dest);
   if (!files.others.isEmpty()) {
     const qsizetype n = files.others.size();
-    ShowMessage(n == 1 ? tr("“%1” is not a file on this computer and was left out.")
-                             .arg(ShortUrl(files.others.first()))
-                       : tr("%1 dropped items are not files on this computer and were left out.")
-                             .arg(n),
-                false);
+    ShowMessage(
+        n == 1 ? tr("“%1” is not a file on this computer and was left out.")
+                     .arg(ShortUrl(files.others.first()))
+               : tr("%1 dropped items are not files on this computer and were left out.").arg(n),
+        false);
   }
   event->setDropAction(action);
   event->accept();
@@ -182,21 +181,20 @@ void TVirtualExplorerListviewEx::StartDropOperation(const TDropPlan& plan,
   // What the drop's operation refused or skipped is said in this pane.
   auto connection = std::make_shared<QMetaObject::Connection>();
   auto id = std::make_shared<quint64>(0);
-  *connection = connect(operations, &TFileOperations::finished, this,
-                        [this, connection, id](quint64 done, const TFileOpResult& result) {
-                          if (done != *id) return;
-                          disconnect(*connection);
-                          if (!result.refused.isEmpty()) {
-                            ShowMessage(result.refused, true);
-                          } else if (!result.errors.isEmpty()) {
-                            const qsizetype more = result.errors.size() - 1;
-                            ShowMessage(more == 0 ? result.errors.first()
-                                                  : tr("%1 (and %2 more)")
-                                                        .arg(result.errors.first())
-                                                        .arg(more),
-                                        true);
-                          }
-                        });
+  *connection = connect(
+      operations, &TFileOperations::finished, this,
+      [this, connection, id](quint64 done, const TFileOpResult& result) {
+        if (done != *id) return;
+        disconnect(*connection);
+        if (!result.refused.isEmpty()) {
+          ShowMessage(result.refused, true);
+        } else if (!result.errors.isEmpty()) {
+          const qsizetype more = result.errors.size() - 1;
+          ShowMessage(more == 0 ? result.errors.first()
+                                : tr("%1 (and %2 more)").arg(result.errors.first()).arg(more),
+                      true);
+        }
+      });
   switch (plan.kind) {
     case TFileOpKind::Move:
       *id = operations->Move(plan.sources, destDir);
