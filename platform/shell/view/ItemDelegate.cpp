@@ -66,8 +66,25 @@ void TItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
   }
 }
 
+qreal TItemDelegate::RowOpacity(const QModelIndex& index) const {
+  return IsCut && IsCut(index.siblingAtColumn(0)) ? 0.45 : 1.0;
+}
+
 void TItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
+  const qreal opacity = RowOpacity(index);
+  if (opacity >= 1.0) {
+    PaintItem(painter, option, index);
+    return;
+  }
+  painter->save();
+  painter->setOpacity(painter->opacity() * opacity);
+  PaintItem(painter, option, index);
+  painter->restore();
+}
+
+void TItemDelegate::PaintItem(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
   QStyledItemDelegate::paint(painter, option, index);
   if (!thumbsOptions_ || thumbsOptions_->Highlight() == thNone) return;
   if (index.column() != 0 || option.decorationSize.width() < 64) return;

@@ -24,6 +24,11 @@ class TItemDelegate : public QStyledItemDelegate {
   // How thumbnails are highlighted (the pane's options, read as they change).
   void SetThumbsOptions(const TThumbsOptions* options) { thumbsOptions_ = options; }
 
+  // True for an item on the clipboard as cut; none: no item is marked.
+  std::function<bool(const QModelIndex& index)> IsCut;
+  // How opaque a row is drawn: cut items are faded.
+  qreal RowOpacity(const QModelIndex& index) const;
+
   // The user finished editing a name (Enter or leaving the editor).
   std::function<void(const QModelIndex& index, const QString& newName)> OnRename;
 
@@ -43,6 +48,9 @@ class TItemDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
+  void PaintItem(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const;
+
   QSize itemSize_;
   int rowHeight_ = 0;
   QSet<int> rightAligned_;
