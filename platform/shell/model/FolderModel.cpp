@@ -226,7 +226,6 @@ void TFolderModel::StartLoad(bool relisting) {
   ++g_listingsStarted;
   emit LoadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
-    YieldToGuiThread();  // six panes listing at once must not starve the painting
     RunListJob(
         job,
         [&](std::shared_ptr<ListBatch> b) { channel->PostTo(&TFolderModel::OnListBatch, b); },
