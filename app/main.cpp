@@ -6,6 +6,7 @@
 #include <QList>
 #include <filesystem>
 
+#include "app/PaintTrace.h"
 #include "mainwindow/MainImpl.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exceptions.h"
@@ -30,6 +31,7 @@ QList<QByteArray> StartFolders(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
+  InstallPaintTraceFromEnvironment();
   try {
     try {
       Application->Initialize();

@@ -158,26 +158,20 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;
   MakeFiles(dir.path());
-  // A first small folder of the same types: what the program does once
-  // (type database, icon theme) is not counted against the large folder.
-  QTemporaryDir warm;
-  for (const char* ext : {"txt", "jpg", "pdf", "cpp", "h", "png", "md", "tar.gz", "odt", "mp3"})
-    QFile(warm.filePath(QStringLiteral("warm.") + QLatin1String(ext))).open(QIODevice::WriteOnly);
-
+  // No warm-up: the first pane meets the type database unread, as at
+  // launch; the GUI thread must not wait for it.
   for (TViewStyleEx style : {vsxReport, vsxList, vsxIcon}) {
     TVirtualExplorerListviewEx lv(nullptr);
     lv.SetBounds(0, 0, 900, 600);
     lv.SetViewStyle(style);
     lv.show();
-    lv.BrowseTo(TNamespace::FromPath(warm.path()));
-    lv.SetActive(true);
-    WaitListed(lv);
     QApplication::processEvents();
 
     StallMeter stalls;
     QElapsedTimer t;
     stalls.Start();
     t.start();
+    lv.SetActive(true);
     lv.BrowseTo(TNamespace::FromPath(dir.path()));
     if (!WaitListed(lv) || lv.Model()->rowCount() != kFiles) return 2;
     const double listed = double(t.nsecsElapsed()) / 1e6;
@@ -246,6 +240,33 @@ int main(int argc, char** argv) {
         lv.ClearSelection();
       }
     }
+  }
+
+  // Six panes of one style on the same folder, finishing together: the
+  // longest the GUI thread is kept from its events.
+  for (TViewStyleEx style : {vsxReport, vsxList, vsxIcon}) {
+    std::vector<std::unique_ptr<TVirtualExplorerListviewEx>> panes;
+    for (int i = 0; i < 6; ++i) {
+      auto lv = std::make_unique<TVirtualExplorerListviewEx>(nullptr);
+      lv->SetBounds(0, 0, 440, 370);
+      lv->SetViewStyle(style);
+      lv->show();
+      panes.push_back(std::move(lv));
+    }
+    QApplication::processEvents();
+    StallMeter stalls;
+    stalls.Start();
+    for (auto& lv : panes) {
+      lv->SetActive(true);
+      lv->BrowseTo(TNamespace::FromPath(dir.path()));
+    }
+    for (auto& lv : panes) {
+      if (!WaitListed(*lv) || lv->Model()->rowCount() != kFiles) return 8;
+    }
+    QApplication::processEvents();
+    const char* styleName = style == vsxList ? "list" : style == vsxReport ? "details" : "icons";
+    Bench(qPrintable(QStringLiteral("listview_six_panes_100k_%1_worst_stall").arg(styleName)),
+          stalls.StopMs(), "ms");
   }
 
   // The address box's completion of a folder of 100,000 entries: listed on

@@ -31,6 +31,7 @@ class TestListview : public QObject {
   void refreshKeepsFullSelection();
   void wheelStepInThumbnails();
   void listColumnsFollowNewRows();
+  void listColumnIsTheWidestName();
   void displayNames_data();
   void displayNames();
   void hiddenCharactersShowInThePane();
@@ -176,6 +177,25 @@ void TestListview::listColumnsFollowNewRows() {
   lv->KernelChangesNotified(batch);
   QTRY_VERIFY(lv->FindNode(Path(longName)));
   QVERIFY(lv->MirrorView()->gridSize().width() > before);
+}
+
+void TestListview::listColumnIsTheWidestName() {
+  // The widest name is not the longest: narrow letters take less room.
+  const QString wide = QString(14, u'W') + QStringLiteral(".txt");
+  QVERIFY(WriteFile(Path(wide), 1));
+  QVERIFY(WriteFile(Path(QString(30, u'i') + QStringLiteral(".txt")), 1));
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  lv->SetBounds(0, 0, 900, 400);
+  lv->SetViewStyle(vsxList);
+  const QFontMetrics fm(lv->font());
+  const QAbstractItemModel* model = lv->MirrorView()->model();
+  int widest = 0;
+  for (int row = 0; row < model->rowCount(); ++row)
+    widest = std::max(widest, fm.horizontalAdvance(VisibleName(model->index(row, 0).data().toString())));
+  QCOMPARE(widest, fm.horizontalAdvance(wide));
+  // The icon and a margin beside the name.
+  QCOMPARE(lv->MirrorView()->gridSize().width(), std::clamp(widest + 16 + 16, 120, 480));
 }
 
 void TestListview::displayNames_data() {

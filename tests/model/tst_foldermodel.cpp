@@ -122,7 +122,8 @@ void TestFolderModel::listsEverything() {
   QCOMPARE(m.index(3, 0).data(TFolderModel::SizeRole).toLongLong(), 10);
   QCOMPARE(m.index(1, 0).data(TFolderModel::SizeRole).toLongLong(), -1);
   QCOMPARE(m.index(1, 2).data().toString(), QStringLiteral("Folder"));
-  QCOMPARE(m.index(3, 2).data().toString(), QStringLiteral("plain text document"));
+  // The type database is read on a worker; the type follows.
+  QTRY_COMPARE(m.index(3, 2).data().toString(), QStringLiteral("plain text document"));
   QCOMPARE(m.index(3, 0).data(TFolderModel::MimeTypeRole).toString(), QStringLiteral("text/plain"));
   QVERIFY(!m.index(3, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
   QVERIFY(!m.index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());

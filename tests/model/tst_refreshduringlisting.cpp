@@ -1,7 +1,8 @@
 // A refresh that arrives while the folder's first listing is still running:
 // with the folder watched since before that listing began, the refresh joins
 // it (one listing) and the changes made meanwhile still reach the rows;
-// without a watch, the folder is listed again.
+// without a watch, the folder is listed again after it, its rows staying on
+// screen meanwhile.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,13 +67,9 @@ void TestRefreshDuringListing::refreshDuringListing() {
   m.Reload();
   QVERIFY(WaitForLoad(m));
   QCOMPARE(TFolderModel::ListingsStarted() - before, listings);
-  if (watched) {
-    QTRY_VERIFY(m.IndexOfName("made during the listing").isValid());
-    QTRY_VERIFY(!m.IndexOfName("file 7").isValid());
-  } else {
-    QVERIFY(m.IndexOfName("made during the listing").isValid());
-    QVERIFY(!m.IndexOfName("file 7").isValid());
-  }
+  // The watch's changes, or the second listing, bring what changed.
+  QTRY_VERIFY(m.IndexOfName("made during the listing").isValid());
+  QTRY_VERIFY(!m.IndexOfName("file 7").isValid());
   QTRY_COMPARE(m.rowCount(), 2000);
   notifier->UnRegisterKernelChangeNotify(&pane);
 }

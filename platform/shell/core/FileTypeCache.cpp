@@ -6,9 +6,12 @@
 
 #include <fnmatch.h>
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QSet>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <shared_mutex>
@@ -35,21 +38,70 @@ struct WildcardPattern {
 
 }  // namespace
 
+struct Patterns {
+  QSet<QByteArray> extensions;      // "*.ext" patterns, lower case
+  QSet<QByteArray> caseExtensions;  // "*.C": extensions that only match in this case
+  QSet<QByteArray> literalNames;    // "makefile", lower case
+  std::vector<WildcardPattern> wildcards;
+};
+
 struct FileTypes::Private {
   std::shared_mutex mutex;
-  QMimeDatabase db;
-  // Patterns, filled once under `mutex` by the first lookup.
-  bool patternsLoaded = false;
-  QSet<QByteArray> extensions;          // "*.ext" patterns, lower case
-  QSet<QByteArray> caseExtensions;      // "*.C": extensions that only match in this case
-  QSet<QByteArray> literalNames;        // "makefile", lower case
+  QMimeDatabase db;  // thread-safe itself
+  // Patterns, read once under `loadMutex` (not `mutex`) by the warm-up or
+  // the first lookup that cannot wait, then moved in under `mutex`.
+  std::mutex loadMutex;
+  std::atomic<bool> loaded{false};
+  std::function<void()> loadGate;  // tests only; set before any load
+  QSet<QByteArray> extensions;
+  QSet<QByteArray> caseExtensions;
+  QSet<QByteArray> literalNames;
   std::vector<WildcardPattern> wildcards;
+  // WhenLoaded callers waiting; the list is run on the application's thread.
+  std::mutex waitingMutex;
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
   // Cache: key -> type number; types by number.
   QHash<QByteArray, quint32> byKey;
   QHash<QString, quint32> byMimeName;
   std::deque<FileTypeInfo> types;
 
-  void LoadPatterns() {
+  void EnsureLoaded() {
+    if (loaded.load(std::memory_order_acquire)) return;
+    std::lock_guard load(loadMutex);
+    if (loaded.load(std::memory_order_acquire)) return;
+    if (loadGate) loadGate();
+    Patterns p = ReadPatterns();
+    {
+      std::unique_lock lock(mutex);
+      extensions = std::move(p.extensions);
+      caseExtensions = std::move(p.caseExtensions);
+      literalNames = std::move(p.literalNames);
+      wildcards = std::move(p.wildcards);
+    }
+    loaded.store(true, std::memory_order_release);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(
+          app, [this] { RunWaiting(); }, Qt::QueuedConnection);
+    }
+  }
+
+  void RunWaiting() {
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> now;
+    {
+      std::lock_guard lock(waitingMutex);
+      now.swap(waiting);
+    }
+    for (auto& [context, fn] : now) {
+      if (context) fn();
+    }
+  }
+
+  Patterns ReadPatterns() {
+    Patterns out;
+    auto& extensions = out.extensions;
+    auto& caseExtensions = out.caseExtensions;
+    auto& literalNames = out.literalNames;
+    auto& wildcards = out.wildcards;
     for (const QMimeType& t : db.allMimeTypes()) {
       for (const QString& gp : t.globPatterns()) {
         const QByteArray p = gp.toUtf8();
@@ -72,7 +124,7 @@ struct FileTypes::Private {
         }
       }
     }
-    patternsLoaded = true;
+    return out;
   }
 
   // What decides the type of `name`: an extension, or the whole name when a
@@ -94,9 +146,11 @@ struct FileTypes::Private {
       if (::fnmatch(w.pattern.constData(), buf, 0) == 0) return '=' + QByteArray(buf, n);
     }
     // The longest known extension wins: "tar.gz" over "gz".
-    for (qsizetype dot = name.indexOf('.'); dot >= 0 && dot + 1 < n; dot = name.indexOf('.', dot + 1)) {
+    for (qsizetype dot = name.indexOf('.'); dot >= 0 && dot + 1 < n;
+         dot = name.indexOf('.', dot + 1)) {
       const QByteArray ext = QByteArray::fromRawData(name.data() + dot + 1, n - dot - 1);
-      if (!caseExtensions.isEmpty() && caseExtensions.contains(ext)) return "cs:" + QByteArray(ext.data(), ext.size());
+      if (!caseExtensions.isEmpty() && caseExtensions.contains(ext))
+        return "cs:" + QByteArray(ext.data(), ext.size());
       const QByteArray lowerExt = QByteArray::fromRawData(buf + dot + 1, n - dot - 1);
       if (extensions.contains(lowerExt)) return QByteArray(lowerExt.data(), lowerExt.size());
     }
@@ -129,7 +183,8 @@ FileTypes::FileTypes() : d(new Private) {
                       QStringLiteral("emblem-symbolic-link"), QStringLiteral("text-x-generic")});
   d->types.push_back({QStringLiteral("application/octet-stream"),
                       unknown.isValid() ? unknown.comment() : QStringLiteral("unknown"),
-                      QStringLiteral("application-octet-stream"), QStringLiteral("text-x-generic")});
+                      QStringLiteral("application-octet-stream"),
+                      QStringLiteral("text-x-generic")});
   for (quint32 i = 0; i < d->types.size(); ++i) d->byMimeName.insert(d->types[i].mimeName, i);
 }
 
@@ -140,29 +195,55 @@ FileTypes& FileTypes::Instance() {
 
 void FileTypes::WarmUp() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    StartFiniteWorker([] { Instance().TypeOfFile("warm.txt"); });
-  });
+  std::call_once(once, [] { StartFiniteWorker([] { Instance().TypeOfFile("warm.txt"); }); });
+}
+
+void FileTypes::SetLoadGateForTests(std::function<void()> gate) {
+  Private* d = Instance().d;
+  std::lock_guard load(d->loadMutex);
+  d->loadGate = std::move(gate);
+}
+
+bool FileTypes::IsLoaded() {
+  return Instance().d->loaded.load(std::memory_order_acquire);
+}
+
+void FileTypes::WhenLoaded(QObject* context, std::function<void()> fn) {
+  Private* d = Instance().d;
+  {
+    std::lock_guard lock(d->waitingMutex);
+    // Checked under the lock: the loader sets `loaded` before it posts the
+    // run of the list, which takes the lock.
+    if (!d->loaded.load(std::memory_order_acquire)) {
+      d->waiting.emplace_back(context, std::move(fn));
+      return;
+    }
+  }
+  QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+quint32 FileTypes::TryTypeOfFile(QByteArrayView name) {
+  if (!d->loaded.load(std::memory_order_acquire)) return kNotYet;
+  return TypeOfFile(name);
 }
 
 quint32 FileTypes::TypeOfFile(QByteArrayView name) {
+  d->EnsureLoaded();
   {
     std::shared_lock lock(d->mutex);
-    if (d->patternsLoaded) {
-      const auto it = d->byKey.constFind(d->KeyOf(name));
-      if (it != d->byKey.constEnd()) return *it;
-    }
+    const auto it = d->byKey.constFind(d->KeyOf(name));
+    if (it != d->byKey.constEnd()) return *it;
   }
   std::unique_lock lock(d->mutex);
-  if (!d->patternsLoaded) d->LoadPatterns();
   const QByteArray key = d->KeyOf(name);
   if (auto it = d->byKey.constFind(key); it != d->byKey.constEnd()) return *it;
   quint32 type = kUnknown;
   if (!key.isEmpty()) {
     // A representative name with the same key has the same type.
-    const QString probe = key.startsWith('=')    ? QString::fromUtf8(name)
-                          : key.startsWith("cs:") ? QStringLiteral("x.") + QString::fromUtf8(key.mid(3))
-                                                  : QStringLiteral("x.") + QString::fromUtf8(key);
+    const QString probe = key.startsWith('=') ? QString::fromUtf8(name)
+                          : key.startsWith("cs:")
+                              ? QStringLiteral("x.") + QString::fromUtf8(key.mid(3))
+                              : QStringLiteral("x.") + QString::fromUtf8(key);
     const QMimeType mime = d->db.mimeTypeForFile(probe, QMimeDatabase::MatchExtension);
     if (mime.isValid() && !mime.isDefault()) type = d->AddType(mime);
   }
@@ -181,4 +262,6 @@ QByteArrayView FileExtension(QByteArrayView name) {
   return name.sliced(dot + 1);
 }
 
-int CompareExtensions(QByteArrayView a, QByteArrayView b) { return CompareNames(a, b); }
+int CompareExtensions(QByteArrayView a, QByteArrayView b) {
+  return CompareNames(a, b);
+}

@@ -177,12 +177,15 @@ TTemplateSources DefaultTemplateSources() {
   return s;
 }
 
-QList<TTemplateInfo> BuiltInTemplates() {
+QList<TTemplateInfo> BuiltInTemplates(bool waitForTypes) {
   TTemplateInfo text;
   text.kind = TTemplateInfo::Empty;
   text.caption = QStringLiteral("Text Document");
   text.extension = QStringLiteral(".txt");
-  text.fileType = FileTypes::Instance().TypeOfFile("New Text Document.txt");
+  FileTypes& types = FileTypes::Instance();
+  const QByteArrayView name = "New Text Document.txt";
+  text.fileType = waitForTypes ? types.TypeOfFile(name) : types.TryTypeOfFile(name);
+  if (text.fileType == FileTypes::kNotYet) text.fileType = FileTypes::kUnknown;
   return {text};
 }
 
@@ -226,7 +229,7 @@ TTemplateCatalog& TTemplateCatalog::Instance() {
 }
 
 TTemplateCatalog::TTemplateCatalog()
-    : templates_(BuiltInTemplates()), channel_(MakeChannel(this)), cancel_(NewCancelFlag()) {
+    : templates_(BuiltInTemplates(false)), channel_(MakeChannel(this)), cancel_(NewCancelFlag()) {
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {

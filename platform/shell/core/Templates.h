@@ -41,8 +41,11 @@ TTemplateSources DefaultTemplateSources();
 // order, the built-in one last. `cancelled` is looked at between files.
 QList<TTemplateInfo> ScanTemplates(const TTemplateSources& sources,
                                    const std::atomic<bool>& cancelled);
-// The templates every account has: the empty "Text Document".
-QList<TTemplateInfo> BuiltInTemplates();
+// The templates every account has: the empty "Text Document". Without
+// `waitForTypes`, a type the database has not yet given is left unknown
+// rather than waited for (the catalog's first list, made on the GUI thread
+// at start, before its scan on a worker replaces it).
+QList<TTemplateInfo> BuiltInTemplates(bool waitForTypes = true);
 
 // The templates last scanned, kept fresh by scans on a worker: one at start,
 // one after each use (for the next opening of the menu), and one whenever

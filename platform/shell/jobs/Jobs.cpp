@@ -1,5 +1,9 @@
 #include "platform/shell/jobs/Jobs.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <deque>
@@ -61,6 +65,13 @@ void StartCountedThread(std::function<void()> work, bool finite = false) {
 }  // namespace
 
 void StartWorker(std::function<void()> work) { StartCountedThread(std::move(work)); }
+
+void YieldToGuiThread() {
+#ifdef __linux__
+  // On Linux the nice value is per thread: the thread id names this one only.
+  ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 5);
+#endif
+}
 
 void StartFiniteWorker(std::function<void()> work) {
   StartCountedThread(std::move(work), true);

@@ -97,6 +97,12 @@ void StartWorker(std::function<void()> work);
 // exit waits for it to the end, since it uses globals that exit destroys.
 void StartFiniteWorker(std::function<void()> work);
 
+// Lowers the calling worker thread's scheduling priority (Linux: its own
+// nice value), so that on a busy machine the GUI thread paints before
+// background work goes on. Call at the start of a job's thread; the thread
+// ends with the job.
+void YieldToGuiThread();
+
 // Waits until no job of any runner runs; false when `timeout` passed first.
 // The application calls it once as it shuts down (a few seconds).
 bool WaitForJobs(std::chrono::milliseconds timeout);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/shell/core/DirectoryFd.h"
+#include "platform/shell/jobs/Jobs.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ struct RowKey {
   QByteArrayView name;
   friend bool operator==(const RowKey&, const RowKey&) = default;
 };
-size_t qHash(const RowKey& k, size_t seed = 0) { return qHashMulti(seed, k.virtualFlags, k.name); }
+size_t qHash(const RowKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.virtualFlags, k.name);
+}
 RowKey KeyOf(const FolderItem& i) {
   return {quint8(i.flags & (FolderItem::VirtualHome | FolderItem::VirtualComputer)), i.Name()};
 }
@@ -76,6 +79,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
   }
   Clock::time_point lastSent = start;
+  if (job.reload) YieldToGuiThread();  // a reload shows nothing until it is done
   const auto progress = [&] {
     if (job.reload) return;
     const Clock::time_point now = Clock::now();
@@ -87,9 +91,13 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
     batch->names = result->names;
     batch->items.assign(all.begin() + std::ptrdiff_t(sent), all.end());
     batch->listedSoFar = all.size();
+    const bool first = sent == 0;
     sent = all.size();
     lastSent = now;
     onBatch(std::move(batch));
+    // The first rows go out at full speed; the rest of the listing (six
+    // panes of it at start-up) must not keep the GUI thread from painting.
+    if (first) YieldToGuiThread();
   };
 
   int error = 0;
@@ -159,7 +167,8 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
   }
   QSet<QByteArray> seen;
   for (const QByteArray& name : job.names) {
-    if (name.isEmpty() || name.contains('/') || name == "." || name == ".." || seen.contains(name)) {
+    if (name.isEmpty() || name.contains('/') || name == "." || name == ".." ||
+        seen.contains(name)) {
       continue;
     }
     seen.insert(name);
@@ -239,7 +248,8 @@ std::shared_ptr<RenameResult> RunRenameJob(const RenameJob& job) {
   if (rc != 0 && errno == EEXIST) {
     // A change of case only, on a file system that ignores case: the
     // "existing" item is the item itself.
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::fstatat(fd, from, &a, AT_SYMLINK_NOFOLLOW) == 0 &&
         ::fstatat(fd, to, &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
         a.st_ino == b.st_ino) {

@@ -96,11 +96,10 @@ bool TFolderModel::ListingInFlightSuffices() const {
 void TFolderModel::Reload() {
   if (!folder_.IsValid()) return;
   if (ListingInFlightSuffices()) return;
-  if (loading_ && !reloading_) {
-    // A first load is under way: list again from scratch.
-    SetFolder(folder_);
-    return;
-  }
+  // Otherwise the folder is listed again after what runs now; a first
+  // listing under way keeps its rows on screen meanwhile (starting it again
+  // would blank the pane, as at start-up, when the watch is armed only after
+  // the first listing began).
   pendingReload_ = true;
   ScheduleNext();
 }
@@ -254,6 +253,7 @@ void TFolderModel::StartReload() {
   ++g_listingsStarted;
   emit LoadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
+    YieldToGuiThread();
     RunListJob(job, {}, [&](std::shared_ptr<ListResult> r) {
       channel->PostTo(&TFolderModel::OnListDone, r);
     });

@@ -6,7 +6,9 @@
 // runs on a worker and hands batches of plain values to the GUI thread; every
 // batch carries the load generation, and a batch of a folder the model has
 // left is dropped. Type names and icons are computed on demand for what is
-// shown or sorted, and cached per extension and MIME type.
+// shown or sorted, and cached per extension and MIME type. What is painted
+// never waits for the type database: until it is read, files show a generic
+// icon and no type, and the rows shown so get dataChanged when it is.
 //
 // Work on the rows (sorting a large folder, reloading, looking at many
 // changed names) runs one job at a time on a worker, over a copy of the rows
@@ -117,6 +119,11 @@ class TFolderModel : public QAbstractTableModel {
   // never replaced).
   bool Rename(const QModelIndex& index, const QString& newName, QString* error);
 
+  // The rows of the `count` longest names by their bytes, longest first: the
+  // candidates for the widest name on screen, found without making a text
+  // of every name.
+  std::vector<int> LongestNameRows(size_t count) const;
+
   // A thumbnail made for an item (ThumbnailRole), until the item changes.
   void SetThumbnail(const QModelIndex& index, const QImage& image);
 
@@ -189,9 +196,14 @@ class TFolderModel : public QAbstractTableModel {
   bool InOrderFor(const SortKey& key) const;
 
   QString DisplayName(const FolderItem& item) const;
-  QString DisplayText(const FolderItem& item, int column) const;
-  QString HintText(const FolderItem& item) const;
-  QIcon ItemIcon(const FolderItem& item) const;
+  QString DisplayText(const FolderItem& item, int column, int row) const;
+  QString HintText(const FolderItem& item, int row) const;
+  QIcon ItemIcon(const FolderItem& item, int row) const;
+  // The type of the item at `row` as far as it is known without waiting for
+  // the type database: FileTypes::kNotYet while it is being read.
+  quint32 ShownType(const FolderItem& item, int row) const;
+  QString TypeText(const FolderItem& item, int row) const;
+  void OnTypesLoaded();
   const VolumeInfo* Volume(const FolderItem& item) const;
 
   std::shared_ptr<JobChannel> channel_;
@@ -220,6 +232,10 @@ class TFolderModel : public QAbstractTableModel {
   bool pendingReload_ = false;
   bool locating_ = false;
   QList<QByteArray> pendingChanges_;
+  // Rows shown without their types while the type database was read; they
+  // are told to paint again (dataChanged) when it is.
+  mutable int typesWaitFirst_ = -1, typesWaitLast_ = -1;
+  mutable bool typesWaiting_ = false;
   // New names given by renames while the folder is listed: the listing may
   // deliver them too.
   QSet<QByteArray> renamedWhileLoading_;

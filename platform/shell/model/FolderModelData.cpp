@@ -3,13 +3,14 @@
 #include <QDateTime>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/shell/core/FileTypeCache.h"
 #include "platform/shell/core/FolderFormat.h"
-#include "platform/shell/model/FolderModel.h"
 #include "platform/shell/core/IconProvider.h"
+#include "platform/shell/model/FolderModel.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ bool IsSizeColumn(FolderKind kind, int column) {
 
 }  // namespace
 
-// --- texts -------------------------------------------------------------------
-
 const VolumeInfo* TFolderModel::Volume(const FolderItem& item) const {
   if (!item.Has(FolderItem::Volume) || !volumes_ || item.mode >= volumes_->size()) return nullptr;
   return &(*volumes_)[item.mode];
@@ -33,13 +32,56 @@ QString TFolderModel::DisplayName(const FolderItem& item) const {
   return DecodeFileName(item.Name());
 }
 
-QString TFolderModel::DisplayText(const FolderItem& item, int column) const {
+// --- types as they become known ---------------------------------------------
+
+quint32 TFolderModel::ShownType(const FolderItem& item, int row) const {
+  if (item.type != FolderItem::kNoType || item.IsFolder() || item.Has(FolderItem::BrokenLink)) {
+    return ItemType(item);
+  }
+  const quint32 type = FileTypes::Instance().TryTypeOfFile(item.Name());
+  if (type != FileTypes::kNotYet) {
+    item.type = type;
+    return type;
+  }
+  // Painted before the type database is read: shown generic now, and these
+  // rows told to paint again when it is.
+  typesWaitFirst_ = typesWaitFirst_ < 0 ? row : std::min(typesWaitFirst_, row);
+  typesWaitLast_ = std::max(typesWaitLast_, row);
+  if (!typesWaiting_) {
+    typesWaiting_ = true;
+    auto* self = const_cast<TFolderModel*>(this);
+    FileTypes::WhenLoaded(self, [self] { self->OnTypesLoaded(); });
+  }
+  return FileTypes::kNotYet;
+}
+
+void TFolderModel::OnTypesLoaded() {
+  typesWaiting_ = false;
+  const int first = typesWaitFirst_;
+  const int last = std::min(typesWaitLast_, rowCount() - 1);
+  typesWaitFirst_ = typesWaitLast_ = -1;
+  if (first < 0 || first > last) return;
+  emit dataChanged(index(first, 0), index(last, columnCount() - 1),
+                   {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, HintRole});
+}
+
+QString TFolderModel::TypeText(const FolderItem& item, int row) const {
+  const quint32 type = ShownType(item, row);
+  return type == FileTypes::kNotYet ? QString() : FileTypes::Instance().Info(type).comment;
+}
+
+// --- texts -------------------------------------------------------------------
+
+QString TFolderModel::DisplayText(const FolderItem& item, int column, int row) const {
   if (column == 0) return DisplayName(item);
   if (const VolumeInfo* v = Volume(item)) {
     switch (column) {
-      case 1: return v->TypeName();
-      case 2: return FormatDataSize(v->bytesTotal);
-      case 3: return FormatDataSize(v->bytesFree);
+      case 1:
+        return v->TypeName();
+      case 2:
+        return FormatDataSize(v->bytesTotal);
+      case 3:
+        return FormatDataSize(v->bytesFree);
     }
     return {};
   }
@@ -47,14 +89,17 @@ QString TFolderModel::DisplayText(const FolderItem& item, int column) const {
     return column == 2 ? kSystemFolder : QString();
   }
   switch (column) {
-    case 1: return item.IsFolder() ? QString() : FormatExplorerSize(item.size);
-    case 2: return FileTypes::Instance().Info(ItemType(item)).comment;
-    case 3: return FormatDateTime(item.mtime);
+    case 1:
+      return item.IsFolder() ? QString() : FormatExplorerSize(item.size);
+    case 2:
+      return TypeText(item, row);
+    case 3:
+      return FormatDateTime(item.mtime);
   }
   return {};
 }
 
-QString TFolderModel::HintText(const FolderItem& item) const {
+QString TFolderModel::HintText(const FolderItem& item, int row) const {
   QStringList lines{DisplayName(item)};
   if (const VolumeInfo* v = Volume(item)) {
     lines << QStringLiteral("Type: %1").arg(v->TypeName())
@@ -67,7 +112,7 @@ QString TFolderModel::HintText(const FolderItem& item) const {
     lines << QStringLiteral("Type: %1").arg(kSystemFolder);
     return lines.join(QLatin1Char('\n'));
   }
-  lines << QStringLiteral("Type: %1").arg(FileTypes::Instance().Info(ItemType(item)).comment);
+  lines << QStringLiteral("Type: %1").arg(TypeText(item, row));
   if (!item.IsFolder()) lines << QStringLiteral("Size: %1").arg(FormatDataSize(item.size));
   lines << QStringLiteral("Date Modified: %1").arg(FormatDateTime(item.mtime));
   if (const auto t = thumbnails_.constFind(item.Name().toByteArray());
@@ -83,7 +128,7 @@ QString TFolderModel::HintText(const FolderItem& item) const {
   return lines.join(QLatin1Char('\n'));
 }
 
-QIcon TFolderModel::ItemIcon(const FolderItem& item) const {
+QIcon TFolderModel::ItemIcon(const FolderItem& item, int row) const {
   if (const VolumeInfo* v = Volume(item)) {
     return ThemeIcon(v->IconName(), QStringLiteral("drive-harddisk"));
   }
@@ -93,7 +138,10 @@ QIcon TFolderModel::ItemIcon(const FolderItem& item) const {
   if (item.Has(FolderItem::VirtualComputer)) {
     return ThemeIcon(QStringLiteral("computer"), QStringLiteral("drive-harddisk"));
   }
-  return FileTypeIcon(ItemType(item));
+  const quint32 type = ShownType(item, row);
+  // The generic icon is drawn at the same size as the one that replaces it.
+  if (type == FileTypes::kNotYet) return ThemeIcon(QStringLiteral("text-x-generic"), {});
+  return FileTypeIcon(type);
 }
 
 // --- QAbstractItemModel ------------------------------------------------------
@@ -102,24 +150,33 @@ int TFolderModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(items_.size());
 }
 
-int TFolderModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+int TFolderModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 4;
+}
 
 QVariant TFolderModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || size_t(index.row()) >= items_.size()) return {};
   const FolderItem& item = items_[size_t(index.row())];
   const int column = index.column();
   switch (role) {
-    case Qt::DisplayRole: return DisplayText(item, column);
-    case Qt::EditRole: return column == 0 ? QVariant(DisplayName(item)) : QVariant();
-    case Qt::DecorationRole: return column == 0 ? QVariant(ItemIcon(item)) : QVariant();
+    case Qt::DisplayRole:
+      return DisplayText(item, column, index.row());
+    case Qt::EditRole:
+      return column == 0 ? QVariant(DisplayName(item)) : QVariant();
+    case Qt::DecorationRole:
+      return column == 0 ? QVariant(ItemIcon(item, index.row())) : QVariant();
     case Qt::ToolTipRole:
-    case HintRole: return HintText(item);
+    case HintRole:
+      return HintText(item, index.row());
     case Qt::TextAlignmentRole:
       if (IsSizeColumn(kind_, column)) return int(Qt::AlignRight | Qt::AlignVCenter);
       return {};
-    case NamespaceRole: return QVariant::fromValue(ItemNamespace(index));
-    case RawNameRole: return item.Name().toByteArray();
-    case IsFolderRole: return item.IsFolder();
+    case NamespaceRole:
+      return QVariant::fromValue(ItemNamespace(index));
+    case RawNameRole:
+      return item.Name().toByteArray();
+    case IsFolderRole:
+      return item.IsFolder();
     case SizeRole:
       if (item.Has(FolderItem::Volume)) return item.size;
       return item.IsFolder() ? qint64(-1) : item.size;
@@ -163,7 +220,9 @@ bool TFolderModel::setData(const QModelIndex& index, const QVariant& value, int 
   return false;
 }
 
-QStringList TFolderModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+QStringList TFolderModel::mimeTypes() const {
+  return {QStringLiteral("text/uri-list")};
+}
 
 QMimeData* TFolderModel::mimeData(const QModelIndexList& indexes) const {
   // The URLs are made from the raw bytes, so that names that are not UTF-8
@@ -217,7 +276,8 @@ QModelIndex TFolderModel::IndexOfPath(const QByteArray& rawPath) const {
   const QByteArray path = CleanPath(rawPath);
   if (path.isEmpty()) return {};
   switch (kind_) {
-    case FolderKind::Computer: return IndexOfName(path);
+    case FolderKind::Computer:
+      return IndexOfName(path);
     case FolderKind::Desktop:
       if (path == HomeDirectoryRaw()) {
         for (size_t r = 0; r < items_.size(); ++r) {
@@ -246,6 +306,29 @@ QModelIndex TFolderModel::IndexOf(const TNamespace& item) const {
   return item.IsFileSystem() ? IndexOfPath(item.RawPath()) : QModelIndex();
 }
 
+std::vector<int> TFolderModel::LongestNameRows(size_t count) const {
+  // A heap of the longest so far, shortest on top: one pass over lengths.
+  using Entry = std::pair<quint16, int>;
+  const auto longer = [](const Entry& a, const Entry& b) { return a.first > b.first; };
+  std::vector<Entry> heap;
+  heap.reserve(count + 1);
+  for (size_t r = 0; r < items_.size() && count > 0; ++r) {
+    const quint16 len = items_[r].nameLen;
+    if (heap.size() == count && len <= heap.front().first) continue;
+    heap.emplace_back(len, int(r));
+    std::push_heap(heap.begin(), heap.end(), longer);
+    if (heap.size() > count) {
+      std::pop_heap(heap.begin(), heap.end(), longer);
+      heap.pop_back();
+    }
+  }
+  std::sort_heap(heap.begin(), heap.end(), longer);
+  std::vector<int> rows;
+  rows.reserve(heap.size());
+  for (const Entry& e : heap) rows.push_back(e.second);
+  return rows;
+}
+
 void TFolderModel::SetThumbnail(const QModelIndex& index, const QImage& image) {
   if (!index.isValid() || size_t(index.row()) >= items_.size()) return;
   thumbnails_.insert(items_[size_t(index.row())].Name().toByteArray(), image);
@@ -263,7 +346,8 @@ bool TFolderModel::Rename(const QModelIndex& index, const QString& newName, QStr
     return fail(QStringLiteral("The item to rename is no longer shown."));
   }
   const FolderItem& item = items_[size_t(index.row())];
-  if (item.IsVirtual()) return fail(QStringLiteral("'%1' can't be renamed.").arg(DisplayName(item)));
+  if (item.IsVirtual())
+    return fail(QStringLiteral("'%1' can't be renamed.").arg(DisplayName(item)));
   if (newName.isEmpty()) return fail(QStringLiteral("A file name can't be empty."));
   if (newName.contains(QLatin1Char('/'))) {
     return fail(QStringLiteral("A file name can't contain the character '/'."));
@@ -272,7 +356,8 @@ bool TFolderModel::Rename(const QModelIndex& index, const QString& newName, QStr
     return fail(QStringLiteral("'%1' is not a valid file name.").arg(newName));
   }
   const QByteArray rawNew = EncodeFileName(newName);
-  if (rawNew.contains('\0')) return fail(QStringLiteral("A file name can't contain a null character."));
+  if (rawNew.contains('\0'))
+    return fail(QStringLiteral("A file name can't contain a null character."));
   const QByteArray rawOld = item.Name().toByteArray();
   if (rawNew == rawOld) return true;
   // The disk is touched on a worker: a dead mount must not freeze the window.
@@ -298,8 +383,9 @@ void TFolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
     } else if (e == ENOENT) {
       emit RenameFailed(QStringLiteral("'%1' no longer exists.").arg(oldText));
     } else {
-      emit RenameFailed(QStringLiteral("'%1' can't be renamed to '%2': %3.")
-                            .arg(oldText, result->newName, QString::fromLocal8Bit(std::strerror(e))));
+      emit RenameFailed(
+          QStringLiteral("'%1' can't be renamed to '%2': %3.")
+              .arg(oldText, result->newName, QString::fromLocal8Bit(std::strerror(e))));
     }
     return;
   }
@@ -324,7 +410,8 @@ void TFolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
   if (!renamed_) renamed_ = std::make_shared<NameStore>();
   item.name = renamed_->Add(rawNew);
   item.nameLen = quint16(rawNew.size());
-  item.flags = quint8((item.flags & ~FolderItem::Hidden) | (rawNew.startsWith('.') ? FolderItem::Hidden : 0));
+  item.flags = quint8((item.flags & ~FolderItem::Hidden) |
+                      (rawNew.startsWith('.') ? FolderItem::Hidden : 0));
   item.type = FolderItem::kNoType;
   if (const auto t = thumbnails_.find(rawOld); t != thumbnails_.end()) {
     const QImage image = *t;

@@ -66,23 +66,15 @@ void TVirtualExplorerListviewEx::ApplyViewStyle() {
 }
 
 int TVirtualExplorerListviewEx::ListColumnWidth() const {
-  // The widest names set the width of the list style's columns. Measuring
-  // every name of a large folder costs too much; the longest ones by
-  // character count are measured, which finds the widest in practice.
+  // The widest names set the width of the list style's columns. Making a
+  // text of every name of a large folder costs tens of milliseconds; the
+  // longest ones by their bytes are measured, which finds the widest in
+  // practice.
   const QFontMetrics fm(font());
-  const int rows = model_->rowCount();
-  std::vector<std::pair<qsizetype, int>> lengths;
-  lengths.reserve(size_t(rows));
-  for (int row = 0; row < rows; ++row)
-    lengths.emplace_back(model_->index(row, 0).data(Qt::DisplayRole).toString().size(), row);
-  const size_t sample = std::min<size_t>(lengths.size(), 40);
-  std::partial_sort(lengths.begin(), lengths.begin() + qsizetype(sample), lengths.end(),
-                    [](const auto& a, const auto& b) { return a.first > b.first; });
   int widest = fm.averageCharWidth() * 12;
-  for (size_t i = 0; i < sample; ++i)
-    widest = std::max(
-        widest,
-        fm.horizontalAdvance(VisibleName(model_->index(lengths[i].second, 0).data().toString())));
+  for (const int row : model_->LongestNameRows(40))
+    widest = std::max(widest,
+                      fm.horizontalAdvance(VisibleName(model_->index(row, 0).data().toString())));
   return widest + kSmallIcon + 16;
 }
 
