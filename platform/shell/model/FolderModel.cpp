@@ -66,6 +66,7 @@ void TFolderModel::SetFolder(const TNamespace& folder) {
       break;
   }
   nextSeq_ = 0;
+  listingError_ = 0;
   orderKey_ = key_;
   orderStale_ = false;
   endResetModel();
@@ -382,6 +383,7 @@ void TFolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
         (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
     } else {
+      listingError_ = result->error;
       emit LoadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
     }
   } else {

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QIcon>
 #include <QImage>
+#include <QItemSelection>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -63,6 +64,8 @@ class TFolderModel : public QAbstractTableModel {
   void Clear();
   // True from SetFolder or Reload until LoadFinished or LoadFailed.
   bool IsLoading() const;
+  // The errno of the last first listing that failed (0: it did not fail).
+  int ListingError() const { return listingError_; }
   // The directory whose entries are the rows: the folder's path, the
   // desktop directory for the Desktop, "" for Computer.
   QByteArray RawDirectory() const { return dir_; }
@@ -98,6 +101,16 @@ class TFolderModel : public QAbstractTableModel {
   QModelIndex IndexOf(const TNamespace& item) const;
   // The row of the entry with this raw name in RawDirectory(), or invalid.
   QModelIndex IndexOfName(const QByteArray& rawName) const;
+
+  // Folders, files and the files' bytes among the rows of `rows` (a
+  // selection's ranges), read straight from the rows: every row of a large
+  // folder costs well under a millisecond.
+  struct Totals {
+    int folders = 0;
+    int files = 0;
+    qint64 bytes = 0;
+  };
+  Totals RowTotals(const QItemSelection& rows) const;
 
   // Incremental updates: these names in the current folder have changed (were
   // created, removed, renamed, written). They are looked at again off the GUI
@@ -219,6 +232,7 @@ class TFolderModel : public QAbstractTableModel {
   bool orderStale_ = false;  // a row changed where the order was not kept up
   bool pendingReload_ = false;
   bool locating_ = false;
+  int listingError_ = 0;
   QList<QByteArray> pendingChanges_;
   // New names given by renames while the folder is listed: the listing may
   // deliver them too.

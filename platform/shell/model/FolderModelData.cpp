@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -100,6 +101,25 @@ QIcon TFolderModel::ItemIcon(const FolderItem& item) const {
 
 int TFolderModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(items_.size());
+}
+
+TFolderModel::Totals TFolderModel::RowTotals(const QItemSelection& rows) const {
+  Totals t;
+  const int n = int(items_.size());
+  for (const QItemSelectionRange& range : rows) {
+    if (range.parent().isValid() || range.model() != this) continue;
+    const int last = std::min(range.bottom(), n - 1);
+    for (int r = std::max(range.top(), 0); r <= last; ++r) {
+      const FolderItem& item = items_[size_t(r)];
+      if (item.IsFolder()) {
+        ++t.folders;
+      } else {
+        ++t.files;
+        t.bytes += item.size;
+      }
+    }
+  }
+  return t;
 }
 
 int TFolderModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
