@@ -132,10 +132,12 @@ class TMain : public TForm {
 
   // Keys between panes (mainwindow/PaneKeys.cpp): Ctrl+1 to Ctrl+6 focus the
   // n-th shown pane, F6 and Shift+F6 the next and previous one, Ctrl+L and
-  // Alt+D the active pane's address box, Ctrl+/ the status lines.
+  // Alt+D the active pane's address box, Ctrl+/ the status lines, Ctrl+H and
+  // Alt+. the active pane's hidden items.
   void FocusPane(int number);
   void CyclePane(int step);
   void FocusActiveAddress();
+  void ToggleHiddenItems();
   bool StatusLinesShown() const { return statusLinesShown_; }
   void SetStatusLinesShown(bool shown);
 

@@ -23,6 +23,13 @@ void TMain::CreatePaneKeys() {
   key(QKeySequence(Qt::ALT | Qt::Key_D), "AddressKey", [this] { FocusActiveAddress(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_Slash), "StatusLineKey",
       [this] { SetStatusLinesShown(!statusLinesShown_); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_H), "HiddenItemsKey", [this] { ToggleHiddenItems(); });
+  key(QKeySequence(Qt::ALT | Qt::Key_Period), "HiddenItemsKey", [this] { ToggleHiddenItems(); });
+}
+
+void TMain::ToggleHiddenItems() {
+  KeepActivePaneShown();
+  if (activePane_) activePane_->SetShowHiddenItems(!activePane_->ShowHiddenItems());
 }
 
 void TMain::FocusPane(int number) {

@@ -24,6 +24,8 @@ class TestActivePane : public QObject {
   void addressKeys();
   void statusLinesKeyAndSetting_data();
   void statusLinesKeyAndSetting();
+  void hiddenItemsKeysAndSetting_data();
+  void hiddenItemsKeysAndSetting();
 
  private:
   void Open(int layout, const QByteArray& extraMain = {});
@@ -177,6 +179,35 @@ void TestActivePane::statusLinesKeyAndSetting() {
   Main->SaveSettings();
   TIniFile ini(Main->SettingsFileName());
   QCOMPARE(ini.ReadString("Main", "StatusLine", "?"), shown ? "No" : "Yes");
+}
+
+void TestActivePane::hiddenItemsKeysAndSetting_data() {
+  QTest::addColumn<QByteArray>("stored");  // the LV22 section, or none
+  QTest::addColumn<bool>("shown");
+  QTest::newRow("older file without the key") << QByteArray() << true;
+  QTest::newRow("hidden") << QByteArray("[LV22]\nShowHidden=No\n") << false;
+}
+
+void TestActivePane::hiddenItemsKeysAndSetting() {
+  QFETCH(QByteArray, stored);
+  QFETCH(bool, shown);
+  Open(4, "\n" + stored);
+  QCOMPARE(Main->LV22->ShowHiddenItems(), shown);
+  QVERIFY(Main->LV21->ShowHiddenItems());
+  Main->LV22->setFocus();
+  QTRY_COMPARE(PaneName(), QStringLiteral("LV22"));
+  // Each key toggles the active pane only.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+  QCOMPARE(Main->LV22->ShowHiddenItems(), !shown);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period, Qt::AltModifier);
+  QCOMPARE(Main->LV22->ShowHiddenItems(), shown);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+  for (TVirtualExplorerListviewEx* L : ListViews)
+    QCOMPARE(L->ShowHiddenItems(), L == Main->LV22 ? !shown : true);
+  Main->SaveSettings();
+  TIniFile ini(Main->SettingsFileName());
+  QCOMPARE(ini.ReadString("LV22", "ShowHidden", "?"), shown ? "No" : "Yes");
+  QCOMPARE(ini.ReadString("LV21", "ShowHidden", "?"), "Yes");
 }
 
 int main(int argc, char** argv) {

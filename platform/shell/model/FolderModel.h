@@ -45,6 +45,7 @@ class TFolderModel : public QAbstractTableModel {
     MimeTypeRole,                      // QString MIME type name
     HintRole,                          // QString: detailed hint text
     ThumbnailRole,                     // QImage, when one has been made
+    IsHiddenRole,                      // bool: a dot-file or named in ".hidden"
   };
 
   explicit TFolderModel(QObject* parent = nullptr);
@@ -73,6 +74,14 @@ class TFolderModel : public QAbstractTableModel {
   // Which entries are listed: all by default. Takes effect at the next
   // listing (SetFolder or Reload).
   void SetFileObjects(bool folders, bool nonFolders, bool hidden);
+  // Whether hidden items (listed, see SetFileObjects) are rows. Hidden
+  // items that are not shown are kept apart, so that showing them again
+  // takes no new listing; only a change during a folder's first listing
+  // lists it afresh.
+  bool ShowHidden() const { return options_.showHidden; }
+  void SetShowHidden(bool show);
+  // Hidden items kept apart (not rows) now.
+  int HiddenApart() const { return int(apart_.size()); }
 
   // Column captions of the current folder ("Name", "Size", "Type",
   // "Date Modified" for file-system folders; "Name", "Type", "Total Size",
@@ -196,6 +205,9 @@ class TFolderModel : public QAbstractTableModel {
   // the new row of each listing number.
   void ApplySortedRows(std::vector<FolderItem>&& rows, const std::vector<quint32>& rowOfSeq);
   void ApplyRowChanges(std::vector<ChangeResult::Change>& changes);
+  void ShowApart();
+  void PutHiddenApart();
+  void UpdateApart(const QList<QByteArray>& names, std::vector<FolderItem>&& apart);
   void MoveToSortedPosition(int row);
   int SortedInsertRow(const FolderItem& item) const;
   void SortDone(const SortKey& key);
@@ -214,6 +226,7 @@ class TFolderModel : public QAbstractTableModel {
   FolderKind kind_ = FolderKind::Directory;
   QByteArray dir_;
   std::vector<FolderItem> items_;
+  std::vector<FolderItem> apart_;  // hidden items while they are not shown
   std::vector<NameStorePtr> stores_;  // keep the rows' names alive
   NameStorePtr renamed_;              // names given by Rename
   VolumeTable volumes_;

@@ -149,6 +149,7 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
     case MimeTypeRole:
       if (item.IsVirtual()) return QStringLiteral("inode/directory");
       return FileTypes::Instance().Info(ItemType(item)).mimeName;
+    case IsHiddenRole: return item.Has(FolderItem::Hidden);
     case ThumbnailRole: {
       const auto it = thumbnails_.constFind(item.Name().toByteArray());
       return it == thumbnails_.constEnd() ? QVariant() : QVariant(*it);

@@ -261,6 +261,14 @@ void TVirtualExplorerListviewEx::SetFileObjects(TFileObjects f) {
   model_->SetFileObjects(f.Contains(foFolders), f.Contains(foNonFolders), f.Contains(foHidden));
 }
 
+bool TVirtualExplorerListviewEx::ShowHiddenItems() const {
+  return model_->ShowHidden();
+}
+
+void TVirtualExplorerListviewEx::SetShowHiddenItems(bool show) {
+  model_->SetShowHidden(show);
+}
+
 void TVirtualExplorerListviewEx::KernelChangesNotified(const TKernelChangeBatch& batch) {
   // A warning that no longer holds (a watch armed at last) goes away.
   if (!batch.resolvedError.isEmpty() && MessageText() == batch.resolvedError) ClearMessage();

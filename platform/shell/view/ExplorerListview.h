@@ -229,6 +229,10 @@ class TVirtualExplorerListviewEx : public TControl,
   TFileObjects FileObjects() const { return fileObjects_; }
   // Which items are listed; takes effect at the next listing.
   void SetFileObjects(TFileObjects f);
+  // Whether this pane shows its hidden items (dot-files and the names of
+  // the folder's ".hidden"), drawn faded; switching needs no new listing.
+  bool ShowHiddenItems() const;
+  void SetShowHiddenItems(bool show);
   TFileSizeFormat FileSizeFormat() const { return fileSizeFormat_; }
   void SetFileSizeFormat(TFileSizeFormat f) { fileSizeFormat_ = f; }
   // How the Type column compares; a different value sorts again when the

@@ -66,8 +66,25 @@ void TItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
   }
 }
 
+qreal TItemDelegate::ItemOpacity(const QModelIndex& index) {
+  return index.data(TFolderModel::IsHiddenRole).toBool() ? 0.5 : 1.0;
+}
+
 void TItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
+  const qreal opacity = ItemOpacity(index);
+  if (opacity >= 1.0) {
+    PaintItem(painter, option, index);
+    return;
+  }
+  painter->save();
+  painter->setOpacity(painter->opacity() * opacity);
+  PaintItem(painter, option, index);
+  painter->restore();
+}
+
+void TItemDelegate::PaintItem(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
   QStyledItemDelegate::paint(painter, option, index);
   if (!thumbsOptions_ || thumbsOptions_->Highlight() == thNone) return;
   if (index.column() != 0 || option.decorationSize.width() < 64) return;

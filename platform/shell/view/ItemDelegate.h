@@ -30,6 +30,9 @@ class TItemDelegate : public QStyledItemDelegate {
   // Selects a name without its extension, so that typing keeps the type.
   static void SelectBaseName(QLineEdit* editor, bool folder);
 
+  // How opaque a row is drawn: hidden items that are shown are faded.
+  static qreal ItemOpacity(const QModelIndex& index);
+
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -43,6 +46,9 @@ class TItemDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
+  void PaintItem(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const;
+
   QSize itemSize_;
   int rowHeight_ = 0;
   QSet<int> rightAligned_;
