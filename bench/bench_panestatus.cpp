@@ -20,8 +20,8 @@ constexpr int kFiles = 100000;
 
 void MakeFiles(const QString& dir) {
   for (int i = 0; i < kFiles; ++i) {
-    const QByteArray path = QFile::encodeName(dir) + (i % 10 == 0 ? "/.dot" : "/file") +
-                            QByteArray::number(i) + ".txt";
+    const QByteArray path =
+        QFile::encodeName(dir) + (i % 10 == 0 ? "/.dot" : "/file") + QByteArray::number(i) + ".txt";
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     if (fd >= 0) ::close(fd);
   }

@@ -58,9 +58,8 @@ void TestStatusLine::followsThePane_data() {
                                 << QStringLiteral("0 items");
   QTest::newRow("one item") << QStringLiteral("alpha") << QStringList{} << QStringLiteral("1 item");
   QTest::newRow("many") << QString() << QStringList{} << QStringLiteral("6 items");
-  QTest::newRow("two files")
-      << QString() << QStringList{"beta.txt", "Bravo.md"}
-      << QStringLiteral("2 of 6 selected, ") + FormatDataSize(3010);
+  QTest::newRow("two files") << QString() << QStringList{"beta.txt", "Bravo.md"}
+                             << QStringLiteral("2 of 6 selected, ") + FormatDataSize(3010);
   // A folder's contents are not added up: it counts as a folder.
   QTest::newRow("a folder and a file")
       << QString() << QStringList{"alpha", "charlie.txt"}

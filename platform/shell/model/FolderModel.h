@@ -19,10 +19,10 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QIcon>
 #include <QImage>
 #include <QItemSelection>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -226,7 +226,7 @@ class TFolderModel : public QAbstractTableModel {
   FolderKind kind_ = FolderKind::Directory;
   QByteArray dir_;
   std::vector<FolderItem> items_;
-  std::vector<FolderItem> apart_;  // hidden items while they are not shown
+  std::vector<FolderItem> apart_;     // hidden items while they are not shown
   std::vector<NameStorePtr> stores_;  // keep the rows' names alive
   NameStorePtr renamed_;              // names given by Rename
   VolumeTable volumes_;

@@ -12,8 +12,8 @@
 #include <QByteArray>
 #include <QItemSelectionModel>
 #include <QList>
-#include <QStringList>
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 

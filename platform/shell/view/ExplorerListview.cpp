@@ -317,8 +317,8 @@ void TVirtualExplorerListviewEx::SetActiveMarker(bool active) {
   if (paneDescription_.isNull()) paneDescription_ = accessibleDescription();
   activeMarker_ = active;
   QPalette p = marker_->palette();
-  p.setColor(QPalette::Window, active ? palette().color(QPalette::Highlight)
-                                      : palette().color(QPalette::Base));
+  p.setColor(QPalette::Window,
+             active ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base));
   marker_->setPalette(p);
   const QString description =
       active ? tr("Active pane. %1").arg(paneDescription_) : paneDescription_;

@@ -8,8 +8,8 @@
 
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/ExplorerListview.h"
-#include "platform/shell/view/PaneStatusLine.h"
 #include "platform/shell/view/ItemDelegate.h"
+#include "platform/shell/view/PaneStatusLine.h"
 
 namespace {
 

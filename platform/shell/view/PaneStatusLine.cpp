@@ -117,9 +117,8 @@ void TPaneStatusLine::Schedule() {
 void TPaneStatusLine::Update() {
   TFolderModel* model = controller_->Model();
   const QItemSelectionModel* selection = controller_->Selection();
-  const TFolderModel::Totals selected = selection->hasSelection()
-                                            ? model->RowTotals(selection->selection())
-                                            : TFolderModel::Totals();
+  const TFolderModel::Totals selected =
+      selection->hasSelection() ? model->RowTotals(selection->selection()) : TFolderModel::Totals();
   const QString text = ItemsText(model->rowCount(), selected);
   if (items_->text() != text) {
     items_->setText(text);
