@@ -11,21 +11,24 @@ void TMain::PrevFolderClick(TObject* Sender) {
   ListViewOfButton[button]->BrowseToPrevLevel();
 }
 
-void TMain::ListviewRootChanging(TObject* Sender, TRootFolder /*NewValue*/,
+void TMain::ListviewRootChanging(TObject* /*Sender*/, TRootFolder /*NewValue*/,
                                  const TNamespace& /*CurrentNamespace*/,
-                                 const TNamespace* Namespace, bool& /*Allow*/) {
-  if (!Namespace) return;
-  auto* control = qobject_cast<QObject*>(Sender);
-  const QString path = Namespace->GetNameForParsing();
-  if (DirExistsW(path)) {
-    // The raw bytes keep a folder whose name is not valid UTF-8 watchable.
-    if (Namespace->IsFileSystem())
-      ChangeNotifier()->NotifyWatchFolderRaw(control, Namespace->RawPath());
-    else
-      ChangeNotifier()->NotifyWatchFolder(control, path);
-  } else {
-    ChangeNotifier()->NotifyWatchFolder(control, QString());
-  }
+                                 const TNamespace* /*Namespace*/, bool& /*Allow*/) {
+  // Every change is allowed. The watch is not armed here: a change asked for
+  // may still be refused or fail, and looking whether the folder exists
+  // would stat a user's path on the GUI thread. It follows the folder the
+  // pane actually shows (ListviewFolderChanged).
+}
+
+void TMain::ListviewFolderChanged(TVirtualExplorerListviewEx* L, const TNamespace& Folder) {
+  // The watching thread arms the watch, off the GUI thread, and reports a
+  // folder it cannot watch. The raw bytes keep a folder whose name is not
+  // valid UTF-8 watchable. Naming the same folder again (a refresh) re-arms
+  // a watch that died.
+  if (Folder.IsFileSystem())
+    ChangeNotifier()->NotifyWatchFolderRaw(L, Folder.RawPath());
+  else
+    ChangeNotifier()->NotifyWatchFolder(L, Folder.GetNameForParsing());
 }
 
 void TMain::ListviewIncrementalSearch(TObject* Sender, PVirtualNode Node,

@@ -28,6 +28,8 @@ void TMain::RefreshTimerTimer(TObject* /*Sender*/) {
                                  bool& Allow) {
         ListviewRootChanging(Sender, NewValue, CurrentNamespace, Namespace, Allow);
       };
+      QObject::connect(L->Controller(), &TPaneController::FolderChanged, L,
+                       [this, L](const TNamespace& Folder) { ListviewFolderChanged(L, Folder); });
       L->SetActive(true);
       C->SetActive(true);
     }

@@ -99,6 +99,8 @@ class TMain : public TForm {
   void ListviewRootChanging(TObject* Sender, TRootFolder NewValue,
                             const TNamespace& CurrentNamespace, const TNamespace* Namespace,
                             bool& Allow);
+  // Points the pane's change watch at the folder it now shows.
+  void ListviewFolderChanged(TVirtualExplorerListviewEx* L, const TNamespace& Folder);
   void ListviewIncrementalSearch(TObject* Sender, PVirtualNode Node, const QString& SearchText,
                                  int& Result);
 

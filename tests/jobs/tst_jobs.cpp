@@ -150,17 +150,13 @@ void TestJobs::queuePauseHoldsAndCancelStops() {
   started.Wait();
   control->Pause();
   QVERIFY(control->IsPaused());
-  // While paused the job sits in CheckPoint: the count stops moving.
-  QTRY_VERIFY_WITH_TIMEOUT(
-      [&] {
-        const int a = steps.load();
-        QThread::msleep(20);
-        return steps.load() == a;
-      }(),
-      5000);
+  // The job reaches its next check point and stays there.
+  QTRY_VERIFY_WITH_TIMEOUT(control->IsHeld(), 5000);
+  const int held = steps.load();
   control->Cancel();  // a paused job wakes up to stop
   QVERIFY(queue.WaitIdle(5s));
   QVERIFY(stopped.load());
+  QCOMPARE(steps.load(), held);  // no step ran while held
   QVERIFY(!laterRan.load());
 }
 

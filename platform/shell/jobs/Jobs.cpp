@@ -225,9 +225,16 @@ bool TJobControl::IsPaused() const {
   return paused_;
 }
 
+bool TJobControl::IsHeld() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
 bool TJobControl::CheckPoint() {
   std::unique_lock lock(mutex_);
+  held_ = true;
   resumed_.wait(lock, [&] { return !paused_ || cancelled_.load(); });
+  held_ = false;
   return cancelled_.load();
 }
 

@@ -144,6 +144,9 @@ class TJobControl {
   void Pause();
   void Resume();
   bool IsPaused() const;
+  // True while the job sits in CheckPoint because of a pause: it does
+  // nothing until resumed or cancelled.
+  bool IsHeld() const;
   // Called by the job between steps: blocks while paused; true when the job
   // must stop (cancelled, also while paused).
   bool CheckPoint();
@@ -154,6 +157,7 @@ class TJobControl {
   mutable std::mutex mutex_;
   std::condition_variable resumed_;
   bool paused_ = false;
+  bool held_ = false;
 };
 
 // One job at a time, in order.

@@ -135,6 +135,7 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   header_.SetOptions({hoColumnResize, hoDblClickResize, hoDrag, hoShowSortGlyphs, hoVisible});
   treeOptions_.SetAutoOptions({toAutoScroll});
   treeOptions_.SetMiscOptions({toAcceptOLEDrop, toEditable, toReportMode, toToggleOnDblClick});
+  treeOptions_.SetPaintOptions({toShowTreeLines, toUseBlendedImages, toGhostedIfUnfocused});
   treeOptions_.SetSelectionOptions({toMultiSelect, toRightClickSelect, toSiblingSelectConstraint});
   treeOptions_.SetVETShellOptions({toRightAlignSizeColumn, toDragDrop, toShellColumnMenu});
   treeOptions_.SetVETMiscOptions({toBrowseExecuteFolder, toBrowseExecuteFolderShortcut,
@@ -154,6 +155,8 @@ TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
   // callbacks while tearing down.
   detailsDelegate_->OnRename = nullptr;
   mirrorDelegate_->OnRename = nullptr;
+  detailsDelegate_->IsCut = nullptr;
+  mirrorDelegate_->IsCut = nullptr;
   treeOptions_.OnChange = nullptr;
   header_.OnChange = nullptr;
   controller_->OnFolderChanging = nullptr;

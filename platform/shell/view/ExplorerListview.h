@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/shell/watch/ChangeNotifier.h"
+#include "platform/shell/fileops/DropPlan.h"
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/model/PaneController.h"
 #include "platform/shell/view/ListviewViews.h"
@@ -19,6 +20,7 @@
 #include "platform/vcl/Sets.h"
 
 class QItemSelectionModel;
+class QMimeData;
 class QStackedWidget;
 class TItemDelegate;
 class TPaneMessage;
@@ -40,12 +42,13 @@ using THeaderOptions = TSet<THeaderOption>;
 
 // The tree options. All are kept as set, but only some have an effect yet:
 //   In effect: toAutoScroll, toEditable (rename), toMultiSelect,
-//     toRightAlignSizeColumn, toContextMenus (item menu), toDragDrop (drag
-//     out only), toShellHints (detailed hints in Details), toShellColumnMenu,
-//     toExecuteOnDblClk. Folders always browse in the pane and icons always
-//     show, whatever toBrowseExecuteFolder and toImages say.
-//   Waiting for the file operations: toAcceptOLEDrop (dropping onto a pane),
-//     toMarkCutAndCopy and toUseBlendedImages (cut items drawn faded).
+//     toRightAlignSizeColumn, toContextMenus (item menu), toDragDrop
+//     (dragging items out), toAcceptOLEDrop (dropping files onto a pane),
+//     toMarkCutAndCopy with toUseBlendedImages (items cut to the clipboard
+//     drawn faded; both are needed), toShellHints (detailed hints in
+//     Details), toShellColumnMenu, toExecuteOnDblClk. Folders always browse
+//     in the pane and icons always show, whatever toBrowseExecuteFolder and
+//     toImages say.
 //   Waiting for the thumbnails: toThreadedImages.
 //   Without meaning in a flat list of one folder (kept for the settings):
 //     toReportMode, toToggleOnDblClick, toShowTreeLines, toGhostedIfUnfocused,
@@ -344,6 +347,9 @@ class TVirtualExplorerListviewEx : public TControl,
                            const QPoint& globalPos) override;
   QString ItemViewHint(QAbstractItemView* view, const QModelIndex& index) override;
   void ItemViewStartDrag(QAbstractItemView* view) override;
+  QModelIndex ItemViewDragOver(QAbstractItemView* view, QDragMoveEvent* event) override;
+  void ItemViewDragLeave(QAbstractItemView* view) override;
+  void ItemViewDrop(QAbstractItemView* view, QDropEvent* event) override;
 
   // Browsing (ExplorerListview.cpp)
   bool AskRootChanging(const TNamespace& target);
@@ -369,6 +375,13 @@ class TVirtualExplorerListviewEx : public TControl,
   QModelIndex IndexOfNamespace(const TNamespace& ns) const;
   bool StartEdit(const QModelIndex& index);
   int FindTypeAhead(const QString& searchText) const;
+  // Drops and cut marks (ListviewDrop.cpp)
+  void ApplyDragDropOptions();
+  void ReadDrag(const QMimeData* data);
+  QByteArray DropFolderAt(QAbstractItemView* view, const QPoint& pos, QModelIndex* item) const;
+  void DropFiles(QAbstractItemView* view, QDropEvent* event);
+  void StartDropOperation(const TDropPlan& plan, const QByteArray& destDir);
+  void CutMarksChanged(const QSet<QByteArray>& folders);
 
   TPaneController* controller_ = nullptr;  // a child of this widget
   TViewStyleEx viewStyle_ = vsxReport;
@@ -407,4 +420,11 @@ class TVirtualExplorerListviewEx : public TControl,
   QHash<QString, int> columnWidths_;
   int listColumnWidth_ = 0;  // measured width of the list style's columns
   bool syncingHeader_ = false;
+  // What is being dragged over the pane, read once when it enters.
+  struct DragState {
+    bool known = false;
+    TDroppedFiles files;
+    QList<QByteArray> mountPoints;
+  } drag_;
+  QMetaObject::Connection cutMarks_;
 };

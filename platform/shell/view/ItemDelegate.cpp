@@ -70,9 +70,14 @@ qreal TItemDelegate::ItemOpacity(const QModelIndex& index) {
   return index.data(TFolderModel::IsHiddenRole).toBool() ? 0.5 : 1.0;
 }
 
+qreal TItemDelegate::RowOpacity(const QModelIndex& index) const {
+  if (IsCut && IsCut(index.siblingAtColumn(0))) return 0.45;
+  return ItemOpacity(index);
+}
+
 void TItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
-  const qreal opacity = ItemOpacity(index);
+  const qreal opacity = RowOpacity(index);
   if (opacity >= 1.0) {
     PaintItem(painter, option, index);
     return;

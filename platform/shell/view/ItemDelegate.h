@@ -24,13 +24,18 @@ class TItemDelegate : public QStyledItemDelegate {
   // How thumbnails are highlighted (the pane's options, read as they change).
   void SetThumbsOptions(const TThumbsOptions* options) { thumbsOptions_ = options; }
 
+  // True for an item on the clipboard as cut; none: no item is marked.
+  std::function<bool(const QModelIndex& index)> IsCut;
+  // How opaque a row is drawn: cut items and shown hidden items are faded.
+  qreal RowOpacity(const QModelIndex& index) const;
+
   // The user finished editing a name (Enter or leaving the editor).
   std::function<void(const QModelIndex& index, const QString& newName)> OnRename;
 
   // Selects a name without its extension, so that typing keeps the type.
   static void SelectBaseName(QLineEdit* editor, bool folder);
 
-  // How opaque a row is drawn: hidden items that are shown are faded.
+  // The opacity a row's item gives it: hidden items (shown) are faded.
   static qreal ItemOpacity(const QModelIndex& index);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -54,6 +54,7 @@ void TVirtualExplorerListviewEx::ApplyViewStyle() {
     mirror_->setResizeMode(QListView::Adjust);
     mirror_->setSpacing(0);
     mirror_->setSelectionRectVisible(true);
+    ApplyDragDropOptions();  // setViewMode and setMovement switch dragging off
   }
   QAbstractItemView* view = CurrentView();
   stack_->setCurrentWidget(view);
@@ -175,17 +176,14 @@ void TVirtualExplorerListviewEx::showEvent(QShowEvent* event) {
 
 void TVirtualExplorerListviewEx::ApplyTreeOptions() {
   const bool multi = treeOptions_.SelectionOptions().Contains(toMultiSelect);
-  const bool drag = treeOptions_.VETShellOptions().Contains(toDragDrop);
   const bool autoScroll = treeOptions_.AutoOptions().Contains(toAutoScroll);
   for (QAbstractItemView* view :
        {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(mirror_)}) {
     view->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection
                                  : QAbstractItemView::SingleSelection);
-    // Items are dragged out as files; dropping onto a pane is not offered.
-    view->setDragEnabled(drag);
-    view->setDragDropMode(drag ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
     view->setAutoScroll(autoScroll);
   }
+  ApplyDragDropOptions();
   RebuildColumns();  // the size column's alignment
 }
 

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
 #include <cstdlib>
@@ -11,8 +12,6 @@
 #include "platform/shell/core/VisibleName.h"
 
 namespace itemviews {
-
-namespace {
 
 // In the list and icon styles an item's cell is larger than what it draws:
 // a click beside the name (or beside the icon) is on empty space, so that a
@@ -31,7 +30,46 @@ bool OnDrawnPart(QAbstractItemView* view, const QModelIndex& hit, const QPoint& 
   return std::abs(pos.x() - cell.center().x()) <= width / 2;
 }
 
-}  // namespace
+bool InAutoScrollMargin(QAbstractItemView* view, const QPoint& pos) {
+  const QRect area = view->viewport()->rect();
+  const int margin = view->autoScrollMargin();
+  return pos.y() - area.top() < margin || area.bottom() - pos.y() < margin ||
+         pos.x() - area.left() < margin || area.right() - pos.x() < margin;
+}
+
+bool AutoScrollStep(QAbstractItemView* view, const QPoint& pos) {
+  const QRect area = view->viewport()->rect();
+  const int margin = view->autoScrollMargin();
+  bool moved = false;
+  auto step = [&](QScrollBar* bar, int direction) {
+    const int before = bar->value();
+    bar->setValue(before + direction * std::max(bar->singleStep(), 8));
+    moved = moved || bar->value() != before;
+  };
+  if (pos.y() - area.top() < margin)
+    step(view->verticalScrollBar(), -1);
+  else if (area.bottom() - pos.y() < margin)
+    step(view->verticalScrollBar(), 1);
+  if (pos.x() - area.left() < margin)
+    step(view->horizontalScrollBar(), -1);
+  else if (area.right() - pos.x() < margin)
+    step(view->horizontalScrollBar(), 1);
+  return moved;
+}
+
+void PaintDropTarget(QAbstractItemView* view, const QModelIndex& target) {
+  QRect rect = view->visualRect(target);
+  // The whole row in details, as the selection is drawn.
+  if (qobject_cast<QTreeView*>(view))
+    rect = QRect(0, rect.top(), view->viewport()->width(), rect.height());
+  if (!rect.isValid()) return;
+  QPainter p(view->viewport());
+  QColor fill = view->palette().color(QPalette::Highlight);
+  fill.setAlpha(70);
+  p.setBrush(fill);
+  p.setPen(QPen(view->palette().color(QPalette::Highlight), 1));
+  p.drawRect(rect.adjusted(0, 0, -1, -1));
+}
 
 bool HandleKey(TItemViewHost* host, QAbstractItemView* view, QKeyEvent* event, bool editing) {
   // While a name is being edited the editor has the keys.

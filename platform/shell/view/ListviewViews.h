@@ -4,8 +4,11 @@
 // for the icon, small icon, list and thumbnail styles. Both share one model
 // and one selection model; what they do with keys, the context menu, hints,
 // type-ahead and dragging is decided by their host, the pane list view.
+#include <QDragMoveEvent>
 #include <QHelpEvent>
 #include <QListView>
+#include <QPersistentModelIndex>
+#include <QTimer>
 #include <QTreeView>
 
 class QKeyEvent;
@@ -23,6 +26,12 @@ class TItemViewHost {
   // The hint for an item; empty: no hint.
   virtual QString ItemViewHint(QAbstractItemView* view, const QModelIndex& index) = 0;
   virtual void ItemViewStartDrag(QAbstractItemView* view) = 0;
+  // Something is dragged over the view (entering or moving): accept or
+  // ignore `event` with the action; returns the folder item the drop would
+  // go into (invalid: the pane's folder, or refused).
+  virtual QModelIndex ItemViewDragOver(QAbstractItemView* view, QDragMoveEvent* event) = 0;
+  virtual void ItemViewDragLeave(QAbstractItemView* view) = 0;
+  virtual void ItemViewDrop(QAbstractItemView* view, QDropEvent* event) = 0;
 };
 
 // Shared event handling of both views (keys, menu, hints, type-ahead).
@@ -31,6 +40,15 @@ bool HandleKey(TItemViewHost* host, QAbstractItemView* view, QKeyEvent* event, b
 void ContextMenu(TItemViewHost* host, QAbstractItemView* view, QContextMenuEvent* event);
 // True when the tool tip event was handled (shown or suppressed).
 bool ToolTip(TItemViewHost* host, QAbstractItemView* view, QHelpEvent* event);
+// True when `pos` is on what the item `hit` draws (its icon or its name in
+// the list and icon styles, anywhere on its row in details).
+bool OnDrawnPart(QAbstractItemView* view, const QModelIndex& hit, const QPoint& pos);
+// True when `pos` is near enough to an edge that a drag there scrolls.
+bool InAutoScrollMargin(QAbstractItemView* view, const QPoint& pos);
+// Scrolls one step towards the edge `pos` is near; false when it did not move.
+bool AutoScrollStep(QAbstractItemView* view, const QPoint& pos);
+// The highlight of the folder item a drop would go into.
+void PaintDropTarget(QAbstractItemView* view, const QModelIndex& target);
 }  // namespace itemviews
 
 // What both views do alike: the host decides about keys, the menu, hints,
@@ -38,7 +56,16 @@ bool ToolTip(TItemViewHost* host, QAbstractItemView* view, QHelpEvent* event);
 template <class View>
 class TItemView : public View {
  public:
-  TItemView(TItemViewHost* host, QWidget* parent) : View(parent), host_(host) {}
+  TItemView(TItemViewHost* host, QWidget* parent) : View(parent), host_(host) {
+    // Qt's own scrolling while dragging follows its own drag handling, which
+    // the host replaces: the view scrolls by itself while a drag rests near
+    // an edge.
+    dragScroll_.setInterval(50);
+    QObject::connect(&dragScroll_, &QTimer::timeout, this, [this] {
+      if (!itemviews::AutoScrollStep(this, dragPos_)) dragScroll_.stop();
+      SetDropTarget({});  // what lies under the pointer has moved
+    });
+  }
   void keyboardSearch(const QString& search) override { host_->ItemViewSearch(this, search); }
   // Opens the item's editor; false when the item cannot be edited now.
   bool StartEdit(const QModelIndex& index) {
@@ -59,9 +86,44 @@ class TItemView : public View {
     return View::viewportEvent(event);
   }
   void startDrag(Qt::DropActions) override { host_->ItemViewStartDrag(this); }
+  void dragEnterEvent(QDragEnterEvent* event) override { DragOver(event); }
+  void dragMoveEvent(QDragMoveEvent* event) override { DragOver(event); }
+  void dragLeaveEvent(QDragLeaveEvent*) override {
+    dragScroll_.stop();
+    SetDropTarget({});
+    host_->ItemViewDragLeave(this);
+  }
+  void dropEvent(QDropEvent* event) override {
+    dragScroll_.stop();
+    SetDropTarget({});
+    host_->ItemViewDrop(this, event);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    View::paintEvent(event);
+    if (dropTarget_.isValid()) itemviews::PaintDropTarget(this, dropTarget_);
+  }
 
  private:
+  void DragOver(QDragMoveEvent* event) {
+    SetDropTarget(host_->ItemViewDragOver(this, event));
+    dragPos_ = event->position().toPoint();
+    if (event->isAccepted() && this->hasAutoScroll() &&
+        itemviews::InAutoScrollMargin(this, dragPos_)) {
+      if (!dragScroll_.isActive()) dragScroll_.start();
+    } else {
+      dragScroll_.stop();
+    }
+  }
+  void SetDropTarget(const QModelIndex& target) {
+    if (QPersistentModelIndex(target) == dropTarget_) return;
+    dropTarget_ = target;
+    this->viewport()->update();
+  }
+
   TItemViewHost* host_;
+  QPersistentModelIndex dropTarget_;  // highlighted while something is dragged over it
+  QTimer dragScroll_;
+  QPoint dragPos_;  // where a drag over the view was last seen
 };
 
 class TDetailsView : public TItemView<QTreeView> {
