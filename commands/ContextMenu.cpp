@@ -41,6 +41,7 @@ void TMain::PopupMenuPopup(TObject*) {
   // No pane under the point: the menu's commands would have nothing to act
   // on, so it does not open (a silent abort).
   if (!CurrentListView) throw EAbort();
+  SetActivePane(CurrentListView);
 
   // The "New" submenu, built afresh: entries first (each takes its template
   // with it), then the component, then the list.

@@ -7,6 +7,7 @@
 void TMain::PrevFolderClick(TObject* Sender) {
   auto* button = dynamic_cast<TSpeedButton*>(Sender);
   if (ListViewOfButton.count(button) == 0) return;
+  SetActivePane(ListViewOfButton[button]);
   ListViewOfButton[button]->BrowseToPrevLevel();
 }
 

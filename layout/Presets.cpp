@@ -37,6 +37,7 @@ static void ShowPanels(TMain* m, int preset) {
 
 static void ActivatePanes(TMain* m, int preset) {
   for (const TPaneMembers& p : kPanes) (m->*p.LV)->SetActive(PaneShown(p, preset));
+  m->KeepActivePaneShown();
 }
 
 void TMain::N1x1Click(TObject*) {

@@ -1,6 +1,8 @@
 // The window's fixed composition: two rows of three panes with splitters,
 // the context menu and the two timers, with their names, nesting, alignment,
 // initial geometry and handler bindings.
+#include <QApplication>
+
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Panes.h"
 #include "mainwindow/UpGlyph.h"
@@ -69,6 +71,11 @@ void TMain::CreateComponents() {
   RefreshTimer->SetEnabled(false);
   RefreshTimer->SetInterval(1);
   RefreshTimer->OnTimer = [this](TObject* Sender) { RefreshTimerTimer(Sender); };
+
+  CreatePaneKeys();
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget*, QWidget* now) { PaneFocusChanged(now); });
+  SetActivePane(LV11);
 }
 
 void TMain::CreatePane(const TPaneMembers& p) {
@@ -87,7 +94,8 @@ void TMain::CreatePane(const TPaneMembers& p) {
   up->SetBounds(0, 0, 24, 24);
   up->SetFlat(true);
   up->SetGlyph(UpFolderGlyph(), QSize(13, 16));
-  up->SetHint(QStringLiteral("Up one level"));
+  up->SetHint(
+      QStringLiteral("Up one level (Backspace, Alt+Up)\nBack: Alt+Left  Forward: Alt+Right"));
   up->setAccessibleName(QStringLiteral("Up one level, pane at %1").arg(where));
   up->Button()->setAccessibleName(up->accessibleName());
   up->OnClick = [this](TObject* Sender) { PrevFolderClick(Sender); };
@@ -99,6 +107,9 @@ void TMain::CreatePane(const TPaneMembers& p) {
   cb->setAccessibleName(QStringLiteral("Address, pane at %1").arg(where));
   cb->setAccessibleDescription(
       QStringLiteral("The folder this pane shows; type a path or choose a folder"));
+  cb->SetKeyHint(
+      QStringLiteral("Ctrl+L or Alt+D: type a path  Esc: back to the list\n"
+                     "Ctrl+1 to Ctrl+6, F6: another pane"));
 
   auto* lv = new TVirtualExplorerListviewEx(hp, QStringLiteral("LV") + rc);
   lv->SetBounds(0, 24, width, height - 24);

@@ -4,6 +4,7 @@
 // their concern: layout/, commands/, settings/; composition, life cycle, the
 // pane registry and deferred activation here.
 #include <cstdint>
+#include <vector>
 
 #include "platform/os/Messages.h"
 #include "platform/shell/jobs/Jobs.h"
@@ -122,6 +123,26 @@ class TMain : public TForm {
   void SetStartFolders(const QList<QByteArray>& rawPaths);
   void OpenStartFolders();
 
+  // The active pane (mainwindow/ActivePane.cpp): the one the keyboard and
+  // the window's keys act on, marked on screen. It follows the focus, the
+  // context menu and the up buttons, and stays on a shown pane.
+  TVirtualExplorerListviewEx* ActivePane() const { return activePane_; }
+  void SetActivePane(TVirtualExplorerListviewEx* L);
+  void KeepActivePaneShown();
+  // The list views of the shown panes, in reading order.
+  std::vector<TVirtualExplorerListviewEx*> ShownPanes() const;
+
+  // Keys between panes (mainwindow/PaneKeys.cpp): Ctrl+1 to Ctrl+6 focus the
+  // n-th shown pane, F6 and Shift+F6 the next and previous one, Ctrl+L and
+  // Alt+D the active pane's address box, Ctrl+/ the status lines, Ctrl+H and
+  // Alt+. the active pane's hidden items.
+  void FocusPane(int number);
+  void CyclePane(int step);
+  void FocusActiveAddress();
+  void ToggleHiddenItems();
+  bool StatusLinesShown() const { return statusLinesShown_; }
+  void SetStatusLinesShown(bool shown);
+
   // Read access for tests and the other concerns.
   int GetLayout() const { return Layout; }
   TVirtualExplorerListviewEx* GetCurrentListView() const { return CurrentListView; }
@@ -135,6 +156,8 @@ class TMain : public TForm {
   void CreatePane(const TPaneMembers& pane);
   void CreateMenu();
   void SetTextSize(int points);
+  void CreatePaneKeys();
+  void PaneFocusChanged(QWidget* now);
 
   TVirtualExplorerListviewEx* CurrentListView = nullptr;
   TVirtualShellNewMenu* NewMenu = nullptr;
@@ -149,6 +172,8 @@ class TMain : public TForm {
   void StartFolderChecked(int paneIndex, const QByteArray& rawPath, int kind,
                           const QString& note);
   QString settingsFileName_;  // empty: the one the executable's place gives
+  TVirtualExplorerListviewEx* activePane_ = nullptr;
+  bool statusLinesShown_ = true;
 };
 
 // The application's main window.

@@ -1,5 +1,5 @@
 // One pane's section of the settings file: its column's width, its view
-// style, its view snapshot and its sort column.
+// style, its view snapshot, its sort column and whether it shows hidden items.
 #include "mainwindow/MainImpl.h"
 #include "platform/vcl/IniFiles.h"
 #include "settings/SettingsIO.h"
@@ -12,6 +12,11 @@ void TMain::LoadPaneSettings(TIniFile* Ini, const QString& Section, TVirtualExpl
   // A style the program never writes gives the list style, the default.
   const int style = ReadInteger(*Ini, Section, QStringLiteral("ViewStyle"), vsxList);
   L->SetViewStyle(style >= vsxIcon && style <= vsxThumbs ? TViewStyleEx(style) : vsxList);
+  // A key newer than the file format; an older file lacks it and the pane
+  // shows its hidden items, as composed. Read before the folder is restored,
+  // so that it is listed once.
+  L->SetShowHiddenItems(Ini->ReadString(Section, QStringLiteral("ShowHidden"),
+                                        QStringLiteral("Yes")) != QLatin1String("No"));
   RestoreViewStateText(L, Ini->ReadString(Section, QStringLiteral("ViewState"), QString()));
   SortByColumnCaption(
       L, Ini->ReadString(Section, QStringLiteral("SortColumn"), QStringLiteral("Name")));
@@ -30,4 +35,6 @@ void TMain::SavePaneSettings(TIniFile* Ini, const QString& Section, TVirtualExpl
                        ? header->Columns()->Items(column)->Text()
                        : QString());
   Ini->WriteString(Section, QStringLiteral("ViewState"), CaptureViewStateText(L));
+  Ini->WriteString(Section, QStringLiteral("ShowHidden"),
+                   L->ShowHiddenItems() ? QStringLiteral("Yes") : QStringLiteral("No"));
 }

@@ -79,6 +79,11 @@ void TMain::LoadSettings() {
 
   for (const TPaneSection& s : PaneSections)
     LoadPaneSettings(&ini, QString::fromLatin1(s.Name), this->*s.List, this->*s.Panel);
+
+  // Keys newer than the file format: an older file lacks them and keeps the
+  // defaults (the status lines shown).
+  SetStatusLinesShown(ini.ReadString(kMain, QStringLiteral("StatusLine"), QStringLiteral("Yes")) !=
+                      QLatin1String("No"));
 }
 
 void TMain::SaveSettings() {
@@ -104,6 +109,8 @@ void TMain::SaveSettings() {
                   QString::number(VP02->Visible() ? VP02->Height() : VP02->Tag()));
   ini.WriteString(kMain, QStringLiteral("Layout"), QString::number(Layout));
   ini.WriteString(kMain, QStringLiteral("TextSize"), QString::number(LV11->Font()->Size()));
+  ini.WriteString(kMain, QStringLiteral("StatusLine"),
+                  StatusLinesShown() ? QStringLiteral("Yes") : QStringLiteral("No"));
 
   for (const TPaneSection& s : PaneSections)
     SavePaneSettings(&ini, QString::fromLatin1(s.Name), this->*s.List, this->*s.Panel);

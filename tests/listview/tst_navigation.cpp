@@ -42,6 +42,8 @@ class TestNavigation : public QObject {
   void openingManyAsksFirst_data();
   void openingManyAsksFirst();
   void backAndForward();
+  void historySkipsVanishedFolders_data();
+  void historySkipsVanishedFolders();
   void folderChangedOncePerChange();
   void upKeys_data();
   void upKeys();
@@ -271,6 +273,84 @@ void TestNavigation::backAndForward() {
   QVERIFY(!c->GoBack());
   QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("delta"))));
   QVERIFY(c->CanGoBack());
+}
+
+void TestNavigation::historySkipsVanishedFolders_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("calls") << QStringLiteral("calls");
+  QTest::newRow("Alt+Left, Alt+Right") << QStringLiteral("keys");
+  QTest::newRow("mouse buttons") << QStringLiteral("mouse");
+}
+
+void TestNavigation::historySkipsVanishedFolders() {
+  QFETCH(QString, how);
+  // h1 … h5; h1 holds enough items to scroll.
+  QStringList folders;
+  for (int i = 1; i <= 5; ++i) {
+    folders << Path(QStringLiteral("h%1").arg(i));
+    QVERIFY(QDir().mkpath(folders.last()));
+  }
+  for (int i = 0; i < 120; ++i)
+    QVERIFY(WriteFile(folders[0] + QStringLiteral("/f%1").arg(i, 3, 10, QChar(u'0')), 1));
+  Pane lv = OpenPane(folders[0]);
+  QVERIFY(lv);
+  QAbstractItemView* view = lv->CurrentView();
+  const auto step = [&](bool back) {
+    if (how == QLatin1String("calls")) {
+      back ? lv->GoBack() : lv->GoForward();
+    } else if (how == QLatin1String("keys")) {
+      QTest::keyClick(lv->CurrentView(), back ? Qt::Key_Left : Qt::Key_Right, Qt::AltModifier);
+    } else {
+      QTest::mousePress(lv->CurrentView()->viewport(), back ? Qt::BackButton : Qt::ForwardButton,
+                        {}, QPoint(5, 5));
+    }
+  };
+  const auto shows = [&](int i) {
+    return QTest::qWaitFor([&] {
+      return lv->RootFolderNamespace() == TNamespace::FromPath(folders[i - 1]) &&
+             !lv->Model()->IsLoading();
+    });
+  };
+  // In h1: f090 selected and focused, f080 at the top of the view.
+  const PVirtualNode chosen = lv->FindNode(folders[0] + QStringLiteral("/f090"));
+  QVERIFY(chosen);
+  lv->SetSelected(chosen, true);
+  lv->SetFocusedNode(chosen);
+  view->scrollTo(lv->FindNode(folders[0] + QStringLiteral("/f080")).Index(),
+                 QAbstractItemView::PositionAtTop);
+  for (int i = 2; i <= 5; ++i) {
+    lv->BrowseTo(TNamespace::FromPath(folders[i - 1]));
+    QVERIFY(shows(i));
+  }
+  QVERIFY(QDir(folders[2]).removeRecursively());
+
+  step(true);
+  QVERIFY(shows(4));
+  step(true);  // h3 is gone: on to h2, saying so
+  QVERIFY(shows(2));
+  QTRY_VERIFY2(lv->MessageText().contains(QStringLiteral("“%1”").arg(folders[2])),
+               qPrintable(lv->MessageText()));
+  QVERIFY(lv->MessageText().contains(QStringLiteral("skipped")));
+  step(true);
+  QVERIFY(shows(1));
+  QVERIFY(lv->MessageText().isEmpty());
+  // h1 comes back as it was left.
+  QTRY_COMPARE(NameOf(lv->FocusedNode()), QStringLiteral("f090"));
+  QCOMPARE(lv->SelectedNodes().size(), 1);
+  QCOMPARE(NameOf(lv->SelectedNodes().first()), QStringLiteral("f090"));
+  QTRY_COMPARE(view->indexAt(QPoint(1, 1)).siblingAtColumn(0).data().toString(),
+               QStringLiteral("f080"));
+  QVERIFY(!lv->Controller()->CanGoBack());
+
+  // Forward again: h3 is no longer in the history.
+  QVERIFY(!lv->Controller()->ForwardHistory().contains(TNamespace::FromPath(folders[2])));
+  step(false);
+  QVERIFY(shows(2));
+  step(false);
+  QVERIFY(shows(4));
+  step(false);
+  QVERIFY(shows(5));
+  QVERIFY(!lv->Controller()->CanGoForward());
 }
 
 void TestNavigation::folderChangedOncePerChange() {

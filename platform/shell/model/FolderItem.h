@@ -13,7 +13,7 @@ struct FolderItem {
     IsDir = 1,             // opens as a folder (a directory or a link to one)
     IsLink = 2,            // a symbolic link; size, date and mode are the target's
     BrokenLink = 4,        // a link whose target is missing
-    Hidden = 8,            // the name starts with a dot
+    Hidden = 8,            // the name starts with a dot or is in the folder's ".hidden"
     VirtualHome = 16,      // the Desktop's "Home" item
     VirtualComputer = 32,  // the Desktop's "Computer" item
     Volume = 64,           // a volume of the Computer folder

@@ -102,10 +102,13 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
 
   int error = 0;
   std::shared_ptr<std::vector<VolumeInfo>> volumes;
+  const HiddenNames hidden =
+      job.kind == FolderKind::Computer ? HiddenNames() : ReadHiddenNames(job.dir);
   switch (job.kind) {
     case FolderKind::Desktop:
       AddDesktopItems(names, all);
-      error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress);
+      error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
+                            &result->apart);
       // No desktop directory is an empty desktop, not an error.
       if (error == ENOENT || error == ENOTDIR) error = 0;
       break;
@@ -115,7 +118,8 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
       AddVolumeItems(*volumes, names, all);
       break;
     case FolderKind::Directory:
-      error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress);
+      error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
+                            &result->apart);
       break;
   }
   if (job.cancel->load() || error == ECANCELED) return;
@@ -155,6 +159,7 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
     return result;
   }
   const int fd = dir.Get();
+  const HiddenNames hidden = ReadHiddenNames(job.dir);
   const std::vector<FolderItem>& rows = job.snapshot.items;
   QHash<QByteArrayView, int> rowOf;
   if (job.withSnapshot) {
@@ -177,9 +182,17 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
     c.oldRow = rowOf.value(name, -1);
     c.exists = StatEntry(fd, name.constData(), *result->store, c.item);
     if (c.exists) {
-      const bool wanted = (name.startsWith('.') ? job.options.hidden : true) &&
+      if (hidden.contains(name)) c.item.flags |= FolderItem::Hidden;
+      const bool isHidden = c.item.Has(FolderItem::Hidden);
+      const bool wanted = (isHidden ? job.options.hidden : true) &&
                           (c.item.IsFolder() ? job.options.folders : job.options.nonFolders);
-      c.exists = wanted;
+      // A hidden item that is not shown is kept apart: not a row.
+      if (wanted && isHidden && !job.options.showHidden) {
+        result->apart.push_back(c.item);
+        c.exists = false;
+      } else {
+        c.exists = wanted;
+      }
     }
     if (job.withSnapshot) {
       if (c.oldRow < 0 && !c.exists) continue;

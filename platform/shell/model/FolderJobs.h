@@ -70,6 +70,8 @@ struct ListResult {
   std::vector<FolderItem> tail;
   std::vector<quint32> rowOfSeq;
   std::vector<int> oldToNew;
+  // Hidden items listed apart while they are not shown (ListOptions).
+  std::vector<FolderItem> apart;
 };
 
 // Looks at changed names. Few names: only the names are looked at, and the
@@ -105,6 +107,8 @@ struct ChangeResult {
   std::vector<FolderItem> items;
   std::vector<int> oldToNew;
   quint32 nextSeq = 0;
+  // Changed names that exist as hidden items while those are not shown.
+  std::vector<FolderItem> apart;
 };
 
 struct SortJob {

@@ -47,9 +47,33 @@ bool StatEntry(int dirFd, const char* name, NameStore& names, FolderItem& item) 
   return true;
 }
 
+HiddenNames ReadHiddenNames(const QByteArray& dir) {
+  HiddenNames hidden;
+  if (dir.isEmpty()) return hidden;
+  const int fd = ::open((dir + "/.hidden").constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return hidden;
+  // A list of names, not a place for data: what lies past 64 KiB is ignored.
+  QByteArray text(64 * 1024, Qt::Uninitialized);
+  qsizetype used = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, text.data() + used, size_t(text.size() - used));
+    if (n <= 0) break;
+    used += n;
+    if (used == text.size()) break;
+  }
+  ::close(fd);
+  text.truncate(used);
+  for (const QByteArray& line : text.split('\n')) {
+    const QByteArray name = line.endsWith('\r') ? line.chopped(1) : line;
+    if (!name.isEmpty() && !name.contains('/')) hidden.insert(name);
+  }
+  return hidden;
+}
+
 int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore& names,
                   std::vector<FolderItem>& out, const std::atomic<bool>& cancel,
-                  const std::function<void()>& progress) {
+                  const std::function<void()>& progress, const HiddenNames* hiddenNames,
+                  std::vector<FolderItem>* apart) {
   const int fd = OpenDirectory(path);
   if (fd < 0) return errno;
   DIR* dir = ::fdopendir(fd);
@@ -85,6 +109,13 @@ int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore&
       continue;
     }
     if (!(item.IsFolder() ? options.folders : options.nonFolders)) continue;
+    if (hiddenNames && !hiddenNames->isEmpty() && hiddenNames->contains(QByteArray(n)))
+      item.flags |= FolderItem::Hidden;
+    if (item.Has(FolderItem::Hidden) && !options.hidden) continue;
+    if (item.Has(FolderItem::Hidden) && !options.showHidden && apart) {
+      apart->push_back(item);
+      continue;
+    }
     item.seq = seq++;
     out.push_back(item);
     if (++sinceCheck == 64) {

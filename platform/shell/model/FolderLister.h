@@ -3,6 +3,7 @@
 // readdir and fstatat, the fastest way to list a directory on Linux.
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -16,9 +17,17 @@
 struct ListOptions {
   bool folders = true;
   bool nonFolders = true;
-  bool hidden = true;
+  bool hidden = true;  // hidden items are listed at all
+  // Hidden items are shown; when not, they are listed apart (ListDirectory's
+  // `apart`), so that showing them later needs no second listing.
+  bool showHidden = true;
   friend bool operator==(const ListOptions&, const ListOptions&) = default;
 };
+
+// The names a folder's ".hidden" file lists (one a line), read on a worker;
+// they count as hidden like names that start with a dot.
+using HiddenNames = QSet<QByteArray>;
+HiddenNames ReadHiddenNames(const QByteArray& dir);
 
 // Fills `item` (all but seq) for the entry `name` of the open directory
 // `dirFd`; a link takes its target's details. False when the entry is gone
@@ -34,9 +43,15 @@ constexpr int kEntriesDenied = -1;
 // may hand items on. Returns 0 or the errno of the failure (opening or
 // reading the directory) or kEntriesDenied; a cancelled listing returns
 // ECANCELED. Paths longer than PATH_MAX are walked from "/".
+//
+// Hidden items (a name with a leading dot or in `hiddenNames`) carry the
+// Hidden flag; when the options do not show them and `apart` is given, they
+// go there (unnumbered) instead of into `out`.
 int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore& names,
                   std::vector<FolderItem>& out, const std::atomic<bool>& cancel,
-                  const std::function<void()>& progress = {});
+                  const std::function<void()>& progress = {},
+                  const HiddenNames* hiddenNames = nullptr,
+                  std::vector<FolderItem>* apart = nullptr);
 
 // The Desktop's own items, Home and Computer, appended to `out`.
 void AddDesktopItems(NameStore& names, std::vector<FolderItem>& out);

@@ -66,6 +66,7 @@ void TFolderModel::SetFolder(const TNamespace& folder) {
       break;
   }
   nextSeq_ = 0;
+  listingError_ = 0;
   orderKey_ = key_;
   orderStale_ = false;
   endResetModel();
@@ -114,6 +115,7 @@ void TFolderModel::Clear() {
 
 void TFolderModel::DropRows() {
   items_.clear();
+  apart_.clear();
   items_.shrink_to_fit();
   stores_.clear();
   renamed_.reset();
@@ -124,7 +126,60 @@ void TFolderModel::DropRows() {
 bool TFolderModel::IsLoading() const { return loading_; }
 
 void TFolderModel::SetFileObjects(bool folders, bool nonFolders, bool hidden) {
-  options_ = ListOptions{folders, nonFolders, hidden};
+  options_ = ListOptions{folders, nonFolders, hidden, options_.showHidden};
+}
+
+void TFolderModel::SetShowHidden(bool show) {
+  if (options_.showHidden == show) return;
+  options_.showHidden = show;
+  if (!folder_.IsValid() || kind_ == FolderKind::Computer) return;
+  if (loading_ && !reloading_) {
+    // The batches under way follow the old choice: list afresh.
+    SetFolder(folder_);
+    return;
+  }
+  // Jobs under way work on a copy of the rows; they notice the new revision
+  // and run again.
+  if (show)
+    ShowApart();
+  else
+    PutHiddenApart();
+}
+
+void TFolderModel::ShowApart() {
+  if (apart_.empty()) return;
+  std::vector<FolderItem> rows = std::exchange(apart_, {});
+  for (FolderItem& item : rows) item.seq = nextSeq_++;
+  AppendRows(std::move(rows));
+  orderStale_ = true;  // sorted in with the others, at once or on a worker
+  ScheduleNext();
+}
+
+void TFolderModel::PutHiddenApart() {
+  std::vector<FolderItem> kept;
+  kept.reserve(items_.size());
+  std::vector<int> oldToNew(items_.size(), -1);
+  const size_t before = apart_.size();
+  for (size_t r = 0; r < items_.size(); ++r) {
+    if (items_[r].Has(FolderItem::Hidden)) {
+      apart_.push_back(items_[r]);
+    } else {
+      oldToNew[r] = int(kept.size());
+      kept.push_back(items_[r]);
+    }
+  }
+  if (apart_.size() == before) return;
+  ApplyReplacement(std::move(kept), oldToNew);
+}
+
+void TFolderModel::UpdateApart(const QList<QByteArray>& names, std::vector<FolderItem>&& apart) {
+  if (!apart_.empty() && !names.isEmpty()) {
+    const QSet<QByteArray> changed(names.begin(), names.end());
+    std::erase_if(apart_, [&](const FolderItem& i) {
+      return changed.contains(QByteArray::fromRawData(i.name, i.nameLen));
+    });
+  }
+  apart_.insert(apart_.end(), apart.begin(), apart.end());
 }
 
 QStringList TFolderModel::ColumnCaptions() const {
@@ -173,6 +228,12 @@ void TFolderModel::SortDone(const SortKey& key) {
 
 void TFolderModel::ApplyChanges(const QList<QByteArray>& names) {
   if (!folder_.IsValid() || names.isEmpty()) return;
+  // A new ".hidden" may hide or show any row: list again.
+  if (names.contains(QByteArrayLiteral(".hidden"))) {
+    pendingReload_ = true;
+    ScheduleNext();
+    return;
+  }
   pendingChanges_ += names;
   // Past the size of the folder, listing it again is cheaper than a stat
   // per name.
@@ -358,6 +419,7 @@ void TFolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
   }
   loading_ = false;
   AddStore(result->names);
+  apart_ = std::move(result->apart);
   volumes_ = result->volumes;
   if (result->rowOfSeq.empty()) {
     AppendRows(std::move(result->items));
@@ -382,6 +444,7 @@ void TFolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
         (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
     } else {
+      listingError_ = result->error;
       emit LoadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
     }
   } else {
@@ -414,6 +477,7 @@ void TFolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
   stores_ = {result->names};
   renamed_.reset();
   thumbnails_.clear();
+  apart_ = std::move(result->apart);
   ApplyReplacement(std::move(result->items), result->oldToNew);
   nextSeq_ = quint32(items_.size());
   SortDone(result->key);
@@ -440,6 +504,7 @@ void TFolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
     return;
   }
   AddStore(result->store);
+  UpdateApart(result->names, std::move(result->apart));
   for (const QByteArray& n : result->names) thumbnails_.remove(n);
   if (result->replaced) {
     ApplyReplacement(std::move(result->items), result->oldToNew);
@@ -492,6 +557,7 @@ void TFolderModel::OnLocated(const std::shared_ptr<LocateResult>& result) {
   }
   beginResetModel();
   items_.clear();
+  apart_.clear();
   stores_.clear();
   renamed_.reset();
   thumbnails_.clear();

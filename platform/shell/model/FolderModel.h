@@ -21,9 +21,10 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QIcon>
 #include <QImage>
+#include <QItemSelection>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -46,6 +47,7 @@ class TFolderModel : public QAbstractTableModel {
     MimeTypeRole,                      // QString MIME type name
     HintRole,                          // QString: detailed hint text
     ThumbnailRole,                     // QImage, when one has been made
+    IsHiddenRole,                      // bool: a dot-file or named in ".hidden"
   };
 
   explicit TFolderModel(QObject* parent = nullptr);
@@ -65,6 +67,8 @@ class TFolderModel : public QAbstractTableModel {
   void Clear();
   // True from SetFolder or Reload until LoadFinished or LoadFailed.
   bool IsLoading() const;
+  // The errno of the last first listing that failed (0: it did not fail).
+  int ListingError() const { return listingError_; }
   // The directory whose entries are the rows: the folder's path, the
   // desktop directory for the Desktop, "" for Computer.
   QByteArray RawDirectory() const { return dir_; }
@@ -72,6 +76,14 @@ class TFolderModel : public QAbstractTableModel {
   // Which entries are listed: all by default. Takes effect at the next
   // listing (SetFolder or Reload).
   void SetFileObjects(bool folders, bool nonFolders, bool hidden);
+  // Whether hidden items (listed, see SetFileObjects) are rows. Hidden
+  // items that are not shown are kept apart, so that showing them again
+  // takes no new listing; only a change during a folder's first listing
+  // lists it afresh.
+  bool ShowHidden() const { return options_.showHidden; }
+  void SetShowHidden(bool show);
+  // Hidden items kept apart (not rows) now.
+  int HiddenApart() const { return int(apart_.size()); }
 
   // Column captions of the current folder ("Name", "Size", "Type",
   // "Date Modified" for file-system folders; "Name", "Type", "Total Size",
@@ -100,6 +112,16 @@ class TFolderModel : public QAbstractTableModel {
   QModelIndex IndexOf(const TNamespace& item) const;
   // The row of the entry with this raw name in RawDirectory(), or invalid.
   QModelIndex IndexOfName(const QByteArray& rawName) const;
+
+  // Folders, files and the files' bytes among the rows of `rows` (a
+  // selection's ranges), read straight from the rows: every row of a large
+  // folder costs well under a millisecond.
+  struct Totals {
+    int folders = 0;
+    int files = 0;
+    qint64 bytes = 0;
+  };
+  Totals RowTotals(const QItemSelection& rows) const;
 
   // Incremental updates: these names in the current folder have changed (were
   // created, removed, renamed, written). They are looked at again off the GUI
@@ -190,6 +212,9 @@ class TFolderModel : public QAbstractTableModel {
   // the new row of each listing number.
   void ApplySortedRows(std::vector<FolderItem>&& rows, const std::vector<quint32>& rowOfSeq);
   void ApplyRowChanges(std::vector<ChangeResult::Change>& changes);
+  void ShowApart();
+  void PutHiddenApart();
+  void UpdateApart(const QList<QByteArray>& names, std::vector<FolderItem>&& apart);
   void MoveToSortedPosition(int row);
   int SortedInsertRow(const FolderItem& item) const;
   void SortDone(const SortKey& key);
@@ -213,6 +238,7 @@ class TFolderModel : public QAbstractTableModel {
   FolderKind kind_ = FolderKind::Directory;
   QByteArray dir_;
   std::vector<FolderItem> items_;
+  std::vector<FolderItem> apart_;     // hidden items while they are not shown
   std::vector<NameStorePtr> stores_;  // keep the rows' names alive
   NameStorePtr renamed_;              // names given by Rename
   VolumeTable volumes_;
@@ -231,6 +257,7 @@ class TFolderModel : public QAbstractTableModel {
   bool orderStale_ = false;  // a row changed where the order was not kept up
   bool pendingReload_ = false;
   bool locating_ = false;
+  int listingError_ = 0;
   QList<QByteArray> pendingChanges_;
   // Rows shown without their types while the type database was read; they
   // are told to paint again (dataChanged) when it is.

@@ -150,6 +150,25 @@ int TFolderModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(items_.size());
 }
 
+TFolderModel::Totals TFolderModel::RowTotals(const QItemSelection& rows) const {
+  Totals t;
+  const int n = int(items_.size());
+  for (const QItemSelectionRange& range : rows) {
+    if (range.parent().isValid() || range.model() != this) continue;
+    const int last = std::min(range.bottom(), n - 1);
+    for (int r = std::max(range.top(), 0); r <= last; ++r) {
+      const FolderItem& item = items_[size_t(r)];
+      if (item.IsFolder()) {
+        ++t.folders;
+      } else {
+        ++t.files;
+        t.bytes += item.size;
+      }
+    }
+  }
+  return t;
+}
+
 int TFolderModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : 4;
 }
@@ -186,6 +205,7 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
     case MimeTypeRole:
       if (item.IsVirtual()) return QStringLiteral("inode/directory");
       return FileTypes::Instance().Info(ItemType(item)).mimeName;
+    case IsHiddenRole: return item.Has(FolderItem::Hidden);
     case ThumbnailRole: {
       const auto it = thumbnails_.constFind(item.Name().toByteArray());
       return it == thumbnails_.constEnd() ? QVariant() : QVariant(*it);

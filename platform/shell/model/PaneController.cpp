@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/jobs/Jobs.h"
@@ -19,6 +20,11 @@ QString Shown(const TNamespace& ns) {
 QString Tr(const char* text) {
   return QCoreApplication::translate("TPaneController", text);
 }
+
+// A step back comes back with the selection the folder had; past this many
+// selected items only the focused one is kept (a selection of a whole large
+// folder would cost more to keep than it is worth).
+constexpr int kHistorySelectionLimit = 2000;
 
 // The folder itself when it exists (again), else its nearest existing
 // ancestor. On a worker: a stat may hang on a dead mount.
@@ -48,6 +54,8 @@ TPaneController::TPaneController(QObject* parent) : QObject(parent), channel_(Ma
   connect(model_, &TFolderModel::LoadStarted, this, [this] { emit BusyChanged(true); });
   connect(model_, &TFolderModel::LoadFinished, this, &TPaneController::LoadFinished);
   connect(model_, &TFolderModel::LoadFailed, this, [this](const QString& message) {
+    if (HistoryTargetGone()) return;
+    step_ = Step::None;
     emit BusyChanged(false);
     pending_.active = false;
     emit Message(message, true);
@@ -89,35 +97,96 @@ bool TPaneController::BrowseUp() {
   const std::optional<TNamespace> parent = folder_.Parent();
   if (!parent) return false;
   // Coming up, the folder we left is the natural place to continue from.
-  return ChangeFolder(*parent, Pending{true, {folder_}, folder_, false}, true);
+  return ChangeFolder(*parent, Pending{true, {folder_}, folder_, false, {}}, true);
 }
 
 bool TPaneController::GoBack() {
-  if (back_.isEmpty()) return false;
-  const TNamespace target = back_.last();
-  const TNamespace left = folder_;
-  if (!ChangeFolder(target, Pending{true, {}, {}, false}, false)) return false;
-  back_.removeLast();
-  forward_.append(left);
-  return true;
+  return StepHistory(Step::Back);
 }
 
 bool TPaneController::GoForward() {
-  if (forward_.isEmpty()) return false;
-  const TNamespace target = forward_.last();
-  const TNamespace left = folder_;
-  if (!ChangeFolder(target, Pending(), false)) return false;
-  forward_.removeLast();
-  back_.append(left);
+  return StepHistory(Step::Forward);
+}
+
+QList<TNamespace> TPaneController::BackHistory() const {
+  QList<TNamespace> folders;
+  for (const HistoryEntry& e : back_) folders.append(e.folder);
+  return folders;
+}
+
+QList<TNamespace> TPaneController::ForwardHistory() const {
+  QList<TNamespace> folders;
+  for (const HistoryEntry& e : forward_) folders.append(e.folder);
+  return folders;
+}
+
+TPaneController::HistoryEntry TPaneController::Leaving() const {
+  HistoryEntry e;
+  e.folder = folder_;
+  e.then.active = true;
+  if (SelectedCount() <= kHistorySelectionLimit) e.then.selected = SelectedItems();
+  e.then.focused = FocusedItem();
+  if (OnCaptureTop && active_) e.then.top = OnCaptureTop();
+  return e;
+}
+
+bool TPaneController::StepHistory(Step step) {
+  QList<HistoryEntry>& from = step == Step::Back ? back_ : forward_;
+  QList<HistoryEntry>& to = step == Step::Back ? forward_ : back_;
+  if (from.isEmpty()) return false;
+  const HistoryEntry target = from.last();
+  const HistoryEntry left = Leaving();
+  if (!ChangeFolder(target.folder, target.then, false)) return false;
+  from.removeLast();
+  to.append(left);
+  if (active_) {
+    step_ = step;
+    skipped_.clear();
+    stepOrigin_ = left;
+  }
+  return true;
+}
+
+// Whether a folder exists is only known once its listing fails: a folder of
+// the history that is gone is skipped then, in the direction of the step.
+bool TPaneController::HistoryTargetGone() {
+  if (step_ == Step::None) return false;
+  const int error = model_->ListingError();
+  if (error != ENOENT && error != ENOTDIR) return false;
+  const Step step = step_;
+  const QStringList skipped = skipped_ + QStringList{Shown(folder_)};
+  const HistoryEntry origin = stepOrigin_;
+  QList<HistoryEntry>& from = step == Step::Back ? back_ : forward_;
+  QList<HistoryEntry>& to = step == Step::Back ? forward_ : back_;
+  bool home = from.isEmpty();
+  if (!home) {
+    const HistoryEntry next = from.takeLast();
+    home = !ChangeFolder(next.folder, next.then, false);
+  }
+  if (home) {
+    // Nothing further that way: back where the step began.
+    if (!to.isEmpty()) to.removeLast();
+    if (!ChangeFolder(origin.folder, origin.then, false)) return false;
+  }
+  step_ = home ? Step::None : step;
+  skipped_ = skipped;
+  stepOrigin_ = origin;
+  QStringList quoted;
+  for (const QString& name : skipped) quoted << u'“' + name + u'”';
+  emit Message(skipped.size() == 1
+                   ? Tr("The folder %1 no longer exists and was skipped.").arg(quoted.first())
+                   : Tr("The folders %1 no longer exist and were skipped.").arg(quoted.join(u", ")),
+               false);
   return true;
 }
 
 bool TPaneController::ChangeFolder(const TNamespace& target, const Pending& then, bool remember) {
   if (!target.IsValid()) return false;
   if (!Ask(target)) return false;
+  step_ = Step::None;
   // The history holds folders the pane showed, not those set while inactive.
   if (remember && active_ && target != folder_) {
-    back_.append(folder_);
+    back_.append(Leaving());
     forward_.clear();
     // A long day of browsing keeps the last few hundred steps.
     if (back_.size() > 256) back_.removeFirst();
@@ -137,6 +206,8 @@ void TPaneController::Load() {
 }
 
 void TPaneController::LoadFinished() {
+  step_ = Step::None;
+  skipped_.clear();
   emit BusyChanged(false);
   ApplyPending();
 }
@@ -262,6 +333,10 @@ void TPaneController::ApplyPending() {
   const Pending p = pending_;
   pending_.active = false;
   if (!p.selected.isEmpty() || selection_->hasSelection()) SelectItems(p.selected);
+  if (p.top.IsValid()) {
+    const QModelIndex top = model_->IndexOf(p.top);
+    if (top.isValid()) emit TopRestored(top);
+  }
   const QModelIndex focus = p.focused.IsValid() ? model_->IndexOf(p.focused) : QModelIndex();
   if (focus.isValid()) {
     selection_->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
@@ -280,7 +355,7 @@ TListviewViewState TPaneController::CaptureViewState() const {
 }
 
 void TPaneController::ApplyViewState(const TListviewViewState& state) {
-  const Pending then{true, state.Selected, state.Focused, true};
+  const Pending then{true, state.Selected, state.Focused, true, {}};
   if (state.Folder.IsValid() && state.Folder != folder_) {
     ChangeFolder(state.Folder, then, true);
     return;

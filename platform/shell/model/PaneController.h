@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -55,13 +56,19 @@ class TPaneController : public QObject, public IVirtualChangeNotifyTarget {
   bool BrowseTo(const TNamespace& folder);
   // Shows the parent folder and selects the folder it came from.
   bool BrowseUp();
-  // Back and forward through the folders shown.
+  // Back and forward through the folders shown. Each step comes back with
+  // the selection, the focused item and the item at the top of the view the
+  // folder had when it was left. A folder that no longer exists is skipped,
+  // and the pane says so; with nothing left to go to, the pane stays.
   bool CanGoBack() const { return !back_.isEmpty(); }
   bool CanGoForward() const { return !forward_.isEmpty(); }
   bool GoBack();
   bool GoForward();
-  const QList<TNamespace>& BackHistory() const { return back_; }
-  const QList<TNamespace>& ForwardHistory() const { return forward_; }
+  QList<TNamespace> BackHistory() const;
+  QList<TNamespace> ForwardHistory() const;
+  // Gives the item at the top of the view (which only the view knows) when
+  // a folder is left; none: the top is not restored.
+  std::function<TNamespace()> OnCaptureTop;
   // Lists the folder again, keeping the selected and the focused items.
   void Refresh();
 
@@ -103,6 +110,9 @@ class TPaneController : public QObject, public IVirtualChangeNotifyTarget {
   // The selection was restored; the focused item is to be shown (at the
   // top of the view when `atTop`).
   void FocusRestored(const QModelIndex& focus, bool atTop);
+  // The view is to show this item at its top (a folder came back from the
+  // history); FocusRestored follows when there is a focused item.
+  void TopRestored(const QModelIndex& top);
 
  private:
   // Selection to restore once the folder is listed (refresh, up, view state).
@@ -111,8 +121,18 @@ class TPaneController : public QObject, public IVirtualChangeNotifyTarget {
     QList<TNamespace> selected;
     TNamespace focused;
     bool focusAtTop = false;
+    TNamespace top;
   };
+  // A step of the history: the folder and how it looked when it was left.
+  struct HistoryEntry {
+    TNamespace folder;
+    Pending then;
+  };
+  enum class Step { None, Back, Forward };
   bool ChangeFolder(const TNamespace& target, const Pending& then, bool remember);
+  HistoryEntry Leaving() const;
+  bool StepHistory(Step step);
+  bool HistoryTargetGone();
   bool Ask(const TNamespace& target);
   void Load();
   void LoadFinished();
@@ -124,7 +144,12 @@ class TPaneController : public QObject, public IVirtualChangeNotifyTarget {
   std::shared_ptr<JobChannel> channel_;
   bool active_ = false;
   TNamespace folder_ = TNamespace::Desktop();
-  QList<TNamespace> back_, forward_;
+  QList<HistoryEntry> back_, forward_;
+  // A step through the history under way: which way, the folders skipped
+  // on the way because they are gone, and where it started.
+  Step step_ = Step::None;
+  QStringList skipped_;
+  HistoryEntry stepOrigin_;
   Pending pending_;
   int sortColumn_ = TFolderColumn::Name;  // a pane starts sorted by name
   TSortDirection sortDirection_ = sdAscending;

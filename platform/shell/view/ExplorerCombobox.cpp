@@ -149,13 +149,35 @@ void TVirtualExplorerCombobox::ShowFolder() {
   const int row = items_->Build(&folder_, textType_ == ecbtFullPath);
   box_->setCurrentIndex(row);
   box_->setEditText(TAddressModel::TextFor(folder_, textType_ == ecbtFullPath));
-  box_->setToolTip(folder_.IsFileSystem() ? folder_.GetNameForParsing()
-                                          : folder_.GetNameInFolder());
+  const QString shown =
+      folder_.IsFileSystem() ? folder_.GetNameForParsing() : folder_.GetNameInFolder();
+  box_->setToolTip(keyHint_.isEmpty() ? shown : shown + u'\n' + keyHint_);
 }
 
 void TVirtualExplorerCombobox::FocusAddress() {
   box_->setFocus(Qt::ShortcutFocusReason);
   box_->lineEdit()->selectAll();
+}
+
+void TVirtualExplorerCombobox::SetKeyHint(const QString& hint) {
+  keyHint_ = hint;
+  if (box_->toolTip().isEmpty()) box_->setToolTip(hint);
+}
+
+void TVirtualExplorerCombobox::SetDrawnActive(bool active) {
+  drawnActive_ = active;
+  // The text of the other panes' boxes half-way to the background: still
+  // readable, clearly not the one that types.
+  QPalette p = palette();
+  if (!active) {
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      const QColor text = p.color(g, QPalette::Text), base = p.color(g, QPalette::Base);
+      p.setColor(g, QPalette::Text,
+                 QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                        (text.blue() + base.blue()) / 2));
+    }
+  }
+  box_->setPalette(p);
 }
 
 void TVirtualExplorerCombobox::ChooseItem(int row) {
@@ -261,6 +283,8 @@ bool TVirtualExplorerCombobox::eventFilter(QObject* watched, QEvent* event) {
       lookingUp_ = false;
       ShowFolder();  // back to the folder shown, dropping what was typed
       box_->lineEdit()->selectAll();
+      // and back to the list, where the keys act on the items again
+      if (tree_ && tree_->Active() && tree_->isVisible()) tree_->setFocus(Qt::OtherFocusReason);
       return true;
     }
   }

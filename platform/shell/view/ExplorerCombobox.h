@@ -41,6 +41,12 @@ class TVirtualExplorerCombobox : public TControl {
   void ListviewFolderChanged(const TNamespace& folder);
   // Puts the keyboard focus in the edit field with its text selected.
   void FocusAddress();
+  // Draws the box as that of the pane the keyboard acts on (true) or in
+  // the quieter colours of the other panes.
+  bool DrawnActive() const { return drawnActive_; }
+  void SetDrawnActive(bool active);
+  // Keys worth knowing, shown under the folder in the box's tool tip.
+  void SetKeyHint(const QString& hint);
   // Goes to what was typed (as Enter in the edit field does). A typed path
   // is looked at on a worker; the result is applied when it arrives, unless
   // typing went on meanwhile.
@@ -83,4 +89,6 @@ class TVirtualExplorerCombobox : public TControl {
   std::shared_ptr<JobChannel> channel_;
   quint64 typedGeneration_ = 0;  // one per edit of the text
   bool lookingUp_ = false;
+  bool drawnActive_ = true;
+  QString keyHint_;
 };

@@ -7,12 +7,14 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/PaneMessage.h"
+#include "platform/shell/view/PaneStatusLine.h"
 #include "platform/shell/view/ThumbnailRequests.h"
 #include "platform/vcl/Application.h"
 
@@ -41,10 +43,19 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  // An accent line of constant height: marking a pane moves nothing.
+  marker_ = new QWidget(this);
+  marker_->setObjectName(QStringLiteral("ActiveMarker"));
+  marker_->setFixedHeight(2);
+  marker_->setAutoFillBackground(true);
+  layout->addWidget(marker_);
   message_ = new TPaneMessage(this);
   layout->addWidget(message_);
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_, 1);
+  status_ = new TPaneStatusLine(controller_, this);
+  status_->setFont(TPaneStatusLine::SmallFont(font()));
+  layout->addWidget(status_);
 
   details_ = new TDetailsView(this, stack_);
   details_->setObjectName(QStringLiteral("DetailsView"));
@@ -60,6 +71,7 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
     view->setSelectionModel(selection_);
     delete own;
     view->setFrameShape(QFrame::NoFrame);
+    view->viewport()->installEventFilter(this);  // the mouse's back and forward buttons
     connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
       if (treeOptions_.VETMiscOptions().Contains(toExecuteOnDblClk))
         RunHandler([&] { OpenNode(PVirtualNode(QPersistentModelIndex(index))); });
@@ -105,6 +117,13 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   connect(model_, &TFolderModel::Renamed, this, [this](const QModelIndex& index) {
     if (index.isValid()) CurrentView()->scrollTo(index);  // it may have moved in the order
   });
+  controller_->OnCaptureTop = [this] {
+    const QModelIndex top = CurrentView()->indexAt(QPoint(1, 1));
+    return top.isValid() ? model_->ItemNamespace(top) : TNamespace();
+  };
+  connect(controller_, &TPaneController::TopRestored, this, [this](const QModelIndex& top) {
+    CurrentView()->scrollTo(top, QAbstractItemView::PositionAtTop);
+  });
   connect(controller_, &TPaneController::FocusRestored, this,
           [this](const QModelIndex& focus, bool atTop) {
             CurrentView()->scrollTo(
@@ -141,6 +160,7 @@ TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
   treeOptions_.OnChange = nullptr;
   header_.OnChange = nullptr;
   controller_->OnFolderChanging = nullptr;
+  controller_->OnCaptureTop = nullptr;
   disconnect(controller_, nullptr, this, nullptr);
 }
 
@@ -244,10 +264,73 @@ void TVirtualExplorerListviewEx::SetFileObjects(TFileObjects f) {
   model_->SetFileObjects(f.Contains(foFolders), f.Contains(foNonFolders), f.Contains(foHidden));
 }
 
+bool TVirtualExplorerListviewEx::ShowHiddenItems() const {
+  return model_->ShowHidden();
+}
+
+void TVirtualExplorerListviewEx::SetShowHiddenItems(bool show) {
+  model_->SetShowHidden(show);
+}
+
 void TVirtualExplorerListviewEx::KernelChangesNotified(const TKernelChangeBatch& batch) {
   // A warning that no longer holds (a watch armed at last) goes away.
   if (!batch.resolvedError.isEmpty() && MessageText() == batch.resolvedError) ClearMessage();
   controller_->KernelChangesNotified(batch);
+}
+
+void TVirtualExplorerListviewEx::GoBack() {
+  controller_->GoBack();
+}
+
+void TVirtualExplorerListviewEx::GoForward() {
+  controller_->GoForward();
+}
+
+bool TVirtualExplorerListviewEx::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress &&
+      (watched == details_->viewport() || watched == mirror_->viewport())) {
+    const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+    if (button == Qt::BackButton || button == Qt::ForwardButton) {
+      RunHandler([&] { button == Qt::BackButton ? GoBack() : GoForward(); });
+      return true;
+    }
+  }
+  return TControl::eventFilter(watched, event);
+}
+
+// ---- status line and active marker
+
+bool TVirtualExplorerListviewEx::StatusLineVisible() const {
+  return !status_->isHidden();
+}
+
+void TVirtualExplorerListviewEx::SetStatusLineVisible(bool visible) {
+  status_->setVisible(visible);
+}
+
+QString TVirtualExplorerListviewEx::StatusLineText() const {
+  return status_->ItemsText();
+}
+
+QString TVirtualExplorerListviewEx::StatusLineFreeText() const {
+  return status_->FreeText();
+}
+
+void TVirtualExplorerListviewEx::SetActiveMarker(bool active) {
+  if (paneDescription_.isNull()) paneDescription_ = accessibleDescription();
+  activeMarker_ = active;
+  QPalette p = marker_->palette();
+  p.setColor(QPalette::Window,
+             active ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base));
+  marker_->setPalette(p);
+  const QString description =
+      active ? tr("Active pane. %1").arg(paneDescription_) : paneDescription_;
+  setAccessibleDescription(description);
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(mirror_)}) {
+    if (view->accessibleDescription().isEmpty() || view->property("hexapaneSharedName").toBool())
+      view->setAccessibleDescription(description);
+  }
 }
 
 // ---- message line

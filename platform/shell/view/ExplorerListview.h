@@ -24,6 +24,7 @@ class QMimeData;
 class QStackedWidget;
 class TItemDelegate;
 class TPaneMessage;
+class TPaneStatusLine;
 class TPopupMenu;
 class TVirtualExplorerCombobox;
 
@@ -231,6 +232,10 @@ class TVirtualExplorerListviewEx : public TControl,
   TFileObjects FileObjects() const { return fileObjects_; }
   // Which items are listed; takes effect at the next listing.
   void SetFileObjects(TFileObjects f);
+  // Whether this pane shows its hidden items (dot-files and the names of
+  // the folder's ".hidden"), drawn faded; switching needs no new listing.
+  bool ShowHiddenItems() const;
+  void SetShowHiddenItems(bool show);
   TFileSizeFormat FileSizeFormat() const { return fileSizeFormat_; }
   void SetFileSizeFormat(TFileSizeFormat f) { fileSizeFormat_ = f; }
   // How the Type column compares; a different value sorts again when the
@@ -285,6 +290,23 @@ class TVirtualExplorerListviewEx : public TControl,
   // desktop's default application.
   void OpenNode(PVirtualNode node);
 
+  // Back and forward through the folders the pane showed (Alt+Left,
+  // Alt+Right, the mouse's back and forward buttons).
+  void GoBack();
+  void GoForward();
+
+  // The status line under the items: count, selection and free space.
+  bool StatusLineVisible() const;
+  void SetStatusLineVisible(bool visible);
+  QString StatusLineText() const;
+  QString StatusLineFreeText() const;
+  TPaneStatusLine* StatusLine() const { return status_; }
+
+  // Marks the pane as the one the keyboard acts on: an accent line above
+  // the items, and screen readers hear it in the list's description.
+  bool ActiveMarker() const { return activeMarker_; }
+  void SetActiveMarker(bool active);
+
   // The message line of the pane ("" when none is shown).
   QString MessageText() const;
   void ShowMessage(const QString& text, bool error = true);
@@ -315,6 +337,7 @@ class TVirtualExplorerListviewEx : public TControl,
  protected:
   void FontChanged() override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // TItemViewHost
@@ -382,6 +405,10 @@ class TVirtualExplorerListviewEx : public TControl,
   TFolderModel* model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;
   TPaneMessage* message_ = nullptr;
+  TPaneStatusLine* status_ = nullptr;
+  QWidget* marker_ = nullptr;  // the accent line of the active pane
+  bool activeMarker_ = false;
+  QString paneDescription_;  // the accessible description without "active"
   QStackedWidget* stack_ = nullptr;
   TDetailsView* details_ = nullptr;
   TMirrorView* mirror_ = nullptr;

@@ -66,8 +66,13 @@ void TItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
   }
 }
 
+qreal TItemDelegate::ItemOpacity(const QModelIndex& index) {
+  return index.data(TFolderModel::IsHiddenRole).toBool() ? 0.5 : 1.0;
+}
+
 qreal TItemDelegate::RowOpacity(const QModelIndex& index) const {
-  return IsCut && IsCut(index.siblingAtColumn(0)) ? 0.45 : 1.0;
+  if (IsCut && IsCut(index.siblingAtColumn(0))) return 0.45;
+  return ItemOpacity(index);
 }
 
 void TItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

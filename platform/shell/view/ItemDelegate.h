@@ -26,7 +26,7 @@ class TItemDelegate : public QStyledItemDelegate {
 
   // True for an item on the clipboard as cut; none: no item is marked.
   std::function<bool(const QModelIndex& index)> IsCut;
-  // How opaque a row is drawn: cut items are faded.
+  // How opaque a row is drawn: cut items and shown hidden items are faded.
   qreal RowOpacity(const QModelIndex& index) const;
 
   // The user finished editing a name (Enter or leaving the editor).
@@ -34,6 +34,9 @@ class TItemDelegate : public QStyledItemDelegate {
 
   // Selects a name without its extension, so that typing keeps the type.
   static void SelectBaseName(QLineEdit* editor, bool folder);
+
+  // The opacity a row's item gives it: hidden items (shown) are faded.
+  static qreal ItemOpacity(const QModelIndex& index);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;

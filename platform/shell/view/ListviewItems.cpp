@@ -176,6 +176,8 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
   } else if ((key == Qt::Key_Backspace && mods == Qt::NoModifier) ||
              (key == Qt::Key_Up && mods == Qt::AltModifier)) {
     RunHandler([this] { BrowseToPrevLevel(); });
+  } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::AltModifier) {
+    RunHandler([this, key] { key == Qt::Key_Left ? GoBack() : GoForward(); });
   } else if (key == Qt::Key_F2 && mods == Qt::NoModifier) {
     RunHandler([this] { EditNode(FocusedNode(), -1); });
   } else if (key == Qt::Key_F5 && mods == Qt::NoModifier) {

@@ -9,6 +9,7 @@
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/ItemDelegate.h"
+#include "platform/shell/view/PaneStatusLine.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ void TVirtualExplorerListviewEx::SetDefaultNodeHeight(int h) {
 
 void TVirtualExplorerListviewEx::FontChanged() {
   TControl::FontChanged();  // the views, the header and the message inherit it
+  status_->setFont(TPaneStatusLine::SmallFont(font()));
   UpdateMetrics();
 }
 

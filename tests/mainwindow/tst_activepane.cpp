@@ -1,0 +1,218 @@
+// The active pane and the keys between panes: Ctrl+1 … Ctrl+6, F6 and
+// Shift+F6 in each layout, the address keys, the marker that follows the
+// focus, and the status lines' key with its setting.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "mainwindow/MainImpl.h"
+#include "mainwindow/Panes.h"
+#include "mainwindow/Registry.h"
+#include "platform/shell/watch/ChangeNotifier.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/IniFiles.h"
+
+class TestActivePane : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void keysFocusShownPanes_data();
+  void keysFocusShownPanes();
+  void markerFollowsTheFocus();
+  void addressKeys_data();
+  void addressKeys();
+  void statusLinesKeyAndSetting_data();
+  void statusLinesKeyAndSetting();
+  void hiddenItemsKeysAndSetting_data();
+  void hiddenItemsKeysAndSetting();
+
+ private:
+  void Open(int layout, const QByteArray& extraMain = {});
+  QString PaneName() const { return Main->ActivePane() ? Main->ActivePane()->objectName() : ""; }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TMain> main_;
+  QStringList boxes_;
+};
+
+void TestActivePane::init() {
+  boxes_.clear();
+  Application->SetTitle("Hexapane");
+  Application->MessageBox = [this](const QString& caption, const QString& text) {
+    boxes_ << caption + u'|' + text;
+  };
+  Screen->WorkAreaProvider = [] { return QRect(0, 0, 1366, 728); };
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+}
+
+void TestActivePane::cleanup() {
+  if (main_) {
+    for (auto* L : ListViews) ChangeNotifier()->UnRegisterKernelChangeNotify(L);
+  }
+  main_.reset();
+  Main = nullptr;
+  ListViews.clear();
+  ComboOfListView.clear();
+  ListViewOfButton.clear();
+  Screen->WorkAreaProvider = nullptr;
+  dir_.reset();
+  QVERIFY(boxes_.isEmpty());
+}
+
+void TestActivePane::Open(int layout, const QByteArray& extraMain) {
+  QFile ini(dir_->filePath("settings.ini"));
+  QVERIFY(ini.open(QIODevice::WriteOnly));
+  ini.write("[Main]\nLayout=" + QByteArray::number(layout) + "\n" + extraMain);
+  ini.close();
+  main_ = std::make_unique<TMain>(nullptr);
+  Main = main_.get();
+  Main->SetSettingsFileName(ini.fileName());
+  Main->DoCreate();
+  Main->RefreshTimer->Tick();
+  Main->show();
+  Main->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Main));
+}
+
+void TestActivePane::keysFocusShownPanes_data() {
+  QTest::addColumn<int>("layout");  // 0 1x1 … 4 2x3
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<QKeyCombination>("key");
+  QTest::addColumn<QString>("expected");
+  const QKeyCombination f6(Qt::Key_F6), shiftF6(Qt::ShiftModifier, Qt::Key_F6);
+  auto ctrl = [](int n) { return QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + n)); };
+  QTest::newRow("2x3 Ctrl+5") << 4 << "LV11" << ctrl(5) << "LV22";
+  QTest::newRow("2x3 Ctrl+1") << 4 << "LV23" << ctrl(1) << "LV11";
+  QTest::newRow("2x2 Ctrl+3 skips LV13") << 3 << "LV11" << ctrl(3) << "LV21";
+  QTest::newRow("2x2 Ctrl+5: no fifth pane") << 3 << "LV12" << ctrl(5) << "LV12";
+  QTest::newRow("1x3 Ctrl+3") << 2 << "LV11" << ctrl(3) << "LV13";
+  QTest::newRow("1x1 Ctrl+2: nothing") << 0 << "LV11" << ctrl(2) << "LV11";
+  QTest::newRow("2x3 F6") << 4 << "LV13" << f6 << "LV21";
+  QTest::newRow("2x3 F6 wraps") << 4 << "LV23" << f6 << "LV11";
+  QTest::newRow("2x3 Shift+F6 wraps") << 4 << "LV11" << shiftF6 << "LV23";
+  QTest::newRow("2x2 F6 skips LV13") << 3 << "LV12" << f6 << "LV21";
+  QTest::newRow("2x2 Shift+F6 skips LV13") << 3 << "LV21" << shiftF6 << "LV12";
+  QTest::newRow("1x2 F6 wraps") << 1 << "LV12" << f6 << "LV11";
+  QTest::newRow("1x1 F6 stays") << 0 << "LV11" << f6 << "LV11";
+}
+
+void TestActivePane::keysFocusShownPanes() {
+  QFETCH(int, layout);
+  QFETCH(QString, from);
+  QFETCH(QKeyCombination, key);
+  QFETCH(QString, expected);
+  Open(layout);
+  auto* start = Main->findChild<TVirtualExplorerListviewEx*>(from);
+  QVERIFY(start);
+  start->setFocus();
+  QTRY_COMPARE(PaneName(), from);
+  QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+  QCOMPARE(PaneName(), expected);
+  TVirtualExplorerListviewEx* active = Main->ActivePane();
+  QTRY_VERIFY(active->isAncestorOf(QApplication::focusWidget()));
+  for (TVirtualExplorerListviewEx* L : ListViews) {
+    QCOMPARE(L->ActiveMarker(), L == active);
+    QCOMPARE(ComboOfListView[L]->DrawnActive(), L == active);
+  }
+}
+
+void TestActivePane::markerFollowsTheFocus() {
+  Open(4);
+  QCOMPARE(PaneName(), QStringLiteral("LV11"));
+  // The focus in another pane's address box makes that pane active.
+  Main->CB22->ComboBox()->lineEdit()->setFocus();
+  QTRY_COMPARE(PaneName(), QStringLiteral("LV22"));
+  QVERIFY(Main->LV22->accessibleDescription().startsWith(QStringLiteral("Active pane.")));
+  QVERIFY(!Main->LV11->accessibleDescription().contains(QStringLiteral("Active")));
+  // The up button takes no focus but acts on its pane.
+  Main->PrevFolderClick(Main->UP13);
+  QCOMPARE(PaneName(), QStringLiteral("LV13"));
+  // A layout that hides the active pane moves the mark to a shown one.
+  Main->N1x2Click(nullptr);
+  QCOMPARE(PaneName(), QStringLiteral("LV11"));
+  QVERIFY(!Main->LV13->ActiveMarker());
+}
+
+void TestActivePane::addressKeys_data() {
+  QTest::addColumn<QKeyCombination>("key");
+  QTest::newRow("Ctrl+L") << QKeyCombination(Qt::ControlModifier, Qt::Key_L);
+  QTest::newRow("Alt+D") << QKeyCombination(Qt::AltModifier, Qt::Key_D);
+}
+
+void TestActivePane::addressKeys() {
+  QFETCH(QKeyCombination, key);
+  Open(4);
+  Main->LV23->setFocus();
+  QTRY_COMPARE(PaneName(), QStringLiteral("LV23"));
+  QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+  QLineEdit* edit = Main->CB23->ComboBox()->lineEdit();
+  QTRY_VERIFY(edit->hasFocus());
+  QVERIFY(!edit->text().isEmpty());
+  QCOMPARE(edit->selectedText(), edit->text());
+  // Esc goes back to the list.
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QTRY_VERIFY(Main->LV23->isAncestorOf(QApplication::focusWidget()));
+  QCOMPARE(PaneName(), QStringLiteral("LV23"));
+}
+
+void TestActivePane::statusLinesKeyAndSetting_data() {
+  QTest::addColumn<QByteArray>("stored");  // the Main section's extra line
+  QTest::addColumn<bool>("shown");
+  QTest::newRow("older file without the key") << QByteArray() << true;
+  QTest::newRow("shown") << QByteArray("StatusLine=Yes\n") << true;
+  QTest::newRow("hidden") << QByteArray("StatusLine=No\n") << false;
+}
+
+void TestActivePane::statusLinesKeyAndSetting() {
+  QFETCH(QByteArray, stored);
+  QFETCH(bool, shown);
+  Open(4, stored);
+  QCOMPARE(Main->StatusLinesShown(), shown);
+  for (TVirtualExplorerListviewEx* L : ListViews) QCOMPARE(L->StatusLineVisible(), shown);
+  Main->LV12->setFocus();
+  QTRY_COMPARE(PaneName(), QStringLiteral("LV12"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Slash, Qt::ControlModifier);
+  QCOMPARE(Main->StatusLinesShown(), !shown);
+  for (TVirtualExplorerListviewEx* L : ListViews) QCOMPARE(L->StatusLineVisible(), !shown);
+  Main->SaveSettings();
+  TIniFile ini(Main->SettingsFileName());
+  QCOMPARE(ini.ReadString("Main", "StatusLine", "?"), shown ? "No" : "Yes");
+}
+
+void TestActivePane::hiddenItemsKeysAndSetting_data() {
+  QTest::addColumn<QByteArray>("stored");  // the LV22 section, or none
+  QTest::addColumn<bool>("shown");
+  QTest::newRow("older file without the key") << QByteArray() << true;
+  QTest::newRow("hidden") << QByteArray("[LV22]\nShowHidden=No\n") << false;
+}
+
+void TestActivePane::hiddenItemsKeysAndSetting() {
+  QFETCH(QByteArray, stored);
+  QFETCH(bool, shown);
+  Open(4, "\n" + stored);
+  QCOMPARE(Main->LV22->ShowHiddenItems(), shown);
+  QVERIFY(Main->LV21->ShowHiddenItems());
+  Main->LV22->setFocus();
+  QTRY_COMPARE(PaneName(), QStringLiteral("LV22"));
+  // Each key toggles the active pane only.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+  QCOMPARE(Main->LV22->ShowHiddenItems(), !shown);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period, Qt::AltModifier);
+  QCOMPARE(Main->LV22->ShowHiddenItems(), shown);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+  for (TVirtualExplorerListviewEx* L : ListViews)
+    QCOMPARE(L->ShowHiddenItems(), L == Main->LV22 ? !shown : true);
+  Main->SaveSettings();
+  TIniFile ini(Main->SettingsFileName());
+  QCOMPARE(ini.ReadString("LV22", "ShowHidden", "?"), shown ? "No" : "Yes");
+  QCOMPARE(ini.ReadString("LV21", "ShowHidden", "?"), "Yes");
+}
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  TestActivePane test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "tst_activepane.moc"
