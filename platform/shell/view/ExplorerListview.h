@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 #include "platform/shell/watch/ChangeNotifier.h"
@@ -24,6 +25,7 @@ class TItemDelegate;
 class TPaneMessage;
 class TPopupMenu;
 class TVirtualExplorerCombobox;
+struct TFileOpResult;
 
 enum TViewStyleEx { vsxIcon, vsxSmallIcon, vsxList, vsxReport, vsxThumbs };
 
@@ -282,6 +284,28 @@ class TVirtualExplorerListviewEx : public TControl,
   // desktop's default application.
   void OpenNode(PVirtualNode node);
 
+  // File operations on the selected items (ListviewFileOps.cpp). They run
+  // on the program's file-operation queue; what fails is said in the
+  // message line.
+  // Pastes the files on the clipboard (from this program or any other)
+  // into the folder shown; a cut is moved and the clipboard cleared after.
+  // False when nothing could be started (the reason is in the message line).
+  bool PasteFromClipboard();
+  // The selected items on the clipboard, marked as cut or copied.
+  void CopyToClipboard(bool cut);
+  // The selected items' full paths as text.
+  void CopyPathToClipboard();
+  // "Link to …" beside each selected item.
+  void CreateLinks();
+  void TrashSelected();
+  // For good, after asking through OnConfirm (a message box without one).
+  void DeleteSelected();
+  // Takes the program's last file operation back.
+  void UndoFileOperation();
+  // A window with the selected items' name, type, place, size, dates and
+  // owner; it does not block the program.
+  void ShowProperties();
+
   // The message line of the pane ("" when none is shown).
   QString MessageText() const;
   void ShowMessage(const QString& text, bool error = true);
@@ -308,6 +332,11 @@ class TVirtualExplorerListviewEx : public TControl,
   // Asks a Yes/No question ("Open 1234 items?"); true: yes. None: a
   // message box asks. Tests answer here instead of a modal box.
   std::function<bool(const QString& question)> OnConfirm;
+  // Starts a program on files (an application id of the desktop, raw
+  // paths); empty when it started, else why not. None: through GIO.
+  // Tests replace the launcher here.
+  std::function<QString(const QString& applicationId, const QList<QByteArray>& paths)>
+      OnLaunchApplication;
 
  protected:
   void FontChanged() override;
@@ -346,6 +375,15 @@ class TVirtualExplorerListviewEx : public TControl,
   QModelIndex IndexOfNamespace(const TNamespace& ns) const;
   bool StartEdit(const QModelIndex& index);
   int FindTypeAhead(const QString& searchText) const;
+  // File operations (ListviewFileOps.cpp)
+  QList<QByteArray> SelectedFilePaths() const;
+  bool CanMoveSelection() const;
+  bool PasteInto(const QByteArray& dir);
+  void Track(quint64 id, bool cutPaste = false);
+  void OperationFinished(quint64 id, const TFileOpResult& result);
+  bool Ask(const QString& title, const QString& question);
+  void OpenSelectionWith(const QString& applicationId);
+  QString LaunchApplicationOn(const QString& applicationId, const QList<QByteArray>& paths);
 
   TPaneController* controller_ = nullptr;  // a child of this widget
   TViewStyleEx viewStyle_ = vsxReport;
@@ -380,4 +418,10 @@ class TVirtualExplorerListviewEx : public TControl,
   QHash<QString, int> columnWidths_;
   int listColumnWidth_ = 0;  // measured width of the list style's columns
   bool syncingHeader_ = false;
+  // File operations this pane started (their failures show here) and the
+  // queue they run on.
+  QSet<quint64> operations_;
+  quint64 cutPaste_ = 0;  // the move of a cut paste: clears the clipboard when done
+  QByteArray cutClipboard_;  // what the clipboard held when that paste started
+  QPointer<QObject> operationsQueue_;
 };
