@@ -332,9 +332,10 @@ class TVirtualExplorerListviewEx : public TControl,
   // Asks a Yes/No question ("Open 1234 items?"); true: yes. None: a
   // message box asks. Tests answer here instead of a modal box.
   std::function<bool(const QString& question)> OnConfirm;
-  // Starts a program on files (an application id of the desktop, raw
-  // paths); empty when it started, else why not. None: through GIO.
-  // Tests replace the launcher here.
+  // Starts a program on files (an application id of the desktop, or ""
+  // for the default application of the file's type; raw paths); empty
+  // when it started, else why not. None: through GIO. Tests replace the
+  // launcher here.
   std::function<QString(const QString& applicationId, const QList<QByteArray>& paths)>
       OnLaunchApplication;
 

@@ -141,10 +141,13 @@ void TVirtualExplorerListviewEx::OpenNode(PVirtualNode node) {
     // The default application by the type the pane shows; started without
     // a shell, and a failure to start is reported, not swallowed.
     const QString mime = index.data(TFolderModel::MimeTypeRole).toString();
-    const TApplicationInfo app = DefaultApplicationForType(mime);
-    why = app.id.isEmpty()
-              ? tr("No application is set to open files of the type %1.").arg(mime)
-              : LaunchApplicationOn(app.id, {ns.RawPath()});
+    if (OnLaunchApplication) {
+      why = OnLaunchApplication(QString(), {ns.RawPath()});
+    } else {
+      const TApplicationInfo app = DefaultApplicationForType(mime);
+      why = app.id.isEmpty() ? tr("No application is set to open files of the type %1.").arg(mime)
+                             : LaunchApplication(app.id, {ns.RawPath()});
+    }
   }
   if (why.isEmpty())
     ClearMessage();
