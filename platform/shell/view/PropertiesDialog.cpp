@@ -111,7 +111,10 @@ QString SizeText(qint64 bytes) {
 }
 
 QString DateText(qint64 seconds) {
-  return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::LongFormat);
+  const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds);
+  const QLocale locale;
+  return locale.toString(when.date(), QLocale::LongFormat) + QStringLiteral(", ") +
+         locale.toString(when.time(), QLocale::ShortFormat);
 }
 
 QString ModeText(quint32 mode) {
@@ -160,6 +163,7 @@ TPropertiesDialog::TPropertiesDialog(const QList<TPropertiesItem>& items, QWidge
     linkTarget_->hide();
   }
   size_->setText(tr("Calculating…"));
+  setMinimumWidth(fontMetrics().averageCharWidth() * 48);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
   layout->addWidget(buttons);
@@ -210,9 +214,19 @@ QLabel* TPropertiesDialog::AddField(const QString& caption, const QString& objec
   auto* value = new QLabel(this);
   value->setObjectName(objectName);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  value->setWordWrap(true);
+  // One line each, so that the window grows to fit; only a long place wraps.
+  value->setWordWrap(objectName == QLatin1String("Location") ||
+                     objectName == QLatin1String("LinkTarget"));
   static_cast<QFormLayout*>(layout()->itemAt(0)->layout())->addRow(caption, value);
   return value;
+}
+
+void TPropertiesDialog::FitContents() {
+  // The form keeps its own cache of sizes: drop it, or the window keeps
+  // the size it had while the fields were empty.
+  layout()->itemAt(0)->layout()->invalidate();
+  layout()->invalidate();
+  adjustSize();
 }
 
 QString TPropertiesDialog::FieldText(const QString& field) const {
@@ -236,6 +250,7 @@ void TPropertiesDialog::OnFacts(TPropertiesFacts facts) {
     linkTarget_->show();
     static_cast<QFormLayout*>(layout()->itemAt(0)->layout())->labelForField(linkTarget_)->show();
   }
+  FitContents();
 }
 
 void TPropertiesDialog::OnTotal(TPropertiesTotal total) {
@@ -249,6 +264,7 @@ void TPropertiesDialog::OnTotal(TPropertiesTotal total) {
       text += tr(" (%1 could not be read)").arg(Count(total.unreadable, "folder", "folders"));
     contains_->setText(text);
   }
+  if (size_->sizeHint().width() > size_->width()) FitContents();
   if (total.done) {
     totalDone_ = true;
     emit TotalFinished();

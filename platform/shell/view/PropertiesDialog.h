@@ -52,6 +52,7 @@ class TPropertiesDialog : public QDialog {
   QLabel* AddField(const QString& caption, const QString& objectName);
   void OnFacts(TPropertiesFacts facts);
   void OnTotal(TPropertiesTotal total);
+  void FitContents();
 
   QList<TPropertiesItem> items_;
   std::shared_ptr<JobChannel> channel_;
