@@ -145,11 +145,10 @@ void TestItemMenu::menuEntries_data() {
   QTest::addColumn<QString>("folder");  // "" the tree, else a special folder
   QTest::addColumn<QStringList>("selected");
   QTest::addColumn<QStringList>("enabled");
-  const QStringList all{QStringLiteral("Open"),       QStringLiteral("Cut"),
-                        QStringLiteral("Copy"),       QStringLiteral("CreateLink"),
-                        QStringLiteral("Rename"),     QStringLiteral("Trash"),
-                        QStringLiteral("Delete"),     QStringLiteral("CopyPath"),
-                        QStringLiteral("Properties")};
+  const QStringList all{
+      QStringLiteral("Open"),       QStringLiteral("Cut"),      QStringLiteral("Copy"),
+      QStringLiteral("CreateLink"), QStringLiteral("Rename"),   QStringLiteral("Trash"),
+      QStringLiteral("Delete"),     QStringLiteral("CopyPath"), QStringLiteral("Properties")};
   QStringList file = all;
   file << QStringLiteral("OpenWith");
   QStringList folder = all;
@@ -161,9 +160,8 @@ void TestItemMenu::menuEntries_data() {
   QTest::newRow("several") << QString() << QStringList{"beta.txt", "charlie.txt"} << several;
   // A drive is a place: it opens, pastes into, shows its path and its
   // properties, but is not cut, copied, linked, renamed or deleted.
-  QTest::newRow("Computer root")
-      << QStringLiteral("Computer") << QStringList{}
-      << QStringList{"Open", "Paste", "CopyPath", "Properties"};
+  QTest::newRow("Computer root") << QStringLiteral("Computer") << QStringList{}
+                                 << QStringList{"Open", "Paste", "CopyPath", "Properties"};
 }
 
 void TestItemMenu::menuEntries() {
@@ -243,8 +241,8 @@ void TestItemMenu::pasteOtherPrograms_data() {
   QTest::newRow("uri-list") << QString::fromLatin1(kUriListMime) << QByteArray("URL\r\n") << false;
   QTest::newRow("GNOME copy") << QString::fromLatin1(kGnomeCopiedFilesMime)
                               << QByteArray("copy\nURL") << false;
-  QTest::newRow("GNOME cut") << QString::fromLatin1(kGnomeCopiedFilesMime)
-                             << QByteArray("cut\nURL") << true;
+  QTest::newRow("GNOME cut") << QString::fromLatin1(kGnomeCopiedFilesMime) << QByteArray("cut\nURL")
+                             << true;
   QTest::newRow("KDE cut") << QString() << QByteArray("URL\r\n") << true;
 }
 
@@ -289,10 +287,10 @@ void TestItemMenu::pasteRefused_data() {
   QTest::addColumn<QString>("message");
   QTest::newRow("Computer") << QStringLiteral("Computer") << true
                             << QStringLiteral("Nothing can be pasted into Computer");
-  QTest::newRow("read-only folder") << QStringLiteral("read-only") << true
-                                    << QStringLiteral("is read-only");
-  QTest::newRow("no files on the clipboard") << QString() << false
-                                             << QStringLiteral("holds no files");
+  QTest::newRow("read-only folder")
+      << QStringLiteral("read-only") << true << QStringLiteral("is read-only");
+  QTest::newRow("no files on the clipboard")
+      << QString() << false << QStringLiteral("holds no files");
 }
 
 void TestItemMenu::pasteRefused() {
@@ -399,7 +397,8 @@ void TestItemMenu::createLinkBeside() {
   done.clear();
   lv->CreateLinks();
   QVERIFY(Finished(done));
-  for (const QString& name : {QStringLiteral("Link to beta.txt"), QStringLiteral("Link to beta (2).txt")}) {
+  for (const QString& name :
+       {QStringLiteral("Link to beta.txt"), QStringLiteral("Link to beta (2).txt")}) {
     const QFileInfo link(Path(name));
     QVERIFY2(link.isSymLink(), qPrintable(name));
     QCOMPARE(link.symLinkTarget(), Path(QStringLiteral("beta.txt")));
@@ -535,7 +534,8 @@ void TestItemMenu::failingLaunchIsReported() {
   }
   // A folder item still browses.
   lv->OpenNode(lv->FindNode(Path(QStringLiteral("alpha"))));
-  QCOMPARE(QString::fromLocal8Bit(lv->RootFolderNamespace().RawPath()), Path(QStringLiteral("alpha")));
+  QCOMPARE(QString::fromLocal8Bit(lv->RootFolderNamespace().RawPath()),
+           Path(QStringLiteral("alpha")));
 }
 
 int main(int argc, char** argv) {

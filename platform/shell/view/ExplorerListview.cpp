@@ -2,7 +2,9 @@
 // browsing, the message line and the view state; the work is the pane
 // controller's. Columns and
 // sorting are in ListviewHeader.cpp, styles and looks in ListviewStyles.cpp,
-// items (selection, rename, opening, type-ahead, menus) in ListviewItems.cpp.
+// items (selection, rename, opening, type-ahead) in ListviewItems.cpp, the
+// item menu in ListviewItemMenu.cpp, the file operations (clipboard, paste,
+// trash, delete, undo, properties) in ListviewFileOps.cpp.
 #include "platform/shell/view/ExplorerListview.h"
 
 #include <QHeaderView>

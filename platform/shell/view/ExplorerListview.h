@@ -371,6 +371,7 @@ class TVirtualExplorerListviewEx : public TControl,
   // Items (ListviewItems.cpp)
   void RenameItem(const QModelIndex& index, const QString& newName);
   void OpenSelection();
+  // The item menu (ListviewItemMenu.cpp)
   void ItemMenu(const QModelIndex& hit, const QPoint& globalPos);
   void JumpTo(const QModelIndex& index);
   QModelIndex IndexOfNamespace(const TNamespace& ns) const;
@@ -422,7 +423,7 @@ class TVirtualExplorerListviewEx : public TControl,
   // File operations this pane started (their failures show here) and the
   // queue they run on.
   QSet<quint64> operations_;
-  quint64 cutPaste_ = 0;  // the move of a cut paste: clears the clipboard when done
+  quint64 cutPaste_ = 0;     // the move of a cut paste: clears the clipboard when done
   QByteArray cutClipboard_;  // what the clipboard held when that paste started
   QPointer<QObject> operationsQueue_;
 };

@@ -87,8 +87,9 @@ void TVirtualExplorerListviewEx::OperationFinished(quint64 id, const TFileOpResu
   } else if (!result.errors.isEmpty()) {
     QString text = result.errors.first();
     if (result.errors.size() > 1)
-      text += result.errors.size() == 2 ? tr(" (and 1 more problem)")
-                                        : tr(" (and %1 more problems)").arg(result.errors.size() - 1);
+      text += result.errors.size() == 2
+                  ? tr(" (and 1 more problem)")
+                  : tr(" (and %1 more problems)").arg(result.errors.size() - 1);
     ShowMessage(text, true);
   }
 }
@@ -208,7 +209,13 @@ QString TVirtualExplorerListviewEx::LaunchApplicationOn(const QString& applicati
 }
 
 void TVirtualExplorerListviewEx::OpenSelectionWith(const QString& applicationId) {
-  const QList<QByteArray> paths = SelectedFilePaths();
+  // The files of the selection: the application was chosen for a file's type.
+  QList<QByteArray> paths;
+  for (const QModelIndex& i : selection_->selectedRows(0)) {
+    const TNamespace ns = model_->ItemNamespace(i);
+    if (ns.IsFileSystem() && !i.data(TFolderModel::IsFolderRole).toBool())
+      paths.append(ns.RawPath());
+  }
   if (paths.isEmpty()) return;
   const QString why = LaunchApplicationOn(applicationId, paths);
   if (why.isEmpty()) {

@@ -30,8 +30,8 @@ QAction* AddAction(QMenu* menu, const QString& text, const QString& name, const 
 void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& globalPos) {
   const QPersistentModelIndex item(hit.siblingAtColumn(0));
   if (!selection_->isSelected(item))
-    selection_->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect |
-                                          QItemSelectionModel::Rows);
+    selection_->setCurrentIndex(item,
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   const int count = int(selection_->selectedRows(0).size());
   const bool files = !SelectedFilePaths().isEmpty();
   const bool movable = CanMoveSelection();

@@ -10,10 +10,10 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "platform/shell/core/Applications.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/ItemDelegate.h"
-#include "platform/shell/core/Applications.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Menus.h"
 

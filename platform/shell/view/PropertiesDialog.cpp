@@ -29,7 +29,8 @@ constexpr qint64 kTotalIntervalMs = 150;
 
 QString UserName(uid_t uid) {
   std::vector<char> buf(16384);
-  struct passwd pw {}, *found = nullptr;
+  struct passwd pw {
+  }, *found = nullptr;
   if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found)
     return QString::fromLocal8Bit(found->pw_name);
   return QString::number(uid);
@@ -37,7 +38,8 @@ QString UserName(uid_t uid) {
 
 QString GroupName(gid_t gid) {
   std::vector<char> buf(16384);
-  struct group gr {}, *found = nullptr;
+  struct group gr {
+  }, *found = nullptr;
   if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
     return QString::fromLocal8Bit(found->gr_name);
   return QString::number(gid);
@@ -99,7 +101,8 @@ void AddTree(int dirFd, dev_t dev, TPropertiesTotal& total, const std::atomic<bo
 }
 
 QString Count(qint64 n, const char* one, const char* many) {
-  return QStringLiteral("%1 %2").arg(QLocale().toString(n), QString::fromLatin1(n == 1 ? one : many));
+  return QStringLiteral("%1 %2").arg(QLocale().toString(n),
+                                     QString::fromLatin1(n == 1 ? one : many));
 }
 
 QString SizeText(qint64 bytes) {
