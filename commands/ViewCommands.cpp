@@ -35,9 +35,7 @@ void TMain::MISortDescendingClick(TObject*) {
   ResortListView(CurrentListView);
 }
 
-void TMain::MIPasteClick(TObject*) {
-  // Pasting files arrives with the file operations.
-}
+void TMain::MIPasteClick(TObject*) { CurrentListView->PasteFromClipboard(); }
 
 void TMain::MIRefreshClick(TObject*) {
   TVTHeader* header = CurrentListView->Header();

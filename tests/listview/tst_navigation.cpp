@@ -1,13 +1,11 @@
 // Browsing with the pane list view: activation, the root-change event, going up, opening items,
 // failures and change batches.
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
-#include <QUrl>
 
 #include "PaneFixture.h"
 #include "platform/shell/view/ExplorerCombobox.h"
@@ -15,13 +13,16 @@
 
 namespace {
 
-// Receives the file URLs the pane asks the desktop to open.
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
+// Receives the files the pane asks the desktop's applications to open.
+struct LaunchRecorder {
+  explicit LaunchRecorder(TVirtualExplorerListviewEx* lv) {
+    lv->OnLaunchApplication = [this](const QString& id, const QList<QByteArray>& paths) {
+      if (id.isEmpty())  // the default application
+        for (const QByteArray& p : paths) opened << QString::fromLocal8Bit(p);
+      return QString();
+    };
+  }
+  QStringList opened;
 };
 
 }  // namespace
@@ -181,16 +182,14 @@ void TestNavigation::upChainEndsAtTheDesktop() {
 void TestNavigation::openingItems() {
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
-  UrlRecorder recorder;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-  auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+  LaunchRecorder recorder(lv.get());
 
   // Enter on a file opens it with the desktop's application.
   lv->SetFocusedNode(lv->FindNode(Path(QStringLiteral("charlie.txt"))));
   lv->SetSelected(lv->FocusedNode(), true);
   QTest::keyClick(lv->CurrentView(), Qt::Key_Return);
-  QCOMPARE(recorder.urls.size(), 1);
-  QCOMPARE(recorder.urls[0].toLocalFile(), Path(QStringLiteral("charlie.txt")));
+  QCOMPARE(recorder.opened.size(), 1);
+  QCOMPARE(recorder.opened[0], Path(QStringLiteral("charlie.txt")));
   QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
 
   // A double-click on a folder shows it in the same pane.
@@ -209,7 +208,7 @@ void TestNavigation::openingItems() {
   lv->SetFocusedNode(lv->FindNode(Path(QStringLiteral("alpha"))));
   QTest::keyClick(lv->CurrentView(), Qt::Key_Return);
   QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("alpha"))));
-  QCOMPARE(recorder.urls.size(), 1);
+  QCOMPARE(recorder.opened.size(), 1);
 }
 
 void TestNavigation::openingManyAsksFirst_data() {
@@ -232,9 +231,7 @@ void TestNavigation::openingManyAsksFirst() {
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("f%1.txt").arg(i)), 1));
   Pane lv = OpenPane(dir.path());
   QVERIFY(lv);
-  UrlRecorder recorder;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-  auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+  LaunchRecorder recorder(lv.get());
   QStringList questions;
   lv->OnConfirm = [&](const QString& question) {
     questions << question;
@@ -246,7 +243,7 @@ void TestNavigation::openingManyAsksFirst() {
   QTest::keyClick(lv->CurrentView(), Qt::Key_Return);
   QCOMPARE(questions.size(), asked);
   if (asked) QCOMPARE(questions[0], QStringLiteral("Open %1 items?").arg(files));
-  QCOMPARE(recorder.urls.size(), opened);
+  QCOMPARE(recorder.opened.size(), opened);
 }
 
 void TestNavigation::backAndForward() {

@@ -1,6 +1,6 @@
 #include "platform/shell/core/Launcher.h"
 
-#include <QDesktopServices>
+#include "platform/shell/core/Applications.h"
 
 QUrl FileUrlFromRawPath(const QByteArray& rawPath) {
   // Everything but the separators is percent-encoded, so that spaces, '#'
@@ -9,8 +9,8 @@ QUrl FileUrlFromRawPath(const QByteArray& rawPath) {
                            QUrl::StrictMode);
 }
 
-bool OpenWithDefaultApplication(const QByteArray& rawPath) {
-  // Qt starts the desktop's opener (xdg-open) as a program with the URL as
-  // its argument, or calls a handler registered for "file" URLs.
-  return QDesktopServices::openUrl(FileUrlFromRawPath(rawPath));
+QString OpenWithDefaultApplication(const QByteArray& rawPath, const QString& mimeType) {
+  // Through GIO rather than xdg-open: its launch reports an application
+  // that is missing or fails to start, which a detached opener cannot.
+  return LaunchDefaultApplication(rawPath, mimeType);
 }

@@ -1,5 +1,6 @@
 #include "platform/shell/fileops/CopyEngine.h"
 
+#include <unistd.h>
 #include <QRandomGenerator>
 #include <cerrno>
 
@@ -105,6 +106,12 @@ bool TCopyEngine::Refused(const TFileOpRequest& request) {
   if (r != 0) {
     result.refused = QStringLiteral("The folder “%1” cannot be used: %2")
                          .arg(DecodeFileName(request.destDir), ErrorText(r));
+    return true;
+  }
+  // Said at once, rather than asked item by item as each write fails.
+  if (const int a = fs.Access(request.destDir, W_OK | X_OK); a == -EACCES || a == -EROFS) {
+    result.refused = QStringLiteral("The folder “%1” is read-only: nothing can be added to it.")
+                         .arg(DecodeFileName(request.destDir));
     return true;
   }
   if (kind_ == TFileOpKind::Link) return false;
@@ -268,11 +275,19 @@ TCopyEngine::Step TCopyEngine::MakeLink(const QByteArray& src, const QByteArray&
   struct stat sst {};
   sst.st_mode = S_IFLNK;
   QByteArray name = BaseName(src);
+  // A link beside its item ("Create Link") is a new item: "Link to a.txt",
+  // numbered when taken, never a question about the item itself.
+  const bool beside = CleanPath(ParentPath(src)) == CleanPath(dstDir);
+  if (beside) name = "Link to " + name;
   bool replace = false;
   for (;;) {
     if (ctx_.Stop()) return Step::Cancelled;
     struct stat tst;
     QByteArray target = JoinPath(dstDir, name);
+    if (beside && ctx_.Fs().Lstat(target, &tst) == 0) {
+      name = UniqueName(ctx_.Fs(), dstDir, name, false);
+      target = JoinPath(dstDir, name);
+    }
     if (ctx_.Fs().Lstat(target, &tst) == 0) {
       ctx_.Fs().Lstat(src, &sst);
       switch (ctx_.AskConflict(src, target, sst, tst)) {

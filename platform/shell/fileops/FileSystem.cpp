@@ -168,6 +168,10 @@ int TFileSystem::RealPath(const QByteArray& path, QByteArray* resolved) {
   return 0;
 }
 
+int TFileSystem::Access(const QByteArray& path, int mode) {
+  return ::access(path.constData(), mode) == 0 ? 0 : -errno;
+}
+
 std::shared_ptr<TFileSystem> RealFileSystem() {
   static const std::shared_ptr<TFileSystem> fs = std::make_shared<TFileSystem>();
   return fs;

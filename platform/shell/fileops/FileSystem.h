@@ -47,6 +47,8 @@ class TFileSystem {
   virtual int Rename(const QByteArray& from, const QByteArray& to, bool noReplace);
   // The resolved absolute path (realpath).
   virtual int RealPath(const QByteArray& path, QByteArray* resolved);
+  // access(2): 0 when the caller may, e.g. W_OK | X_OK to add to a folder.
+  virtual int Access(const QByteArray& path, int mode);
 };
 
 // The real file system, shared.

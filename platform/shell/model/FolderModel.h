@@ -175,6 +175,8 @@ class TFolderModel : public QAbstractTableModel {
   void RenameFailed(const QString& message);
   // A rename was done; `index` is the renamed row.
   void Renamed(const QModelIndex& index);
+  // A rename was done on the disk (full raw paths), for undo.
+  void RenamedOnDisk(const QByteArray& from, const QByteArray& to);
 
  private:
   // Everything below is owned by and touched on the GUI thread only.

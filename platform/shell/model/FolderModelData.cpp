@@ -411,6 +411,7 @@ void TFolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
   }
   const QByteArray& rawOld = result->from;
   const QByteArray& rawNew = result->to;
+  emit RenamedOnDisk(JoinPath(dir_, rawOld), JoinPath(dir_, rawNew));
   const QModelIndex shown = IndexOfName(rawNew);
   const QModelIndex old = IndexOfName(rawOld);
   if (shown.isValid()) {

@@ -245,8 +245,8 @@ void TVirtualExplorerCombobox::LookedUp(quint64 generation, const QString& typed
       return;
     case Found::File:
       // A file: open it, as the pane would, and stay where we are.
-      if (!OpenWithDefaultApplication(raw))
-        Problem(tr("No application could be started to open “%1”.").arg(VisibleName(typed)));
+      if (const QString why = OpenWithDefaultApplication(raw); !why.isEmpty())
+        Problem(tr("“%1” could not be opened. %2").arg(VisibleName(typed), why));
       else
         ShowFolder();
       return;

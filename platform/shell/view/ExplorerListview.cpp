@@ -2,7 +2,9 @@
 // browsing, the message line and the view state; the work is the pane
 // controller's. Columns and
 // sorting are in ListviewHeader.cpp, styles and looks in ListviewStyles.cpp,
-// items (selection, rename, opening, type-ahead, menus) in ListviewItems.cpp.
+// items (selection, rename, opening, type-ahead) in ListviewItems.cpp, the
+// item menu in ListviewItemMenu.cpp, the file operations (clipboard, paste,
+// trash, delete, undo, properties) in ListviewFileOps.cpp.
 #include "platform/shell/view/ExplorerListview.h"
 
 #include <QHeaderView>
@@ -11,7 +13,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/view/ExplorerCombobox.h"
+#include "platform/shell/view/FileOpsHost.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/PaneMessage.h"
 #include "platform/shell/view/PaneStatusLine.h"
@@ -114,6 +118,15 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
           &TVirtualExplorerListviewEx::ApplyHeaderState);
   connect(model_, &TFolderModel::RenameFailed, this,
           [this](const QString& message) { ShowMessage(message, true); });
+  // A rename in place is the model's (it keeps the row, its selection and
+  // its messages); Ctrl+Z takes it back like any other file operation.
+  connect(model_, &TFolderModel::RenamedOnDisk, this,
+          [](const QByteArray& from, const QByteArray& to) {
+            TFileOpResult done;
+            done.kind = TFileOpKind::Rename;
+            done.moved.append({from, to});
+            ProgramFileOperations()->UndoStack().Record(done);
+          });
   connect(model_, &TFolderModel::Renamed, this, [this](const QModelIndex& index) {
     if (index.isValid()) CurrentView()->scrollTo(index);  // it may have moved in the order
   });

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 #include "platform/shell/watch/ChangeNotifier.h"
@@ -27,6 +28,7 @@ class TPaneMessage;
 class TPaneStatusLine;
 class TPopupMenu;
 class TVirtualExplorerCombobox;
+struct TFileOpResult;
 
 enum TViewStyleEx { vsxIcon, vsxSmallIcon, vsxList, vsxReport, vsxThumbs };
 
@@ -307,6 +309,28 @@ class TVirtualExplorerListviewEx : public TControl,
   bool ActiveMarker() const { return activeMarker_; }
   void SetActiveMarker(bool active);
 
+  // File operations on the selected items (ListviewFileOps.cpp). They run
+  // on the program's file-operation queue; what fails is said in the
+  // message line.
+  // Pastes the files on the clipboard (from this program or any other)
+  // into the folder shown; a cut is moved and the clipboard cleared after.
+  // False when nothing could be started (the reason is in the message line).
+  bool PasteFromClipboard();
+  // The selected items on the clipboard, marked as cut or copied.
+  void CopyToClipboard(bool cut);
+  // The selected items' full paths as text.
+  void CopyPathToClipboard();
+  // "Link to …" beside each selected item.
+  void CreateLinks();
+  void TrashSelected();
+  // For good, after asking through OnConfirm (a message box without one).
+  void DeleteSelected();
+  // Takes the program's last file operation back.
+  void UndoFileOperation();
+  // A window with the selected items' name, type, place, size, dates and
+  // owner; it does not block the program.
+  void ShowProperties();
+
   // The message line of the pane ("" when none is shown).
   QString MessageText() const;
   void ShowMessage(const QString& text, bool error = true);
@@ -333,6 +357,12 @@ class TVirtualExplorerListviewEx : public TControl,
   // Asks a Yes/No question ("Open 1234 items?"); true: yes. None: a
   // message box asks. Tests answer here instead of a modal box.
   std::function<bool(const QString& question)> OnConfirm;
+  // Starts a program on files (an application id of the desktop, or ""
+  // for the default application of the file's type; raw paths); empty
+  // when it started, else why not. None: through GIO. Tests replace the
+  // launcher here.
+  std::function<QString(const QString& applicationId, const QList<QByteArray>& paths)>
+      OnLaunchApplication;
 
  protected:
   void FontChanged() override;
@@ -370,6 +400,7 @@ class TVirtualExplorerListviewEx : public TControl,
   // Items (ListviewItems.cpp)
   void RenameItem(const QModelIndex& index, const QString& newName);
   void OpenSelection();
+  // The item menu (ListviewItemMenu.cpp)
   void ItemMenu(const QModelIndex& hit, const QPoint& globalPos);
   void JumpTo(const QModelIndex& index);
   QModelIndex IndexOfNamespace(const TNamespace& ns) const;
@@ -382,6 +413,16 @@ class TVirtualExplorerListviewEx : public TControl,
   void DropFiles(QAbstractItemView* view, QDropEvent* event);
   void StartDropOperation(const TDropPlan& plan, const QByteArray& destDir);
   void CutMarksChanged(const QSet<QByteArray>& folders);
+
+  // File operations (ListviewFileOps.cpp)
+  QList<QByteArray> SelectedFilePaths() const;
+  bool CanMoveSelection() const;
+  bool PasteInto(const QByteArray& dir);
+  void Track(quint64 id, bool cutPaste = false);
+  void OperationFinished(quint64 id, const TFileOpResult& result);
+  bool Ask(const QString& title, const QString& question);
+  void OpenSelectionWith(const QString& applicationId);
+  QString LaunchApplicationOn(const QString& applicationId, const QList<QByteArray>& paths);
 
   TPaneController* controller_ = nullptr;  // a child of this widget
   TViewStyleEx viewStyle_ = vsxReport;
@@ -427,4 +468,11 @@ class TVirtualExplorerListviewEx : public TControl,
     QList<QByteArray> mountPoints;
   } drag_;
   QMetaObject::Connection cutMarks_;
+
+  // File operations this pane started (their failures show here) and the
+  // queue they run on.
+  QSet<quint64> operations_;
+  quint64 cutPaste_ = 0;     // the move of a cut paste: clears the clipboard when done
+  QByteArray cutClipboard_;  // what the clipboard held when that paste started
+  QPointer<QObject> operationsQueue_;
 };

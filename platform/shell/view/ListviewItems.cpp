@@ -1,19 +1,19 @@
 // The pane list view's items: finding and selecting nodes, renaming in
-// place, opening, type-ahead, keys, context menus and dragging.
+// place, opening, type-ahead, keys, context menus and dragging. The item
+// menu itself is in ListviewItemMenu.cpp.
 #include <QDrag>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QTimer>
 
+#include "platform/shell/core/Applications.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/ItemDelegate.h"
-#include "platform/shell/core/Launcher.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Menus.h"
 
@@ -134,8 +134,25 @@ void TVirtualExplorerListviewEx::OpenNode(PVirtualNode node) {
     controller_->BrowseTo(ns);
     return;
   }
-  if (!ns.IsFileSystem() || !OpenWithDefaultApplication(ns.RawPath()))
-    ShowMessage(tr("No application could be started to open “%1”.").arg(NameOf(index)), true);
+  QString why;
+  if (!ns.IsFileSystem()) {
+    why = tr("It is not a file.");
+  } else {
+    // The default application by the type the pane shows; started without
+    // a shell, and a failure to start is reported, not swallowed.
+    const QString mime = index.data(TFolderModel::MimeTypeRole).toString();
+    if (OnLaunchApplication) {
+      why = OnLaunchApplication(QString(), {ns.RawPath()});
+    } else {
+      const TApplicationInfo app = DefaultApplicationForType(mime);
+      why = app.id.isEmpty() ? tr("No application is set to open files of the type %1.").arg(mime)
+                             : LaunchApplication(app.id, {ns.RawPath()});
+    }
+  }
+  if (why.isEmpty())
+    ClearMessage();
+  else
+    ShowMessage(tr("“%1” could not be opened. %2").arg(NameOf(index), why), true);
 }
 
 void TVirtualExplorerListviewEx::OpenSelection() {
@@ -182,6 +199,23 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
     RunHandler([this] { EditNode(FocusedNode(), -1); });
   } else if (key == Qt::Key_F5 && mods == Qt::NoModifier) {
     RunHandler([this] { RefreshTree(false); });
+  } else if (key == Qt::Key_C && mods == Qt::ControlModifier) {
+    RunHandler([this] { CopyToClipboard(false); });
+  } else if (key == Qt::Key_X && mods == Qt::ControlModifier) {
+    RunHandler([this] { CopyToClipboard(true); });
+  } else if (key == Qt::Key_V && mods == Qt::ControlModifier) {
+    RunHandler([this] { PasteFromClipboard(); });
+  } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
+    RunHandler([this] { TrashSelected(); });
+  } else if (key == Qt::Key_Delete && mods == Qt::ShiftModifier) {
+    RunHandler([this] { DeleteSelected(); });
+  } else if (key == Qt::Key_Z && mods == Qt::ControlModifier) {
+    RunHandler([this] { UndoFileOperation(); });
+  } else if (key == Qt::Key_A && mods == Qt::ControlModifier) {
+    // Every style alike, also the icon styles whose view would differ.
+    if (treeOptions_.SelectionOptions().Contains(toMultiSelect)) CurrentView()->selectAll();
+  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::AltModifier) {
+    RunHandler([this] { ShowProperties(); });
   } else if (key == Qt::Key_L && mods == Qt::ControlModifier && combo_) {
     combo_->FocusAddress();
   } else if (key == Qt::Key_Escape && mods == Qt::NoModifier && !MessageText().isEmpty()) {
@@ -226,30 +260,6 @@ void TVirtualExplorerListviewEx::ItemViewContextMenu(QAbstractItemView*, const Q
     return;
   }
   if (popupMenu_) popupMenu_->Popup(globalPos.x(), globalPos.y());
-}
-
-void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& globalPos) {
-  const QPersistentModelIndex item(hit.siblingAtColumn(0));
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QStringLiteral("ItemMenu"));
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* open = menu->addAction(tr("&Open"), this, [this, item] {
-    RunHandler([&] {
-      if (!item.isValid()) return;
-      if (selection_->isSelected(item))
-        OpenSelection();
-      else
-        OpenNode(PVirtualNode(item));
-    });
-  });
-  menu->setDefaultAction(open);
-  if (treeOptions_.MiscOptions().Contains(toEditable) &&
-      (model_->flags(item) & Qt::ItemIsEditable)) {
-    menu->addSeparator();
-    menu->addAction(tr("Rena&me"), this,
-                    [this, item] { RunHandler([&] { EditNode(PVirtualNode(item), -1); }); });
-  }
-  menu->popup(globalPos);
 }
 
 // ---- dragging

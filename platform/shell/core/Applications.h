@@ -1,0 +1,37 @@
+#pragma once
+// The desktop's applications by file type, and starting them on files,
+// through GLib's GIO: it reads the installed desktop entries and the
+// user's and system's mimeapps.list the way every desktop does, and
+// starts programs without a shell (the file names go as arguments or
+// URLs, never through a command line that is parsed again).
+//
+// Started programs run on their own; nothing waits on them or ends them.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct TApplicationInfo {
+  QString id;        // the desktop entry's id ("org.gnome.gedit.desktop")
+  QString name;      // shown in menus
+  QString iconName;  // a theme icon name; empty when the entry has none
+  bool isDefault = false;
+};
+
+// The applications that open `mimeType`, the default one first; empty
+// when none is registered. Reads local desktop entries only.
+QList<TApplicationInfo> ApplicationsForType(const QString& mimeType);
+
+// The default application of `mimeType`; an empty id when none is set.
+TApplicationInfo DefaultApplicationForType(const QString& mimeType);
+
+// The MIME type a name suggests (by its name alone; the file is not read).
+QString GuessTypeOfName(const QByteArray& rawName);
+
+// Starts the application with the files (raw paths). Empty on success,
+// else a plain sentence of why it could not start.
+QString LaunchApplication(const QString& applicationId, const QList<QByteArray>& rawPaths);
+
+// Opens the file with the default application of `mimeType` (guessed from
+// the name when empty). Empty on success, else a plain sentence: no
+// application is set for the type, or the one set could not start.
+QString LaunchDefaultApplication(const QByteArray& rawPath, const QString& mimeType = {});

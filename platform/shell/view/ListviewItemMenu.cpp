@@ -1,0 +1,109 @@
+// The menu of an item (or of the selected items) of a pane: open, open
+// with, the clipboard, links, rename, trash, delete, the path and the
+// properties. It acts on the selection; an item right-clicked outside the
+// selection becomes the selection first, as in every file manager.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <functional>
+
+#include "platform/shell/core/Applications.h"
+#include "platform/shell/fileops/ClipboardFormats.h"
+#include "platform/shell/view/ExplorerListview.h"
+#include "platform/vcl/Application.h"
+
+namespace {
+
+QAction* AddAction(QMenu* menu, const QString& text, const QString& name, const QString& keys,
+                   bool enabled) {
+  // The keys are shown, not bound: the pane handles them itself.
+  QAction* a = menu->addAction(keys.isEmpty() ? text : text + u'\t' + keys);
+  a->setObjectName(name);
+  a->setEnabled(enabled);
+  return a;
+}
+
+}  // namespace
+
+void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& globalPos) {
+  const QPersistentModelIndex item(hit.siblingAtColumn(0));
+  if (!selection_->isSelected(item))
+    selection_->setCurrentIndex(item,
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const int count = int(selection_->selectedRows(0).size());
+  const bool files = !SelectedFilePaths().isEmpty();
+  const bool movable = CanMoveSelection();
+  const TNamespace itemNs = model_->ItemNamespace(item);
+  const bool folderItem =
+      count == 1 && item.data(TFolderModel::IsFolderRole).toBool() && itemNs.IsFileSystem();
+  const bool isFile = itemNs.IsFileSystem() && !item.data(TFolderModel::IsFolderRole).toBool();
+
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("ItemMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // Each entry runs in a handler: a failure is shown, the program goes on.
+  auto on = [this](QAction* a, std::function<void()> fn) {
+    connect(a, &QAction::triggered, this, [fn = std::move(fn)] { RunHandler(fn); });
+  };
+
+  QAction* open = AddAction(menu, tr("&Open"), QStringLiteral("Open"), {}, true);
+  on(open, [this, item] {
+    if (!item.isValid()) return;
+    if (selection_->isSelected(item))
+      OpenSelection();
+    else
+      OpenNode(PVirtualNode(item));
+  });
+  menu->setDefaultAction(open);
+
+  if (isFile) {
+    QMenu* with = menu->addMenu(tr("Open &With"));
+    with->menuAction()->setObjectName(QStringLiteral("OpenWith"));
+    with->setObjectName(QStringLiteral("OpenWithMenu"));
+    const QList<TApplicationInfo> apps =
+        ApplicationsForType(item.data(TFolderModel::MimeTypeRole).toString());
+    for (const TApplicationInfo& app : apps) {
+      QAction* a = with->addAction(QIcon::fromTheme(app.iconName), app.name);
+      a->setObjectName(app.id);
+      on(a, [this, id = app.id] { OpenSelectionWith(id); });
+    }
+    if (apps.isEmpty())
+      with->addAction(tr("No application is registered for this type"))->setEnabled(false);
+  }
+
+  menu->addSeparator();
+  on(AddAction(menu, tr("Cu&t"), QStringLiteral("Cut"), tr("Ctrl+X"), movable),
+     [this] { CopyToClipboard(true); });
+  on(AddAction(menu, tr("&Copy"), QStringLiteral("Copy"), tr("Ctrl+C"), movable),
+     [this] { CopyToClipboard(false); });
+  if (folderItem) {
+    const bool canPaste =
+        DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData()).has_value();
+    on(AddAction(menu, tr("&Paste Into Folder"), QStringLiteral("Paste"), {}, canPaste),
+       [this, item] {
+         if (item.isValid()) PasteInto(model_->ItemNamespace(item).RawPath());
+       });
+  }
+
+  menu->addSeparator();
+  on(AddAction(menu, tr("Create &Link"), QStringLiteral("CreateLink"), {}, movable),
+     [this] { CreateLinks(); });
+  const bool renamable = count == 1 && treeOptions_.MiscOptions().Contains(toEditable) &&
+                         (model_->flags(item) & Qt::ItemIsEditable);
+  on(AddAction(menu, tr("Rena&me"), QStringLiteral("Rename"), tr("F2"), renamable),
+     [this, item] { EditNode(PVirtualNode(item), -1); });
+  on(AddAction(menu, tr("Move to T&rash"), QStringLiteral("Trash"), tr("Del"), movable),
+     [this] { TrashSelected(); });
+  on(AddAction(menu, tr("&Delete"), QStringLiteral("Delete"), tr("Shift+Del"), movable),
+     [this] { DeleteSelected(); });
+
+  menu->addSeparator();
+  on(AddAction(menu, tr("Copy P&ath"), QStringLiteral("CopyPath"), {}, files),
+     [this] { CopyPathToClipboard(); });
+  menu->addSeparator();
+  on(AddAction(menu, tr("Propert&ies"), QStringLiteral("Properties"), tr("Alt+Enter"), files),
+     [this] { ShowProperties(); });
+  menu->popup(globalPos);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The Properties window of one or more items: name, type, location, size
+// (a folder's total is added up in the background and shown as it grows),
+// dates, owner, group and permissions. It does not block the program; the
+// disk is looked at by a job, which is cancelled when the window closes.
+#include <QDialog>
+#include <QList>
+#include <memory>
+
+#include "platform/shell/jobs/Jobs.h"
+
+class QLabel;
+
+struct TPropertiesItem {
+  QByteArray rawPath;
+  QString name;      // as the pane shows it
+  QString typeName;  // as the pane shows it
+  bool isFolder = false;
+};
+
+// What the job found, as plain values.
+struct TPropertiesFacts {
+  int error = 0;  // errno of the first item's lstat
+  qint64 size = 0;
+  qint64 modified = 0, accessed = 0;  // seconds since the epoch
+  QString owner, group;
+  quint32 mode = 0;
+  QByteArray linkTarget;  // a symbolic link: where it points
+};
+
+struct TPropertiesTotal {
+  qint64 bytes = 0, files = 0, folders = 0;
+  int unreadable = 0;  // folders that could not be read
+  bool done = false;
+};
+
+class TPropertiesDialog : public QDialog {
+  Q_OBJECT
+ public:
+  TPropertiesDialog(const QList<TPropertiesItem>& items, QWidget* parent);
+  ~TPropertiesDialog() override;
+
+  // The shown value of a field ("Size", "Owner" ...), for tests.
+  QString FieldText(const QString& field) const;
+  // True once the folder total is complete.
+  bool TotalDone() const { return totalDone_; }
+
+ signals:
+  void TotalFinished();
+
+ private:
+  QLabel* AddField(const QString& caption, const QString& objectName);
+  void OnFacts(TPropertiesFacts facts);
+  void OnTotal(TPropertiesTotal total);
+  void FitContents();
+
+  QList<TPropertiesItem> items_;
+  std::shared_ptr<JobChannel> channel_;
+  CancelFlag cancel_;
+  bool totalDone_ = false;
+  QLabel *size_ = nullptr, *contains_ = nullptr, *modified_ = nullptr, *accessed_ = nullptr,
+         *owner_ = nullptr, *group_ = nullptr, *permissions_ = nullptr, *linkTarget_ = nullptr;
+};
