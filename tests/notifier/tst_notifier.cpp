@@ -353,21 +353,43 @@ void TestNotifier::folderGoneIsReported() {
 
 void TestNotifier::watchErrorIsReported_data() {
   QTest::addColumn<QString>("name");
-  QTest::newRow("missing folder") << "missing";
-  QTest::newRow("a file") << "a.txt";
+  QTest::addColumn<int>("injected");
+  QTest::addColumn<bool>("reported");
+  // A folder that is not there is no news: its listing says so, and the
+  // Desktop's folder may simply not exist. Other failures are reported.
+  QTest::newRow("missing folder: quiet") << "missing" << 0 << false;
+  QTest::newRow("a file: quiet") << "a.txt" << 0 << false;
+  QTest::newRow("watch limit reached") << "limited" << ENOSPC << true;
 }
 
 void TestNotifier::watchErrorIsReported() {
   QFETCH(QString, name);
+  QFETCH(int, injected);
+  QFETCH(bool, reported);
+  if (injected) QVERIFY(QDir(dir_->path()).mkdir(name));
   FakePane pane;
   const auto notifier = ChangeNotifier();
   notifier->RegisterKernelChangeNotify(&pane, AllKernelNotifiers);
+  SetWatchFailureForTesting(injected);
   QVERIFY(notifier->NotifyWatchFolder(&pane, Path(name)));
-  QTRY_VERIFY_WITH_TIMEOUT(!pane.batches.isEmpty(), kArrival);
-  const TKernelChangeBatch& batch = pane.batches.first();
-  QVERIFY2(batch.error.contains(Path(name)), qPrintable(batch.error));
-  QVERIFY(batch.names.isEmpty());
-  QVERIFY(!notifier->IsWatching(QFile::encodeName(Path(name))));
+  if (reported) {
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.batches.isEmpty(), kArrival);
+    SetWatchFailureForTesting(0);
+    const TKernelChangeBatch& batch = pane.batches.first();
+    QVERIFY2(batch.error.contains(Path(name)), qPrintable(batch.error));
+    QVERIFY(batch.names.isEmpty());
+    QVERIFY(!notifier->IsWatching(QFile::encodeName(Path(name))));
+  } else {
+    // The folder appears and a refresh arms the watch: the first thing the
+    // pane hears is the new file, so nothing was said about the failure.
+    QFile::remove(Path(name));
+    QVERIFY(QDir(dir_->path()).mkdir(name));
+    notifier->RearmWatch(&pane);
+    QTRY_VERIFY_WITH_TIMEOUT(notifier->IsWatching(QFile::encodeName(Path(name))), kArrival);
+    WriteFile(Path(name) + "/new.txt", "x", QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(pane.Heard("new.txt"), kArrival);
+    for (const TKernelChangeBatch& b : pane.batches) QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+  }
   notifier->UnRegisterKernelChangeNotify(&pane);
 }
 

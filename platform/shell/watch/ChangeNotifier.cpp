@@ -67,7 +67,6 @@ class TChangeNotifier final : public IVirtualChangeNotifier {
     TKindBits kinds = 0;
     QByteArray folder;       // empty: none
     quint64 generation = 0;  // when the folder was last named
-    bool rearm = false;      // ... only to re-arm it
     QMetaObject::Connection destroyedConnection;
   };
 
@@ -169,7 +168,6 @@ bool TChangeNotifier::NotifyWatchFolderRaw(QObject* control, const QByteArray& r
   }
   r->folder = folder;
   r->generation = ++generation_;
-  r->rearm = false;
   UpdateWatches();
   return true;
 }
@@ -178,7 +176,6 @@ void TChangeNotifier::RearmWatch(QObject* control) {
   Registration* r = Find(control);
   if (!r || r->folder.isEmpty() || !watcher_ || watcher_->IsArmed(r->folder)) return;
   r->generation = ++generation_;
-  r->rearm = true;
   UpdateWatches();
 }
 
@@ -221,18 +218,12 @@ void TChangeNotifier::UpdateWatches() {
     if (r.folder.isEmpty()) continue;
     TWatchRequest& w = watches[r.folder];
     w.kinds |= r.kinds;
-    if (r.generation > w.generation) {
-      w.generation = r.generation;
-      w.quietMissing = r.rearm;
-    }
+    w.generation = std::max(w.generation, r.generation);
   }
   for (const auto& [number, folder] : specialFolders_) {
     TWatchRequest& w = watches[folder];
     w.kinds |= KindBits(AllKernelNotifiers);
-    if (generation_ > w.generation) {
-      w.generation = generation_;
-      w.quietMissing = true;  // no control to tell
-    }
+    w.generation = std::max(w.generation, generation_);
   }
   watcher_->SetWatches(std::move(watches));
 }

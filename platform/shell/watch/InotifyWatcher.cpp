@@ -167,7 +167,9 @@ void TInotifyWatcher::Reconcile() {
       a.wd = -1;
       if (request.generation > a.reportedGeneration) {
         a.reportedGeneration = request.generation;
-        if (!(request.quietMissing && (error == ENOENT || error == ENOTDIR))) {
+        // A folder that is not there is no news: its listing says so, and
+        // the Desktop's folder need not exist at all.
+        if (error != ENOENT && error != ENOTDIR) {
           Pending& p = Touch(folder);
           p.error = WatchErrorMessage(folder, error);
           p.resolved.clear();

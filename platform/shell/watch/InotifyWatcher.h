@@ -31,10 +31,6 @@ struct TWatchRequest {
   // Raised whenever a control newly names this folder: a failure to arm the
   // watch is reported once per generation, not at every retry.
   quint64 generation = 0;
-  // The latest generation only re-arms a watch that died (a refresh, a pane
-  // shown again): a folder that is missing is then no news, its listing
-  // says so.
-  bool quietMissing = false;
 };
 
 // What was collected for one folder.
