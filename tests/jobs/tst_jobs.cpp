@@ -10,30 +10,9 @@
 
 #include "platform/shell/jobs/Jobs.h"
 
+#include "Gate.h"
+
 using namespace std::chrono_literals;
-
-namespace {
-
-// A gate the test opens when it is ready, so jobs can be held mid-run.
-class Gate {
- public:
-  void Open() {
-    std::lock_guard lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [&] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
-
-}  // namespace
 
 class TestJobs : public QObject {
   Q_OBJECT

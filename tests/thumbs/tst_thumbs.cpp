@@ -19,6 +19,8 @@
 #include "platform/shell/thumbs/ThumbnailLoader.h"
 #include "platform/shell/thumbs/Thumbnailers.h"
 
+#include "Gate.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -105,25 +107,6 @@ Result Load(TThumbnailLoader& loader, const QString& path, const QString& mime, 
   r.original = spy.at(0).at(3).toSize();
   return r;
 }
-
-// Holds a pool's only thread until the test opens it.
-class Gate {
- public:
-  void Open() {
-    std::lock_guard lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [&] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
 
 }  // namespace
 

@@ -14,6 +14,8 @@
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/ThumbnailRequests.h"
 
+#include "Gate.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -38,24 +40,6 @@ bool MakePictures(const QString& dir) {
 bool HasThumb(const QModelIndex& index) {
   return !index.data(TFolderModel::ThumbnailRole).value<QImage>().isNull();
 }
-
-class Gate {
- public:
-  void Open() {
-    std::lock_guard lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [&] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
 
 }  // namespace
 
