@@ -73,8 +73,10 @@ void TMain::CreateComponents() {
   RefreshTimer->OnTimer = [this](TObject* Sender) { RefreshTimerTimer(Sender); };
 
   CreatePaneKeys();
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget*, QWidget* now) { PaneFocusChanged(now); });
+  // Disconnected in ~TMain: the form's own destructor deletes the panes,
+  // which moves the focus while TMain is already gone.
+  focusChanged_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { PaneFocusChanged(now); });
   SetActivePane(LV11);
 }
 

@@ -172,6 +172,7 @@ class TMain : public TForm {
   void StartFolderChecked(int paneIndex, const QByteArray& rawPath, int kind,
                           const QString& note);
   QString settingsFileName_;  // empty: the one the executable's place gives
+  QMetaObject::Connection focusChanged_;  // the active pane follows the focus
   TVirtualExplorerListviewEx* activePane_ = nullptr;
   bool statusLinesShown_ = true;
 };

@@ -341,7 +341,8 @@ void TestDragDrop::dragNearTheEdgeScrolls() {
   lv->SetViewStyle(vsxReport);
   QAbstractItemView* view = lv->CurrentView();
   QScrollBar* bar = view->verticalScrollBar();
-  QVERIFY(bar->maximum() > 0);
+  // The view lays its rows out on the next turns of the event loop.
+  QTRY_VERIFY(bar->maximum() > 0);
   QCOMPARE(bar->value(), 0);
   std::unique_ptr<QMimeData> data(FilesData({Raw(QStringLiteral("src/a.txt"))}));
   const QPoint edge(40, view->viewport()->height() - 3);
