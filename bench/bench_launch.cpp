@@ -17,19 +17,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+
 namespace {
 
 constexpr int kFiles = 100000;
 constexpr int kRuns = 5;
 
 void MakeFiles(const QString& dir, int count) {
-  const char* exts[] = {"txt", "jpg", "pdf", "cpp", "h", "png", "md", "tar.gz", "odt", "mp3"};
-  for (int i = 0; i < count; ++i) {
-    const QByteArray path =
-        QFile::encodeName(dir) + "/file" + QByteArray::number(i) + "." + exts[i % 10];
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd >= 0) ::close(fd);
-  }
+  bench::MakeFiles(dir, count);
   for (int i = 0; i < count / 100; ++i) QDir(dir).mkdir(QStringLiteral("folder %1").arg(i));
 }
 

@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "platform/shell/core/FileTypeCache.h"
 #include "platform/shell/core/NameOrder.h"
 #include "platform/shell/model/FolderModel.h"
 
@@ -67,36 +69,7 @@ double Floor(const QByteArray& dir) {
   return double(t.nsecsElapsed()) / 1e6;
 }
 
-// The longest gap between the ticks of a 1 ms timer: how long the GUI
-// thread's event loop was kept from running.
-class StallMeter {
- public:
-  StallMeter() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(1);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      maxGap_ = std::max(maxGap_, now - last_);
-      last_ = now;
-    });
-  }
-  void Start() {
-    clock_.start();
-    last_ = 0;
-    maxGap_ = 0;
-    timer_.start();
-  }
-  double StopMs() {
-    timer_.stop();
-    maxGap_ = std::max(maxGap_, clock_.nsecsElapsed() - last_);
-    return double(maxGap_) / 1e6;
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0, maxGap_ = 0;
-};
+using bench::StallMeter;
 
 struct OurRun {
   double firstBatchMs = 0, doneMs = 0, stallMs = 0;
@@ -194,6 +167,9 @@ int MemoryChild(const QByteArray& dir, bool qfsm) {
     warm.SetFolder(TNamespace::FromPath(QByteArray("/")));
     loop.exec();
     warm.index(0, 2).data();
+    // The type table loads on a worker; let it finish so that it is not
+    // counted as the listing's.
+    FileTypes::Instance().TypeOfFile("warm.txt");
   }
   const qint64 before = PeakRssKb();
   int rows = 0;

@@ -17,51 +17,17 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/PathCompleter.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
 
+using bench::StallMeter;
 constexpr int kFiles = 100000;
 
-void MakeFiles(const QString& dir, int count = kFiles) {
-  const char* exts[] = {"txt", "jpg", "pdf", "cpp", "h", "png", "md", "tar.gz", "odt", "mp3"};
-  for (int i = 0; i < count; ++i) {
-    const QByteArray path =
-        QFile::encodeName(dir) + "/file" + QByteArray::number(i) + "." + exts[i % 10];
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd >= 0) ::close(fd);
-  }
-}
-
-// Records the longest gap between two turns of the event loop.
-class StallMeter {
- public:
-  StallMeter() {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      if (last_ >= 0) worst_ = std::max(worst_, now - last_);
-      last_ = now;
-    });
-  }
-  void Start() {
-    worst_ = 0;
-    last_ = -1;
-    clock_.start();
-    timer_.start();
-  }
-  double StopMs() {
-    timer_.stop();
-    return double(worst_) / 1e6;
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = -1, worst_ = 0;
-};
+void MakeFiles(const QString& dir, int count = kFiles) { bench::MakeFiles(dir, count); }
 
 bool WaitListed(TVirtualExplorerListviewEx& lv) {
   QElapsedTimer t;

@@ -12,62 +12,16 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "bench/BenchSupport.h"
 #include "platform/shell/view/ExplorerListview.h"
 
 namespace {
 
+using bench::StallMeter;
+using bench::Until;
 constexpr int kFiles = 100000;
 
-void MakeFiles(const QString& dir) {
-  for (int i = 0; i < kFiles; ++i) {
-    const QByteArray path =
-        QFile::encodeName(dir) + (i % 10 == 0 ? "/.dot" : "/file") + QByteArray::number(i) + ".txt";
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd >= 0) ::close(fd);
-  }
-}
-
-// Records the longest gap between two turns of the event loop.
-class StallMeter {
- public:
-  StallMeter() {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      if (last_ >= 0) worst_ = std::max(worst_, now - last_);
-      last_ = now;
-    });
-  }
-  void Start() {
-    worst_ = 0;
-    last_ = -1;
-    clock_.start();
-    timer_.start();
-  }
-  double StopMs() {
-    timer_.stop();
-    return double(worst_) / 1e6;
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = -1, worst_ = 0;
-};
-
-// Runs the event loop until `done` or two minutes passed.
-template <class F>
-bool Until(F done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > 120000) return false;
-    QEventLoop loop;
-    QTimer::singleShot(2, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
+void MakeFiles(const QString& dir) { bench::MakeFiles(dir, kFiles, 10); }
 
 bool Settled(TVirtualExplorerListviewEx& lv) {
   return !lv.Model()->IsLoading() && !lv.Model()->IsSorting();

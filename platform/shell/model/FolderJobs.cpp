@@ -35,6 +35,24 @@ std::vector<FolderItem> Gather(const std::vector<FolderItem>& items,
   return out;
 }
 
+// Puts items[order[k]] at k for every k, moving each row once; uses up
+// `order`.
+void PermuteInPlace(std::vector<FolderItem>& items, std::vector<quint32>& order) {
+  for (quint32 k = 0; k < quint32(order.size()); ++k) {
+    if (order[k] == k) continue;
+    const FolderItem first = items[k];
+    quint32 j = k;
+    while (order[j] != k) {
+      items[j] = items[order[j]];
+      const quint32 next = order[j];
+      order[j] = j;
+      j = next;
+    }
+    items[j] = first;
+    order[j] = j;
+  }
+}
+
 // The key under which an item is found again: virtual items by their kind,
 // the others by name.
 struct RowKey {
@@ -141,8 +159,12 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
     result->tail.assign(all.begin() + std::ptrdiff_t(sent), all.end());
     result->rowOfSeq.resize(all.size());
     for (size_t k = 0; k < order.size(); ++k) result->rowOfSeq[all[order[k]].seq] = quint32(k);
-    result->items = Gather(all, order);
+    // The model holds a copy of what was sent: sorting in place keeps a
+    // third copy of every row from the peak.
+    PermuteInPlace(all, order);
+    result->items = std::move(all);
   }
+  all = {};  // before the model takes the result: the two must not peak together
   onDone(std::move(result));
 }
 

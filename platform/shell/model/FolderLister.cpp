@@ -117,6 +117,10 @@ int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore&
       continue;
     }
     item.seq = seq++;
+    // Grow by a quarter, not double: a big folder's rows are held here and
+    // in the model at once, and the slack of a doubled vector is memory
+    // no one uses.
+    if (out.size() == out.capacity()) out.reserve(std::max<size_t>(1024, out.size() + out.size() / 4));
     out.push_back(item);
     if (++sinceCheck == 64) {
       sinceCheck = 0;

@@ -403,10 +403,11 @@ void TFolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
   if (batch->generation != generation_ || !loading_ || reloading_) return;
   AddStore(batch->names);
   DropShownNames(batch->items);
-  // Room for twice what is listed so far: fewer copies of the rows while a
-  // big folder comes in.
+  // Room for a quarter more than is listed so far: few copies of the rows
+  // while a big folder comes in, and little room left unused at the end.
   if (items_.capacity() < items_.size() + batch->items.size()) {
-    items_.reserve(std::max(items_.size() + batch->items.size(), 2 * batch->listedSoFar));
+    items_.reserve(std::max(items_.size() + batch->items.size(),
+                            batch->listedSoFar + batch->listedSoFar / 4));
   }
   AppendRows(std::move(batch->items));
 }
@@ -431,6 +432,9 @@ void TFolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
       DropShownNames(result->tail);
       AppendRows(std::move(result->tail));
     } else {
+      // The sorted rows replace these at once: grow by the tail only, not
+      // by the vector's usual doubling.
+      items_.reserve(items_.size() + result->tail.size());
       AppendRows(std::move(result->tail));
       ApplySortedRows(std::move(result->items), result->rowOfSeq);
     }
