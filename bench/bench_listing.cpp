@@ -11,8 +11,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,7 +39,8 @@ constexpr int kRuns = 3;
 // and a few sub-folders, like /work/shared/tools/mkfolder makes.
 void MakeFolder(const QByteArray& dir, int count) {
   ::mkdir(dir.constData(), 0755);
-  static const char* const kExts[] = {"txt", "jpg", "pdf", "cpp", "h", "png", "md", "tar.gz", "odt", "mp3"};
+  static const char* const kExts[] = {"txt", "jpg", "pdf",    "cpp", "h",
+                                      "png", "md",  "tar.gz", "odt", "mp3"};
   for (int i = 1; i <= count / 100 + 1; ++i) {
     ::mkdir((dir + "/folder " + QByteArray::number(i)).constData(), 0755);
   }
@@ -178,7 +179,8 @@ int MemoryChild(const QByteArray& dir, bool qfsm) {
   if (qfsm) {
     theirs = std::make_unique<QFileSystemModel>();
     const QModelIndex root = theirs->setRootPath(QString::fromUtf8(dir));
-    while (theirs->rowCount(root) < kBigCount) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (theirs->rowCount(root) < kBigCount)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     theirs->sort(0);
     rows = theirs->rowCount(root);
   } else {

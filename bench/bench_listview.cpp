@@ -27,7 +27,9 @@ namespace {
 using bench::StallMeter;
 constexpr int kFiles = 100000;
 
-void MakeFiles(const QString& dir, int count = kFiles) { bench::MakeFiles(dir, count); }
+void MakeFiles(const QString& dir, int count = kFiles) {
+  bench::MakeFiles(dir, count);
+}
 
 bool WaitListed(TVirtualExplorerListviewEx& lv) {
   QElapsedTimer t;
@@ -97,21 +99,31 @@ double CreatedToPainted(const QTemporaryDir& dir, int run, int quietMs) {
   t.restart();
   const int fd = ::open((raw + "/" + name).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
   if (fd >= 0) ::close(fd);
+  // The row's arrival is read from the model's signals: a search of 100,000
+  // names after every event would be the bench's own delay.
   std::vector<int> paintsAtRow(panes.size(), -1);
+  std::vector<QMetaObject::Connection> arrivals;
+  for (size_t i = 0; i < panes.size(); ++i) {
+    TFolderModel* model = panes[i]->Model();
+    const auto arrived = [&, i, model] {
+      if (paintsAtRow[i] < 0 && model->IndexOfName(name).isValid())
+        paintsAtRow[i] = counters[i]->paints;
+    };
+    arrivals.push_back(QObject::connect(model, &QAbstractItemModel::rowsInserted, arrived));
+    arrivals.push_back(QObject::connect(model, &QAbstractItemModel::layoutChanged, arrived));
+  }
   double doneMs = -1;
   while (t.elapsed() < 10000) {
     QApplication::processEvents(QEventLoop::AllEvents);
     bool all = true;
-    for (size_t i = 0; i < panes.size(); ++i) {
-      if (paintsAtRow[i] < 0 && panes[i]->Model()->IndexOfName(name).isValid())
-        paintsAtRow[i] = counters[i]->paints;
+    for (size_t i = 0; i < panes.size(); ++i)
       all = all && paintsAtRow[i] >= 0 && counters[i]->paints > paintsAtRow[i];
-    }
     if (all) {
       doneMs = double(t.nsecsElapsed()) / 1e6;
       break;
     }
   }
+  for (const auto& c : arrivals) QObject::disconnect(c);
   for (auto& lv : panes) ChangeNotifier()->UnRegisterKernelChangeNotify(lv.get());
   return doneMs < 0 ? -1 : doneMs - quietMs;
 }

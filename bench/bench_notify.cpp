@@ -22,9 +22,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/shell/watch/ChangeNotifier.h"
-#include "platform/shell/model/FolderModel.h"
 #include "platform/shell/core/Namespace.h"
+#include "platform/shell/model/FolderModel.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
 
@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
         return Fail("a new file never showed up in the big folder");
       }
       created.push_back(clock.nsecsElapsed() / 1e6);
-      if (w.pane.batches > batchesBefore) afterQuiet.push_back(w.pane.delivered.nsecsElapsed() / 1e6);
+      if (w.pane.batches > batchesBefore)
+        afterQuiet.push_back(w.pane.delivered.nsecsElapsed() / 1e6);
     }
     if (relisted) return Fail("a new file listed the whole folder again");
     std::printf("BENCH notify_create_100k_ms %.1f ms\n", Median(created));

@@ -21,7 +21,9 @@ using bench::StallMeter;
 using bench::Until;
 constexpr int kFiles = 100000;
 
-void MakeFiles(const QString& dir) { bench::MakeFiles(dir, kFiles, 10); }
+void MakeFiles(const QString& dir) {
+  bench::MakeFiles(dir, kFiles, 10);
+}
 
 bool Settled(TVirtualExplorerListviewEx& lv) {
   return !lv.Model()->IsLoading() && !lv.Model()->IsSorting();

@@ -1,6 +1,6 @@
 // The job layer: order and bounds of the pool, cancelling a group, the file
 // operation queue's pause and cancel, and the channel that drops results
-// for a receiver that went away.
+// for a receiver that went away or asks for one heavy result per pass.
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -23,6 +23,7 @@ class TestJobs : public QObject {
   void queueRunsInOrderOneAtATime();
   void queuePauseHoldsAndCancelStops();
   void channelDropsAfterClose();
+  void heavyResultsComeOnePerPassInOrder();
 };
 
 void TestJobs::poolRunsByPriorityThenArrival() {
@@ -158,6 +159,50 @@ void TestJobs::channelDropsAfterClose() {
   other.reset();
   QCoreApplication::processEvents();
   QCOMPARE(calls, 1);
+}
+
+namespace {
+class Receiver : public QObject {
+ public:
+  explicit Receiver(std::vector<int>* log) : log_(log) {}
+  void Got(int v) { log_->push_back(v); }
+
+ private:
+  std::vector<int>* log_;
+};
+}  // namespace
+
+void TestJobs::heavyResultsComeOnePerPassInOrder() {
+  std::vector<int> log;
+  auto a = std::make_unique<Receiver>(&log);
+  auto b = std::make_unique<Receiver>(&log);
+  auto gone = std::make_unique<Receiver>(&log);
+  bool heavy = true;
+  auto channelA = MakeChannel(a.get());
+  auto channelB = MakeChannel(b.get());
+  auto channelGone = MakeChannel(gone.get());
+  for (auto* c : {channelA.get(), channelB.get(), channelGone.get()})
+    c->PaceWhen([&] { return heavy; });
+  channelA->PostTo(&Receiver::Got, 1);
+  channelGone->PostTo(&Receiver::Got, 99);
+  channelB->PostTo(&Receiver::Got, 10);
+  channelA->PostTo(&Receiver::Got, 2);
+  // Small, but behind what waits for A: it waits too.
+  channelA->PostSmallTo(&Receiver::Got, 3);
+  QCoreApplication::sendPostedEvents();
+  QVERIFY(log.empty());
+  gone.reset();  // its queued result is dropped, nothing runs for it
+  heavy = false;
+  channelB->PostSmallTo(&Receiver::Got, 11);  // light now, but B's 10 waits
+  QCoreApplication::processEvents();
+  QVERIFY2(log.size() <= 1, "one heavy result per pass");
+  QTRY_COMPARE(log.size(), size_t(5));
+  QCOMPARE(log, (std::vector<int>{1, 10, 2, 3, 11}));
+  // Light again and nothing waiting: delivered with the posted call.
+  log.clear();
+  channelA->PostTo(&Receiver::Got, 4);
+  QCoreApplication::sendPostedEvents();
+  QCOMPARE(log, std::vector<int>{4});
 }
 
 QTEST_GUILESS_MAIN(TestJobs)

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QHash>
+#include <QImageReader>
 
 #include "platform/shell/core/FileTypeCache.h"
+#include "platform/shell/jobs/Jobs.h"
 
 namespace {
 const QString kTheme = QStringLiteral("Adwaita");
@@ -30,6 +32,9 @@ void EnsureIconTheme() {
     if (!paths.contains(p) && QDir(p).exists()) paths << p, changed = true;
   }
   if (changed) QIcon::setThemeSearchPaths(paths);
+  // The first icon read loads every image format plugin; a worker loads them
+  // now, while the first listing runs, instead of the first paint.
+  StartFiniteWorker([] { QImageReader::supportedImageFormats(); });
   const QString theme = QIcon::themeName();
   if (theme.isEmpty() || theme == QLatin1String("hicolor")) {
     QIcon::setThemeName(kTheme);

@@ -1,5 +1,6 @@
 #include "platform/shell/jobs/Jobs.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -64,12 +65,18 @@ void StartCountedThread(std::function<void()> work, bool finite = false) {
 
 }  // namespace
 
-void StartWorker(std::function<void()> work) { StartCountedThread(std::move(work)); }
+void StartWorker(std::function<void()> work) {
+  StartCountedThread(std::move(work));
+}
 
 void YieldToGuiThread() {
 #ifdef __linux__
-  // On Linux the nice value is per thread: the thread id names this one only.
-  ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 5);
+  // Idle scheduling, not just a higher nice value: while the GUI thread
+  // paints, Qt's raster engine hands large fills to its thread pool and
+  // waits for them, and those threads must not queue behind listings of
+  // six panes. On Linux the policy is per thread: 0 names this one only.
+  sched_param param{};
+  ::sched_setscheduler(0, SCHED_IDLE, &param);
 #endif
 }
 
@@ -210,7 +217,9 @@ bool TJobPool::WaitIdle(std::chrono::milliseconds timeout) const {
   return state_->idle.wait_for(lock, timeout, [&] { return state_->threads == 0; });
 }
 
-int TJobPool::MaxThreads() const { return state_->maxThreads; }
+int TJobPool::MaxThreads() const {
+  return state_->maxThreads;
+}
 
 // --- TJobControl ---------------------------------------------------------------
 
@@ -256,7 +265,9 @@ TJobQueue::TJobQueue()
       mutex_(std::make_shared<std::mutex>()),
       controls_(std::make_shared<std::vector<std::weak_ptr<TJobControl>>>()) {}
 
-TJobQueue::~TJobQueue() { CancelAll(); }
+TJobQueue::~TJobQueue() {
+  CancelAll();
+}
 
 std::shared_ptr<TJobControl> TJobQueue::Enqueue(Work work) {
   auto control = std::make_shared<TJobControl>();
@@ -275,7 +286,9 @@ std::shared_ptr<TJobControl> TJobQueue::Enqueue(Work work) {
   return control;
 }
 
-int TJobQueue::Pending() const { return pool_.Pending(); }
+int TJobQueue::Pending() const {
+  return pool_.Pending();
+}
 
 bool TJobQueue::WaitIdle(std::chrono::milliseconds timeout) const {
   return pool_.WaitIdle(timeout);

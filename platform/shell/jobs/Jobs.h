@@ -34,8 +34,12 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/shell/jobs/PassQueue.h"
+
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-inline CancelFlag NewCancelFlag() { return std::make_shared<std::atomic<bool>>(false); }
+inline CancelFlag NewCancelFlag() {
+  return std::make_shared<std::atomic<bool>>(false);
+}
 
 // Between a receiver and the jobs it started. Post() may be called from any
 // thread; the call runs on the receiver's thread unless the receiver closed
@@ -52,6 +56,14 @@ class JobChannel {
     receiver_ = nullptr;
   }
   bool IsClosed() const { return closed_->load(); }
+  // From now on a call that reaches the receiver while `heavy()` is true
+  // (asked on the receiver's thread) waits for a pass of the event loop of
+  // its own (PassQueue.h), and so does every call behind it. Set it before
+  // the first job starts.
+  void PaceWhen(std::function<bool()> heavy) {
+    std::lock_guard lock(mutex_);
+    heavy_ = std::make_shared<const Heavy>(std::move(heavy));
+  }
   // Calls `fn` on the receiver's thread.
   template <class F>
   void Post(F fn) {
@@ -67,23 +79,45 @@ class JobChannel {
   // Calls receiver->*member(args...) on the receiver's thread.
   template <class R, class... P, class... A>
   void PostTo(void (R::*member)(P...), A&&... args) {
+    Deliver(true, member, std::forward<A>(args)...);
+  }
+  // The same for a result that changes a few rows only: it waits for no
+  // pass of its own, but still comes after what waits for the receiver.
+  template <class R, class... P, class... A>
+  void PostSmallTo(void (R::*member)(P...), A&&... args) {
+    Deliver(false, member, std::forward<A>(args)...);
+  }
+
+ private:
+  template <class R, class... P, class... A>
+  void Deliver(bool paced, void (R::*member)(P...), A&&... args) {
     std::lock_guard lock(mutex_);
     if (!receiver_) return;
     R* target = static_cast<R*>(receiver_);
     QMetaObject::invokeMethod(
         receiver_,
-        [closed = closed_, target, member, ... args = std::forward<A>(args)]() mutable {
+        [closed = closed_, heavy = paced ? heavy_ : nullptr, ordered = bool(heavy_), target, member,
+         ... args = std::forward<A>(args)]() mutable {
           // Runs on the receiver's thread, so the receiver is alive: Qt drops
           // posted calls with their receiver.
-          if (!closed->load()) (target->*member)(std::move(args)...);
+          if (closed->load()) return;
+          if ((ordered && passqueue::HasWaiting(target)) || (heavy && (*heavy)())) {
+            passqueue::Enqueue(target,
+                               [closed, target, member, ... args = std::move(args)]() mutable {
+                                 if (!closed->load()) (target->*member)(std::move(args)...);
+                               });
+            return;
+          }
+          (target->*member)(std::move(args)...);
         },
         Qt::QueuedConnection);
   }
 
- private:
+  using Heavy = std::function<bool()>;
   std::mutex mutex_;
   QObject* receiver_;
   std::shared_ptr<std::atomic<bool>> closed_;
+  std::shared_ptr<const Heavy> heavy_;
 };
 
 inline std::shared_ptr<JobChannel> MakeChannel(QObject* receiver) {
@@ -97,17 +131,19 @@ void StartWorker(std::function<void()> work);
 // exit waits for it to the end, since it uses globals that exit destroys.
 void StartFiniteWorker(std::function<void()> work);
 
-// Lowers the calling worker thread's scheduling priority (Linux: its own
-// nice value), so that on a busy machine the GUI thread paints before
-// background work goes on. Call at the start of a job's thread; the thread
-// ends with the job.
+// Lowers the calling worker thread's scheduling priority (Linux: idle
+// scheduling for this thread), so that on a busy machine the GUI thread and
+// Qt's painting threads run before background work goes on. Call at the
+// start of a job's thread; the thread ends with the job.
 void YieldToGuiThread();
 
 // Waits until no job of any runner runs; false when `timeout` passed first.
 // The application calls it once as it shuts down (a few seconds).
 bool WaitForJobs(std::chrono::milliseconds timeout);
 // The older name, kept for callers that wait for listing workers.
-inline bool WaitForWorkers(std::chrono::milliseconds timeout) { return WaitForJobs(timeout); }
+inline bool WaitForWorkers(std::chrono::milliseconds timeout) {
+  return WaitForJobs(timeout);
+}
 
 // A bounded pool. Jobs run by priority (higher first), then in the order
 // they came. Threads are started as work arrives, up to the bound, and end

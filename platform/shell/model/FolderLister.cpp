@@ -15,7 +15,9 @@ namespace {
 std::atomic<int> entryStatFailure{0};
 }  // namespace
 
-void SetEntryStatFailureForTesting(int error) { entryStatFailure = error; }
+void SetEntryStatFailureForTesting(int error) {
+  entryStatFailure = error;
+}
 
 bool StatEntry(int dirFd, const char* name, NameStore& names, FolderItem& item) {
   struct stat st {};
@@ -120,7 +122,8 @@ int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore&
     // Grow by a quarter, not double: a big folder's rows are held here and
     // in the model at once, and the slack of a doubled vector is memory
     // no one uses.
-    if (out.size() == out.capacity()) out.reserve(std::max<size_t>(1024, out.size() + out.size() / 4));
+    if (out.size() == out.capacity())
+      out.reserve(std::max<size_t>(1024, out.size() + out.size() / 4));
     out.push_back(item);
     if (++sinceCheck == 64) {
       sinceCheck = 0;
@@ -177,8 +180,10 @@ QString ListingErrorMessage(const QString& folder, int error) {
       return QStringLiteral("The path of the folder '%1' is too long.").arg(folder);
     case EINVAL:
       return QStringLiteral("'%1' is not a valid folder path.").arg(folder);
-    case ENOENT: return QStringLiteral("The folder '%1' does not exist.").arg(folder);
-    case ENOTDIR: return QStringLiteral("'%1' is not a folder.").arg(folder);
+    case ENOENT:
+      return QStringLiteral("The folder '%1' does not exist.").arg(folder);
+    case ENOTDIR:
+      return QStringLiteral("'%1' is not a folder.").arg(folder);
     case EACCES:
     case EPERM:
       return QStringLiteral("Access to the folder '%1' is denied.").arg(folder);

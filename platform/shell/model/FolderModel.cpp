@@ -17,12 +17,18 @@ constexpr size_t kSyncSortLimit = 2000;
 
 quint64 g_listingsStarted = 0;  // GUI thread only
 
+// From this many rows on, a view takes half a millisecond to lay them out.
+constexpr size_t kPacedRows = 20000;
+
 }  // namespace
 
 TFolderModel::TFolderModel(QObject* parent)
     : QAbstractTableModel(parent),
       channel_(std::make_shared<JobChannel>(this)),
       cancel_(std::make_shared<std::atomic<bool>>(false)) {
+  // Results for a big folder make every view on it lay all rows out again:
+  // one such result per pass of the event loop. Asked on this thread only.
+  channel_->PaceWhen([this] { return items_.size() >= kPacedRows; });
   EnsureIconTheme();
   FileTypes::WarmUp();
 }
@@ -74,9 +80,13 @@ void TFolderModel::SetFolder(const TNamespace& folder) {
   if (folder_.IsValid()) StartLoad(false);
 }
 
-const TNamespace& TFolderModel::Folder() const { return folder_; }
+const TNamespace& TFolderModel::Folder() const {
+  return folder_;
+}
 
-quint64 TFolderModel::ListingsStarted() { return g_listingsStarted; }
+quint64 TFolderModel::ListingsStarted() {
+  return g_listingsStarted;
+}
 
 // A listing reads each entry once, at some moment while it runs; a change to
 // an entry after that moment is not in its result. But a change watch armed
@@ -123,7 +133,9 @@ void TFolderModel::DropRows() {
   ++revision_;
 }
 
-bool TFolderModel::IsLoading() const { return loading_; }
+bool TFolderModel::IsLoading() const {
+  return loading_;
+}
 
 void TFolderModel::SetFileObjects(bool folders, bool nonFolders, bool hidden) {
   options_ = ListOptions{folders, nonFolders, hidden, options_.showHidden};
@@ -199,9 +211,15 @@ void TFolderModel::SortTree(int column, TSortDirection direction) {
   ScheduleNext();
 }
 
-int TFolderModel::SortColumn() const { return key_.column; }
-TSortDirection TFolderModel::SortDirection() const { return key_.direction; }
-TFileSort TFolderModel::FileSort() const { return key_.fileSort; }
+int TFolderModel::SortColumn() const {
+  return key_.column;
+}
+TSortDirection TFolderModel::SortDirection() const {
+  return key_.direction;
+}
+TFileSort TFolderModel::FileSort() const {
+  return key_.fileSort;
+}
 
 void TFolderModel::SetFileSort(TFileSort sort) {
   key_.fileSort = sort;
@@ -216,7 +234,9 @@ bool TFolderModel::InOrderFor(const SortKey& key) const {
   return key.column != 2 || kind_ == FolderKind::Computer || orderKey_.fileSort == key.fileSort;
 }
 
-bool TFolderModel::IsSorting() const { return !InOrderFor(key_); }
+bool TFolderModel::IsSorting() const {
+  return !InOrderFor(key_);
+}
 
 void TFolderModel::SortDone(const SortKey& key) {
   orderKey_ = key;
@@ -288,8 +308,7 @@ void TFolderModel::StartLoad(bool relisting) {
   emit LoadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
     RunListJob(
-        job,
-        [&](std::shared_ptr<ListBatch> b) { channel->PostTo(&TFolderModel::OnListBatch, b); },
+        job, [&](std::shared_ptr<ListBatch> b) { channel->PostTo(&TFolderModel::OnListBatch, b); },
         [&](std::shared_ptr<ListResult> r) { channel->PostTo(&TFolderModel::OnListDone, r); });
   });
 }
@@ -343,7 +362,8 @@ void TFolderModel::StartChanges() {
   job.withSnapshot = size_t(job.names.size()) > kMaxRowByRowChanges;
   if (job.withSnapshot) job.snapshot = Snapshot();
   StartWorker([job = std::move(job), channel = channel_] {
-    channel->PostTo(&TFolderModel::OnChangesDone, RunChangeJob(job));
+    // A few rows change: the views shall show them at once.
+    channel->PostSmallTo(&TFolderModel::OnChangesDone, RunChangeJob(job));
   });
 }
 
@@ -406,8 +426,8 @@ void TFolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
   // Room for a quarter more than is listed so far: few copies of the rows
   // while a big folder comes in, and little room left unused at the end.
   if (items_.capacity() < items_.size() + batch->items.size()) {
-    items_.reserve(std::max(items_.size() + batch->items.size(),
-                            batch->listedSoFar + batch->listedSoFar / 4));
+    items_.reserve(
+        std::max(items_.size() + batch->items.size(), batch->listedSoFar + batch->listedSoFar / 4));
   }
   AppendRows(std::move(batch->items));
 }

@@ -15,9 +15,11 @@
 // taken at a revision; its result is applied only if the rows are still at
 // that revision, else the job runs again. A few changed names are looked at
 // without a copy of the rows: the GUI thread finds their rows when the
-// result arrives, so the work after a change stays small at any size. Rows keep their QModelIndexes across
-// re-sorts and reloads (layoutChanged with persistent indexes moved), so
-// selection and focus survive.
+// result arrives, so the work after a change stays small at any size.
+// Rows keep their QModelIndexes across re-sorts and reloads (layoutChanged
+// with persistent indexes moved), so selection and focus survive. A big
+// folder's results reach the model one per pass of the event loop (see
+// JobChannel::PaceWhen), so that six views re-laying out never add up.
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
@@ -29,10 +31,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/shell/core/Namespace.h"
 #include "platform/shell/model/FolderItem.h"
 #include "platform/shell/model/FolderJobs.h"
 #include "platform/shell/model/FolderSort.h"  // TFileSort, TSortDirection
-#include "platform/shell/core/Namespace.h"
 
 class TFolderModel : public QAbstractTableModel {
   Q_OBJECT
@@ -150,6 +152,9 @@ class TFolderModel : public QAbstractTableModel {
   void SetThumbnail(const QModelIndex& index, const QImage& image);
 
   // QAbstractItemModel
+  // Views ask for an index per row every time they lay the rows out: no
+  // calls through rowCount and columnCount for each.
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -246,8 +251,8 @@ class TFolderModel : public QAbstractTableModel {
   VolumeTable volumes_;
   QHash<QByteArray, QImage> thumbnails_;  // by raw name
   ListOptions options_;
-  SortKey key_;         // the order asked for
-  SortKey orderKey_;    // the order the rows are in
+  SortKey key_;             // the order asked for
+  SortKey orderKey_;        // the order the rows are in
   quint64 generation_ = 0;  // one per folder shown; results of others are dropped
   quint64 revision_ = 0;    // one per change of the rows' number or order
   quint32 nextSeq_ = 0;     // listing number of the next item added

@@ -146,6 +146,16 @@ QIcon TFolderModel::ItemIcon(const FolderItem& item, int row) const {
 
 // --- QAbstractItemModel ------------------------------------------------------
 
+// Name, Size, Type, Date Modified.
+constexpr int kColumns = 4;
+
+QModelIndex TFolderModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || row < 0 || size_t(row) >= items_.size() || column < 0 ||
+      column >= kColumns)
+    return {};
+  return createIndex(row, column);
+}
+
 int TFolderModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(items_.size());
 }
@@ -170,7 +180,7 @@ TFolderModel::Totals TFolderModel::RowTotals(const QItemSelection& rows) const {
 }
 
 int TFolderModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : 4;
+  return parent.isValid() ? 0 : kColumns;
 }
 
 QVariant TFolderModel::data(const QModelIndex& index, int role) const {
@@ -205,7 +215,8 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
     case MimeTypeRole:
       if (item.IsVirtual()) return QStringLiteral("inode/directory");
       return FileTypes::Instance().Info(ItemType(item)).mimeName;
-    case IsHiddenRole: return item.Has(FolderItem::Hidden);
+    case IsHiddenRole:
+      return item.Has(FolderItem::Hidden);
     case ThumbnailRole: {
       const auto it = thumbnails_.constFind(item.Name().toByteArray());
       return it == thumbnails_.constEnd() ? QVariant() : QVariant(*it);
@@ -226,6 +237,13 @@ QVariant TFolderModel::headerData(int section, Qt::Orientation o, int role) cons
 Qt::ItemFlags TFolderModel::flags(const QModelIndex& index) const {
   if (!index.isValid() || size_t(index.row()) >= items_.size()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+  // Asked for every row at every layout: a plain folder's rows are all alike
+  // and need not be read.
+  if (kind_ == FolderKind::Directory) {
+    f |= Qt::ItemIsDragEnabled;
+    if (index.column() == 0) f |= Qt::ItemIsEditable;
+    return f;
+  }
   const FolderItem& item = items_[size_t(index.row())];
   if (!item.Has(FolderItem::VirtualComputer)) f |= Qt::ItemIsDragEnabled;
   if (index.column() == 0 && !item.IsVirtual()) f |= Qt::ItemIsEditable;
