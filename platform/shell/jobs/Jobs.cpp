@@ -1,9 +1,8 @@
 #include "platform/shell/jobs/Jobs.h"
 
+#ifdef __linux__
 #include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <algorithm>
