@@ -9,13 +9,13 @@
 
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QTreeView>
-#include <QUrl>
-#include <limits>
 #include <QLocale>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
+#include <QUrl>
+#include <limits>
 
 #include "TestTree.h"
 #include "platform/shell/core/FolderFormat.h"
@@ -99,6 +99,7 @@ class TestFolderModel : public QObject {
   void pathsLongerThanPathMax();
   void renameWhileListing();
   void staleBatchesAreDropped();
+  void batchedListingEndsSortedAndKeepsIndexes();
   void hintAndDragData();
 };
 
@@ -184,10 +185,10 @@ void TestFolderModel::columns() {
   TFolderModel m;
   TestTree t;
   QVERIFY(LoadFolder(m, t.Path()));
-  QCOMPARE(m.ColumnCaptions(),
-           (QStringList{"Name", "Size", "Type", "Date Modified"}));
+  QCOMPARE(m.ColumnCaptions(), (QStringList{"Name", "Size", "Type", "Date Modified"}));
   QCOMPARE(m.columnCount(), 4);
-  QCOMPARE(m.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Date Modified"));
+  QCOMPARE(m.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(),
+           QStringLiteral("Date Modified"));
   m.SetFolder(TNamespace::Computer());
   QCOMPARE(m.ColumnCaptions(), (QStringList{"Name", "Type", "Total Size", "Free Space"}));
   QVERIFY(WaitForLoad(m));
@@ -224,7 +225,8 @@ void TestFolderModel::sizeColumnTexts() {
   QVERIFY(LoadFolder(m, t.Path()));
   QCOMPARE(m.index(0, 1).data().toString(), QString());  // folders show no size
   QCOMPARE(m.index(1, 1).data().toString(), QStringLiteral("2 KB"));
-  QCOMPARE(m.index(1, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+  QCOMPARE(m.index(1, 1).data(Qt::TextAlignmentRole).toInt(),
+           int(Qt::AlignRight | Qt::AlignVCenter));
 }
 
 void TestFolderModel::naturalNameOrder() {
@@ -397,11 +399,16 @@ void TestFolderModel::renameOnDisk() {
 void TestFolderModel::renameRefused_data() {
   QTest::addColumn<QString>("newName");
   QTest::addColumn<QString>("message");
-  QTest::newRow("empty") << "" << "A file name can't be empty.";
-  QTest::newRow("slash") << "a/b" << "A file name can't contain the character '/'.";
-  QTest::newRow("dot dot") << ".." << "'..' is not a valid file name.";
-  QTest::newRow("taken") << "other.txt" << "A file named 'other.txt' already exists.";
-  QTest::newRow("taken by a folder") << "folder" << "A file named 'folder' already exists.";
+  QTest::newRow("empty") << ""
+                         << "A file name can't be empty.";
+  QTest::newRow("slash") << "a/b"
+                         << "A file name can't contain the character '/'.";
+  QTest::newRow("dot dot") << ".."
+                           << "'..' is not a valid file name.";
+  QTest::newRow("taken") << "other.txt"
+                         << "A file named 'other.txt' already exists.";
+  QTest::newRow("taken by a folder") << "folder"
+                                     << "A file named 'folder' already exists.";
 }
 
 void TestFolderModel::renameRefused() {
@@ -782,6 +789,28 @@ void TestFolderModel::staleBatchesAreDropped() {
   QCOMPARE(finished.size(), 2);
 }
 
+void TestFolderModel::batchedListingEndsSortedAndKeepsIndexes() {
+  // More than the first batch holds: rows arrive in listing order, then the
+  // worker's sorted rows replace them in one re-layout.
+  constexpr int kFiles = 3000;
+  TestTree t;
+  for (int i = kFiles - 1; i >= 0; --i) t.File("n" + QByteArray::number(i));
+  TFolderModel m;
+  QPersistentModelIndex early;
+  QByteArray earlyName;
+  connect(&m, &TFolderModel::FirstBatch, this, [&] {
+    early = m.index(m.rowCount() - 1, 0);
+    earlyName = m.ItemRawName(early);
+  });
+  m.SetFolder(TNamespace::FromPath(t.Path()));
+  QVERIFY(WaitForLoad(m));
+  QList<QByteArray> sorted;
+  for (int i = 0; i < kFiles; ++i) sorted << "n" + QByteArray::number(i);
+  QCOMPARE(RowNames(m), sorted);
+  QVERIFY(early.isValid());
+  QCOMPARE(m.ItemRawName(early), earlyName);
+}
+
 void TestFolderModel::hintAndDragData() {
   TestTree t;
   t.File("notes.txt", 2048, 1'600'000'000);
@@ -799,7 +828,8 @@ void TestFolderModel::hintAndDragData() {
 
   std::unique_ptr<QMimeData> mime(m.mimeData({notes, m.IndexOfName(kLatin1Name)}));
   const QByteArray uris = mime->data(QStringLiteral("text/uri-list"));
-  QVERIFY(uris.contains("file://" + QUrl::toPercentEncoding(QString::fromUtf8(t.Path()), "/") + "/notes.txt\r\n"));
+  QVERIFY(uris.contains("file://" + QUrl::toPercentEncoding(QString::fromUtf8(t.Path()), "/") +
+                        "/notes.txt\r\n"));
   QVERIFY(uris.contains("/caf%E9.txt\r\n"));
 }
 
