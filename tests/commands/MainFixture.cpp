@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "MainWindowSetup.h"
 #include "mainwindow/Registry.h"
 #include "platform/shell/core/Templates.h"
 #include "platform/shell/watch/ChangeNotifier.h"
@@ -51,12 +52,8 @@ bool TTestAccount::Rescanned() {
 }
 
 void TMainFixture::Create() {
-  boxes_.clear();
-  Application->SetTitle("Hexapane");
-  Application->MessageBox = [this](const QString& caption, const QString& text) {
-    boxes_ << caption + u'|' + text;
-  };
-  Screen->WorkAreaProvider = [] { return QRect(0, 0, 1366, 728); };
+  testsupport::RecordMessageBoxes(&boxes_);
+  testsupport::UseWorkArea();
   main_ = std::make_unique<TMain>(nullptr);
   Main = main_.get();
   main_->DoCreate();
@@ -64,15 +61,7 @@ void TMainFixture::Create() {
 }
 
 void TMainFixture::Destroy() {
-  if (main_) {
-    for (auto* L : ListViews) ChangeNotifier()->UnRegisterKernelChangeNotify(L);
-  }
-  main_.reset();
-  Main = nullptr;
-  ListViews.clear();
-  ComboOfListView.clear();
-  ListViewOfButton.clear();
-  Screen->WorkAreaProvider = nullptr;
+  testsupport::DestroyMain(main_);
 }
 
 bool Listed(TVirtualExplorerListviewEx* lv) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "MainWindowSetup.h"
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Panes.h"
 #include "mainwindow/Registry.h"
@@ -37,26 +38,14 @@ class TestActivePane : public QObject {
 };
 
 void TestActivePane::init() {
-  boxes_.clear();
-  Application->SetTitle("Hexapane");
-  Application->MessageBox = [this](const QString& caption, const QString& text) {
-    boxes_ << caption + u'|' + text;
-  };
-  Screen->WorkAreaProvider = [] { return QRect(0, 0, 1366, 728); };
+  testsupport::RecordMessageBoxes(&boxes_);
+  testsupport::UseWorkArea();
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
 }
 
 void TestActivePane::cleanup() {
-  if (main_) {
-    for (auto* L : ListViews) ChangeNotifier()->UnRegisterKernelChangeNotify(L);
-  }
-  main_.reset();
-  Main = nullptr;
-  ListViews.clear();
-  ComboOfListView.clear();
-  ListViewOfButton.clear();
-  Screen->WorkAreaProvider = nullptr;
+  testsupport::DestroyMain(main_);
   dir_.reset();
   QVERIFY(boxes_.isEmpty());
 }

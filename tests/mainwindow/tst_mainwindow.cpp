@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include "MainWindowSetup.h"
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Panes.h"
 #include "mainwindow/Registry.h"
@@ -39,27 +40,15 @@ class TestMainWindow : public QObject {
 };
 
 void TestMainWindow::init() {
-  boxes_.clear();
-  Application->SetTitle("Hexapane");
-  Application->MessageBox = [this](const QString& caption, const QString& text) {
-    boxes_ << caption + u'|' + text;
-  };
+  testsupport::RecordMessageBoxes(&boxes_);
 }
 
 void TestMainWindow::cleanup() {
-  if (main_) {
-    for (auto* L : ListViews) ChangeNotifier()->UnRegisterKernelChangeNotify(L);
-  }
-  main_.reset();
-  Main = nullptr;
-  ListViews.clear();
-  ComboOfListView.clear();
-  ListViewOfButton.clear();
-  Screen->WorkAreaProvider = nullptr;
+  testsupport::DestroyMain(main_);
 }
 
 void TestMainWindow::Create(QRect workArea) {
-  Screen->WorkAreaProvider = [workArea] { return workArea; };
+  testsupport::UseWorkArea(workArea);
   main_ = std::make_unique<TMain>(nullptr);
   Main = main_.get();
   main_->DoCreate();

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include "MainWindowSetup.h"
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
 #include "platform/shell/watch/ChangeNotifier.h"
@@ -25,24 +26,12 @@ class TestStartFolders : public QObject {
 };
 
 void TestStartFolders::init() {
-  boxes_.clear();
-  Application->SetTitle("Hexapane");
-  Application->MessageBox = [this](const QString& caption, const QString& text) {
-    boxes_ << caption + u'|' + text;
-  };
-  Screen->WorkAreaProvider = [] { return QRect(0, 0, 1366, 728); };
+  testsupport::RecordMessageBoxes(&boxes_);
+  testsupport::UseWorkArea();
 }
 
 void TestStartFolders::cleanup() {
-  if (main_) {
-    for (auto* L : ListViews) ChangeNotifier()->UnRegisterKernelChangeNotify(L);
-  }
-  main_.reset();
-  Main = nullptr;
-  ListViews.clear();
-  ComboOfListView.clear();
-  ListViewOfButton.clear();
-  Screen->WorkAreaProvider = nullptr;
+  testsupport::DestroyMain(main_);
 }
 
 void TestStartFolders::argumentPath_data() {
@@ -67,16 +56,16 @@ void TestStartFolders::argumentPath() {
 }
 
 void TestStartFolders::foldersOpenInShownPanes_data() {
-  QTest::addColumn<int>("layoutItem");  // 0 1x1 … 4 2x3
-  QTest::addColumn<QStringList>("args");  // "d1", "d2": folders; "missing", "file"
+  QTest::addColumn<int>("layoutItem");        // 0 1x1 … 4 2x3
+  QTest::addColumn<QStringList>("args");      // "d1", "d2": folders; "missing", "file"
   QTest::addColumn<QStringList>("expected");  // per pane in ListViews order: folder or "Desktop"
   QTest::addColumn<QStringList>("messages");  // per pane: a word of its message, or ""
-  QTest::newRow("none") << 4 << QStringList{} << QStringList{"Desktop", "Desktop", "Desktop", "Desktop", "Desktop", "Desktop"}
+  QTest::newRow("none") << 4 << QStringList{} << QStringList{"Desktop", "Desktop", "Desktop",
+                                                             "Desktop", "Desktop", "Desktop"}
                         << QStringList{"", "", "", "", "", ""};
-  QTest::newRow("two in 2x3")
-      << 4 << QStringList{"d1", "d2"}
-      << QStringList{"d1", "d2", "Desktop", "Desktop", "Desktop", "Desktop"}
-      << QStringList{"", "", "", "", "", ""};
+  QTest::newRow("two in 2x3") << 4 << QStringList{"d1", "d2"}
+                              << QStringList{"d1", "d2", "Desktop", "Desktop", "Desktop", "Desktop"}
+                              << QStringList{"", "", "", "", "", ""};
   // 2x2 shows LV11, LV12, LV21, LV22: the third folder goes to LV21.
   QTest::newRow("three in 2x2 skip the hidden pane")
       << 3 << QStringList{"d1", "d2", "d1"}

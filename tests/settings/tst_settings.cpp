@@ -3,6 +3,7 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
+#include "MainWindowSetup.h"
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
 #include "platform/os/WindowPlacement.h"
@@ -52,11 +53,7 @@ class TestSettings : public QObject {
 };
 
 void TestSettings::init() {
-  boxes_.clear();
-  Application->SetTitle("Hexapane");
-  Application->MessageBox = [this](const QString& caption, const QString& text) {
-    boxes_ << caption + u'|' + text;
-  };
+  testsupport::RecordMessageBoxes(&boxes_);
   dir_ = std::make_unique<QTemporaryDir>();
   ini_ = dir_->filePath("hexapane.ini");
 }
@@ -88,14 +85,7 @@ bool TestSettings::CloseFromWindowSystem() {
 }
 
 void TestSettings::Stop() {
-  if (main_)
-    for (auto* L : ListViews) ChangeNotifier()->UnRegisterKernelChangeNotify(L);
-  main_.reset();
-  Main = nullptr;
-  ListViews.clear();
-  ComboOfListView.clear();
-  ListViewOfButton.clear();
-  Screen->WorkAreaProvider = nullptr;
+  testsupport::DestroyMain(main_);
 }
 
 void TestSettings::WriteIni(const QByteArray& text) {
@@ -107,9 +97,12 @@ void TestSettings::WriteIni(const QByteArray& text) {
 void TestSettings::fileBesideTheExecutable_data() {
   QTest::addColumn<QString>("exe");
   QTest::addColumn<QString>("ini");
-  QTest::newRow("no extension") << "/opt/hexapane/hexapane" << "/opt/hexapane/hexapane.ini";
-  QTest::newRow("an extension") << "/opt/hexapane/hexapane.bin" << "/opt/hexapane/hexapane.ini";
-  QTest::newRow("a dot in a folder's name") << "/opt/hexa.pane/run" << "/opt/hexa.pane/run.ini";
+  QTest::newRow("no extension") << "/opt/hexapane/hexapane"
+                                << "/opt/hexapane/hexapane.ini";
+  QTest::newRow("an extension") << "/opt/hexapane/hexapane.bin"
+                                << "/opt/hexapane/hexapane.ini";
+  QTest::newRow("a dot in a folder's name") << "/opt/hexa.pane/run"
+                                            << "/opt/hexa.pane/run.ini";
 }
 
 void TestSettings::fileBesideTheExecutable() {
@@ -443,8 +436,7 @@ void TestSettings::mangledFilesLoad_data() {
       << QStringLiteral("Hexapane|'99999999999' is not a valid integer value.");
   QTest::newRow("a megabyte where a number belongs")
       << QByteArray("[Main]\nLeft=") + QByteArray(1 << 20, '7') + "x\n"
-      << QStringLiteral("Hexapane|'%1\u2026' is not a valid integer value.")
-             .arg(QString(64, u'7'));
+      << QStringLiteral("Hexapane|'%1\u2026' is not a valid integer value.").arg(QString(64, u'7'));
   QTest::newRow("a view state of junk")
       << QByteArray("[LV11]\nViewState=FFFFFFFF00zz\n[LV12]\nViewState=") + QByteArray(5000, 'F') +
              "\n"
