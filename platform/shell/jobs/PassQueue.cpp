@@ -22,6 +22,7 @@ class Queue : public QObject {
     if (!instance_) instance_ = new Queue;
     return *instance_;
   }
+  static const Queue* Existing() { return instance_; }
   void Add(QObject* receiver, std::function<void()> fn) {
     calls_.push_back({receiver, std::move(fn)});
     if (!timer_.isActive()) timer_.start();
@@ -62,7 +63,8 @@ void Enqueue(QObject* receiver, std::function<void()> fn) {
 }
 
 bool HasWaiting(const QObject* receiver) {
-  return QCoreApplication::instance() && Queue::Instance().Holds(receiver);
+  const Queue* queue = Queue::Existing();
+  return queue && queue->Holds(receiver);
 }
 
 }  // namespace passqueue
