@@ -30,13 +30,17 @@ bool HasWildcard(QByteArrayView p) {
   return p.contains('*') || p.contains('?') || p.contains('[');
 }
 
+}  // namespace
+
+// Named rather than anonymous: FileTypes::Private holds them, and a type of
+// external linkage may not hold one of internal linkage.
+namespace filetypes {
+
 struct WildcardPattern {
   QByteArray pattern;  // lower case, for fnmatch
   QByteArray prefix;   // literal text before the first wildcard
   QByteArray suffix;   // literal text after the last wildcard
 };
-
-}  // namespace
 
 struct Patterns {
   QSet<QByteArray> extensions;      // "*.ext" patterns, lower case
@@ -44,6 +48,11 @@ struct Patterns {
   QSet<QByteArray> literalNames;    // "makefile", lower case
   std::vector<WildcardPattern> wildcards;
 };
+
+}  // namespace filetypes
+
+using filetypes::Patterns;
+using filetypes::WildcardPattern;
 
 struct FileTypes::Private {
   std::shared_mutex mutex;
