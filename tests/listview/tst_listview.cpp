@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -35,6 +38,8 @@ class TestListview : public QObject {
   void displayNames_data();
   void displayNames();
   void hiddenCharactersShowInThePane();
+  void itemsDrawAsTheStyleDraws_data();
+  void itemsDrawAsTheStyleDraws();
   void findNode();
   void editNodeRenamesOnDisk();
   void editNodeRefusal_data();
@@ -234,6 +239,12 @@ class DelegateProbe : public TItemDelegate {
     initStyleOption(&option, index);
     return option.text;
   }
+  // The item as the style itself draws it from the delegate's options.
+  void PaintByStyle(QPainter* p, const QStyleOptionViewItem& base, const QModelIndex& index) const {
+    QStyleOptionViewItem option = base;
+    initStyleOption(&option, index);
+    option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &option, p, option.widget);
+  }
 };
 }  // namespace
 
@@ -261,6 +272,97 @@ void TestListview::hiddenCharactersShowInThePane() {
   QTest::keyClick(editor, Qt::Key_Return);
   const QString renamed = QStringLiteral("rtl") + QChar(0x202E) + QStringLiteral("marker2.txt");
   QTRY_VERIFY(QFile::exists(Path(renamed)));
+}
+
+// The delegate draws one-line items itself, keeping their shaped text; the
+// pixels must be the style's own, in every place a one-line item is drawn.
+void TestListview::itemsDrawAsTheStyleDraws_data() {
+  QTest::addColumn<QString>("style");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("width");
+  QTest::addColumn<bool>("icon");
+  QTest::addColumn<bool>("right");  // right-aligned, as the size column
+  QTest::addColumn<bool>("wholeRow");  // details: the row is selected as a whole
+  QTest::addColumn<bool>("selected");
+  const QString fusion = QStringLiteral("Fusion");
+  const QString plain = QStringLiteral("report 2.txt");
+  const QString longName = QStringLiteral("a rather long name that cannot fit in the column.txt");
+  QTest::newRow("details name") << fusion << plain << 220 << true << false << true << false;
+  QTest::newRow("details selected") << fusion << plain << 220 << true << false << true << true;
+  QTest::newRow("details size") << fusion << QStringLiteral("1,234 KB") << 90 << false << true
+                                << true << false;
+  QTest::newRow("details elided") << fusion << longName << 120 << true << false << true << false;
+  QTest::newRow("details elided size") << fusion << QStringLiteral("123,456,789 KB") << 40
+                                       << false << true << true << false;
+  QTest::newRow("list name") << fusion << plain << 220 << true << false << false << false;
+  QTest::newRow("list selected") << fusion << plain << 220 << true << false << false << true;
+  QTest::newRow("list elided") << fusion << longName << 140 << true << false << false << true;
+  QTest::newRow("accents and CJK") << fusion << QStringLiteral("Ärger café 日本語.txt") << 260
+                                   << true << false << true << false;
+  QTest::newRow("right-to-left name") << fusion << QStringLiteral("שלום עולם.txt") << 220 << true
+                                      << false << false << false;
+  QTest::newRow("leading spaces") << fusion << QStringLiteral("  spaced.txt") << 220 << true
+                                  << false << true << false;
+  QTest::newRow("another style draws its own") << QStringLiteral("Windows") << plain << 220 << true
+                                               << false << false << true;
+}
+
+void TestListview::itemsDrawAsTheStyleDraws() {
+  QFETCH(QString, style);
+  QFETCH(QString, name);
+  QFETCH(int, width);
+  QFETCH(bool, icon);
+  QFETCH(bool, right);
+  QFETCH(bool, wholeRow);
+  QFETCH(bool, selected);
+  std::unique_ptr<QStyle> owned(QStyleFactory::create(style));
+  if (!owned) QSKIP("style not available");
+  QWidget widget;
+  widget.setStyle(owned.get());
+  QStandardItemModel model;
+  auto* item = new QStandardItem(name);
+  if (icon) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::darkCyan);
+    item->setIcon(QIcon(pixmap));
+  }
+  model.appendRow(item);
+  const QModelIndex index = model.index(0, 0);
+
+  QStyleOptionViewItem option;
+  option.initFrom(&widget);
+  option.widget = &widget;
+  option.font = widget.font();
+  option.rect = QRect(3, 2, width, 22);
+  option.decorationSize = QSize(16, 16);
+  option.decorationPosition = QStyleOptionViewItem::Left;
+  option.decorationAlignment = Qt::AlignCenter;
+  option.displayAlignment = (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  option.textElideMode = Qt::ElideRight;
+  option.showDecorationSelected = wholeRow;
+  if (selected) option.state |= QStyle::State_Selected;
+
+  DelegateProbe delegate;
+  const auto draw = [&](bool byStyle) {
+    QImage image(width + 6, 26, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    // Twice: the second time draws from the kept text.
+    for (int pass = 0; pass < 2; ++pass) {
+      if (byStyle)
+        delegate.PaintByStyle(&p, option, index);
+      else
+        delegate.paint(&p, option, index);
+    }
+    return image;
+  };
+  const QImage expected = draw(true);
+  const QImage drawn = draw(false);
+  if (drawn != expected) {
+    expected.save(QDir::temp().filePath(QStringLiteral("item-expected.png")));
+    drawn.save(QDir::temp().filePath(QStringLiteral("item-drawn.png")));
+  }
+  QVERIFY2(drawn == expected, "differs from the style's drawing (item-*.png in the temp folder)");
 }
 
 void TestListview::findNode() {

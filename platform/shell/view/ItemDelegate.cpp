@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QTextLine>
+#include <QtMath>
 #include <algorithm>
+#include <memory>
 
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/model/FolderModel.h"
@@ -31,6 +34,15 @@ QPixmap ThumbnailPixmap(const QModelIndex& index, const QWidget* widget) {
     QPixmapCache::insert(key, pixmap);
   }
   return pixmap;
+}
+
+// Styles whose items Qt's common style code draws; PaintOneLine draws them
+// the same way. Other styles (and style sheets) draw their own.
+// A line as wide as any name: the text is placed by the caller.
+constexpr qreal kOneLineWidth = 1e6;
+
+bool DrawsCommonItems(const QStyle* style) {
+  return style && qstrcmp(style->metaObject()->className(), "QFusionStyle") == 0;
 }
 
 }  // namespace
@@ -90,15 +102,16 @@ void TItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 void TItemDelegate::PaintItem(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-  QStyledItemDelegate::paint(painter, option, index);
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  if (!PaintOneLine(painter, opt, style))
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
   if (!thumbsOptions_ || thumbsOptions_->Highlight() == thNone) return;
   if (index.column() != 0 || option.decorationSize.width() < 64) return;
   const QPixmap thumb = ThumbnailPixmap(index, option.widget);
   if (thumb.isNull()) return;
   // A frame around the picture: one colour, or one per kind of file.
-  QStyleOptionViewItem opt = option;
-  initStyleOption(&opt, index);
-  const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
   const QRect area = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, opt.widget);
   const QSize shown = (QSizeF(thumb.size()) / thumb.devicePixelRatio()).toSize();
   QRect frame(QPoint(), shown);
@@ -114,6 +127,125 @@ void TItemDelegate::PaintItem(QPainter* painter, const QStyleOptionViewItem& opt
   painter->setBrush(Qt::NoBrush);
   painter->drawRect(frame.adjusted(-1, -1, 0, 0));
   painter->restore();
+}
+
+// An item of one line with its icon on the left (details, list, small
+// icons), drawn as Qt's common style code draws it, but with its text shaped
+// once and kept: shaping every visible name again on every paint was most of
+// a pane's paint time. Anything else is left to the style.
+bool TItemDelegate::PaintOneLine(QPainter* p, const QStyleOptionViewItem& opt,
+                                 const QStyle* style) const {
+  using Item = QStyleOptionViewItem;
+  if (opt.decorationPosition != Item::Left || opt.direction != Qt::LeftToRight ||
+      (opt.features & (Item::WrapText | Item::HasCheckIndicator)) ||
+      (opt.state & (QStyle::State_Editing | QStyle::State_HasFocus)) || !DrawsCommonItems(style))
+    return false;
+  ShapedText* text = nullptr;
+  if (!opt.text.isEmpty()) {
+    text = Shaped(opt.text, opt.font);
+    if (!text) return false;
+  }
+  const QWidget* widget = opt.widget;
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+  const bool hasIcon = (opt.features & Item::HasDecoration) && !opt.decorationSize.isEmpty();
+  const QRect iconPlace(opt.rect.x(), opt.rect.y(),
+                        hasIcon ? opt.decorationSize.width() + 2 * margin : 0, opt.rect.height());
+  QRect display = opt.rect;
+  if (hasIcon) display.setLeft(iconPlace.right() + 1);
+  // Where the text goes: the whole cell beside the icon when the row is
+  // drawn selected as a whole, else a box of the text's own size in it.
+  QRect box = display;
+  if (text && !opt.showDecorationSelected) {
+    const QSize natural(qCeil(text->width) + 2 * margin, qCeil(text->height));
+    box = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                              natural.boundedTo(display.size()), display);
+  }
+  const QRect area = box.adjusted(margin, 0, -margin, 0);
+  const Qt::Alignment horizontal =
+      QStyle::visualAlignment(opt.direction, opt.displayAlignment) & Qt::AlignHorizontal_Mask;
+  const bool elide = text && text->width > area.width();
+  // The style places a shortened name by rules of its own unless it is
+  // left-aligned; such names (a narrow size column) are left to it.
+  if (elide && !(horizontal & Qt::AlignLeft)) return false;
+
+  p->save();
+  p->setClipRect(opt.rect);
+  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, widget);
+  if (hasIcon) {
+    const QRect iconRect =
+        QStyle::alignedRect(opt.direction, opt.decorationAlignment, opt.decorationSize, iconPlace);
+    const QIcon::Mode mode = !(opt.state & QStyle::State_Enabled)  ? QIcon::Disabled
+                             : (opt.state & QStyle::State_Selected) ? QIcon::Selected
+                                                                    : QIcon::Normal;
+    const QIcon::State state = (opt.state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
+    opt.icon.paint(p, iconRect, opt.decorationAlignment, mode, state);
+  }
+  if (text) {
+    QPalette::ColorGroup group =
+        (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+    p->setPen(opt.palette.color(
+        group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    const int top = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                        QSize(area.width(), int(text->height)), area)
+                        .top();
+    if (!elide) {
+      qreal offset = 0;
+      if (horizontal & Qt::AlignRight)
+        offset = area.width() - text->width;
+      else if (horizontal & Qt::AlignHCenter)
+        offset = std::trunc((area.width() - text->width) * 32) / 64;
+      text->full.lineAt(0).draw(p, QPointF(area.x() + offset, top));
+    } else {
+      if (text->elidedTo != area.width()) {
+        text->elidedTo = area.width();
+        text->elided.setText(
+            QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, area.width()));
+        text->elided.beginLayout();
+        QTextLine line = text->elided.createLine();
+        if (line.isValid()) line.setLineWidth(kOneLineWidth);
+        text->elided.endLayout();
+      }
+      // On the full text's baseline, as the style places it.
+      const QTextLine line = text->elided.lineAt(0);
+      if (line.isValid()) line.draw(p, QPointF(area.x(), top + text->ascent - line.ascent()));
+    }
+  }
+  p->restore();
+  return true;
+}
+
+TItemDelegate::ShapedText* TItemDelegate::Shaped(const QString& text, const QFont& font) const {
+  if (!(font == shapedFont_)) {
+    shaped_.clear();
+    shapedFont_ = font;
+  }
+  if (ShapedText* known = shaped_.object(text)) return known->height > 0 ? known : nullptr;
+  auto shaped = std::make_unique<ShapedText>();
+  QTextOption option;
+  option.setWrapMode(QTextOption::ManualWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  for (QTextLayout* layout : {&shaped->full, &shaped->elided}) {
+    layout->setTextOption(option);
+    layout->setFont(font);
+    layout->setCacheEnabled(true);  // keep the glyphs: drawing them again is the point
+  }
+  shaped->full.setText(text);
+  shaped->full.beginLayout();
+  QTextLine line = shaped->full.createLine();
+  if (line.isValid()) line.setLineWidth(kOneLineWidth);
+  // Text of more than one line is left to the style (height 0 marks it).
+  const bool oneLine = line.isValid() && !shaped->full.createLine().isValid();
+  shaped->full.endLayout();
+  ShapedText* result = nullptr;
+  if (oneLine) {
+    shaped->width = line.naturalTextWidth();
+    shaped->height = line.height();
+    shaped->ascent = line.ascent();
+    result = shaped.get();
+  }
+  shaped_.insert(text, shaped.release());
+  return result;
 }
 
 QWidget* TItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,

@@ -3,8 +3,11 @@
 // have one size per view style (uniform sizes keep large folders fast); the
 // size column can be right-aligned; an edited name goes to the pane's rename
 // (which renames on disk and reports a refusal), never straight into the model.
+#include <QCache>
+#include <QFont>
 #include <QSet>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <functional>
 
 class QLineEdit;
@@ -51,11 +54,26 @@ class TItemDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
+  // A name shaped once for the screen, kept while it is likely to be drawn again.
+  struct ShapedText {
+    QTextLayout full;
+    qreal width = 0;   // natural width
+    qreal height = 0;  // the line's height
+    qreal ascent = 0;
+    int elidedTo = -1;  // the width `elided` was made for; -1: none yet
+    QTextLayout elided;
+  };
+
   void PaintItem(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const;
+  bool PaintOneLine(QPainter* painter, const QStyleOptionViewItem& option,
+                    const QStyle* style) const;
+  ShapedText* Shaped(const QString& text, const QFont& font) const;
 
   QSize itemSize_;
   int rowHeight_ = 0;
   QSet<int> rightAligned_;
   const TThumbsOptions* thumbsOptions_ = nullptr;
+  mutable QCache<QString, ShapedText> shaped_{2000};
+  mutable QFont shapedFont_;  // the font of every text in `shaped_`
 };
