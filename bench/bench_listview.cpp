@@ -65,25 +65,35 @@ class PaintCounter : public QObject {
   }
 };
 
+// Pane `i` of six in one window, three by two, as the program lays them out:
+// the window paints them together.
+std::unique_ptr<TVirtualExplorerListviewEx> SixPanesPane(QWidget& window, int i) {
+  window.resize(3 * 440, 2 * 370);
+  auto lv = std::make_unique<TVirtualExplorerListviewEx>(&window);
+  lv->SetBounds((i % 3) * 440, (i / 3) * 370, 440, 370);
+  lv->show();
+  return lv;
+}
+
 // Six panes on a folder of `count` files, watched as the program watches
 // them: creates a file (named to sort first, so that it is on screen) and
 // returns the milliseconds from its creation until every pane has painted
 // after its row arrived, less the quiet interval.
 double CreatedToPainted(const QTemporaryDir& dir, int run, int quietMs) {
+  QWidget window;
   std::vector<std::unique_ptr<TVirtualExplorerListviewEx>> panes;
   std::vector<std::unique_ptr<PaintCounter>> counters;
   const QByteArray raw = QFile::encodeName(dir.path());
   for (int i = 0; i < 6; ++i) {
-    auto lv = std::make_unique<TVirtualExplorerListviewEx>(nullptr);
-    lv->SetBounds(0, 0, 440, 370);
+    auto lv = SixPanesPane(window, i);
     lv->SetViewStyle(i % 2 ? vsxReport : vsxList);
-    lv->show();
     ChangeNotifier()->RegisterKernelChangeNotify(lv.get(), AllKernelNotifiers);
     ChangeNotifier()->NotifyWatchFolderRaw(lv.get(), raw);
     lv->BrowseTo(TNamespace::FromPath(dir.path()));
     lv->SetActive(true);
     panes.push_back(std::move(lv));
   }
+  window.show();
   for (auto& lv : panes) {
     if (!WaitListed(*lv)) return -1;
   }
@@ -223,14 +233,14 @@ int main(int argc, char** argv) {
   // Six panes of one style on the same folder, finishing together: the
   // longest the GUI thread is kept from its events.
   for (TViewStyleEx style : {vsxReport, vsxList, vsxIcon}) {
+    QWidget window;
     std::vector<std::unique_ptr<TVirtualExplorerListviewEx>> panes;
     for (int i = 0; i < 6; ++i) {
-      auto lv = std::make_unique<TVirtualExplorerListviewEx>(nullptr);
-      lv->SetBounds(0, 0, 440, 370);
+      auto lv = SixPanesPane(window, i);
       lv->SetViewStyle(style);
-      lv->show();
       panes.push_back(std::move(lv));
     }
+    window.show();
     QApplication::processEvents();
     StallMeter stalls;
     stalls.Start();
