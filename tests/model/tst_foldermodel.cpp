@@ -100,6 +100,8 @@ class TestFolderModel : public QObject {
   void renameWhileListing();
   void staleBatchesAreDropped();
   void batchedListingEndsSortedAndKeepsIndexes();
+  void rowsKeepTheirContentAsTheyGrow_data();
+  void rowsKeepTheirContentAsTheyGrow();
   void hintAndDragData();
 };
 
@@ -831,6 +833,39 @@ void TestFolderModel::hintAndDragData() {
   QVERIFY(uris.contains("file://" + QUrl::toPercentEncoding(QString::fromUtf8(t.Path()), "/") +
                         "/notes.txt\r\n"));
   QVERIFY(uris.contains("/caf%E9.txt\r\n"));
+}
+
+// Big row vectors live in blocks of their own (huge pages where offered):
+// growing across and beyond that size keeps every row, in both kinds of block.
+void TestFolderModel::rowsKeepTheirContentAsTheyGrow_data() {
+  QTest::addColumn<int>("first");  // rows reserved at first
+  QTest::addColumn<int>("last");   // rows in the end
+  const int huge = int((std::size_t(2) << 20) / sizeof(FolderItem));
+  QTest::newRow("small") << 10 << 1000;
+  QTest::newRow("small into big") << 1000 << huge + 1;
+  QTest::newRow("exactly one big block") << huge << huge;
+  QTest::newRow("big into bigger") << huge + 1 << 3 * huge;
+}
+
+void TestFolderModel::rowsKeepTheirContentAsTheyGrow() {
+  QFETCH(int, first);
+  QFETCH(int, last);
+  FolderRows rows;
+  rows.reserve(std::size_t(first));
+  for (int i = 0; i < last; ++i) {
+    FolderItem item;
+    item.seq = quint32(i);
+    item.size = qint64(i) * 3;
+    rows.push_back(item);
+  }
+  QCOMPARE(rows.size(), std::size_t(last));
+  for (int i = 0; i < last; ++i) {
+    if (rows[std::size_t(i)].seq != quint32(i) || rows[std::size_t(i)].size != qint64(i) * 3)
+      QFAIL(qPrintable(QStringLiteral("row %1 lost its content").arg(i)));
+  }
+  FolderRows moved = std::move(rows);
+  moved.shrink_to_fit();
+  QCOMPARE(moved.back().seq, quint32(last - 1));
 }
 
 QTEST_MAIN(TestFolderModel)

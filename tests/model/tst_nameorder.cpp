@@ -55,7 +55,7 @@ void TestNameOrder::order() {
       names.push_back(copy % 2 ? n.toUpper() : n + ' ' + QByteArray::number(copy));
     }
   }
-  std::vector<FolderItem> items(names.size());
+  FolderRows items(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     items[i].name = names[i].constData();
     items[i].nameLen = quint16(names[i].size());

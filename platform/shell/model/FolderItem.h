@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/shell/model/RowMemory.h"
+
 struct FolderItem {
   enum Flag : quint8 {
     IsDir = 1,             // opens as a folder (a directory or a link to one)
@@ -35,6 +37,9 @@ struct FolderItem {
   bool IsVirtual() const { return (flags & (VirtualHome | VirtualComputer | Volume)) != 0; }
 };
 static_assert(sizeof(FolderItem) <= 40, "keep folder items compact");
+
+// A folder's rows, in memory suited to a big folder (RowMemory.h).
+using FolderRows = std::vector<FolderItem, RowAllocator<FolderItem>>;
 
 // Append-only storage for names. Pointers into it stay valid for the life of
 // the store: it grows by new chunks and never moves one.

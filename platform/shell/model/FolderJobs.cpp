@@ -25,9 +25,9 @@ constexpr size_t kFirstBatchItems = 512;
 constexpr auto kFirstBatchDelay = std::chrono::milliseconds(15);
 constexpr auto kBatchInterval = std::chrono::milliseconds(80);
 
-std::vector<FolderItem> Gather(const std::vector<FolderItem>& items,
+FolderRows Gather(const FolderRows& items,
                                const std::vector<quint32>& order) {
-  std::vector<FolderItem> out;
+  FolderRows out;
   // Room for the files that will be created while the folder is shown: a
   // row inserted into a full vector would copy all rows on the GUI thread.
   out.reserve(order.size() + order.size() / 16 + 256);
@@ -37,7 +37,7 @@ std::vector<FolderItem> Gather(const std::vector<FolderItem>& items,
 
 // Puts items[order[k]] at k for every k, moving each row once; uses up
 // `order`.
-void PermuteInPlace(std::vector<FolderItem>& items, std::vector<quint32>& order) {
+void PermuteInPlace(FolderRows& items, std::vector<quint32>& order) {
   for (quint32 k = 0; k < quint32(order.size()); ++k) {
     if (order[k] == k) continue;
     const FolderItem first = items[k];
@@ -68,8 +68,8 @@ RowKey KeyOf(const FolderItem& i) {
 }
 
 // snapshot row -> row in `now` (sorted new items), -1 when gone.
-std::vector<int> MatchRows(const std::vector<FolderItem>& snapshot,
-                           const std::vector<FolderItem>& now) {
+std::vector<int> MatchRows(const FolderRows& snapshot,
+                           const FolderRows& now) {
   QHash<RowKey, int> newRow;
   newRow.reserve(qsizetype(now.size()));
   for (size_t r = 0; r < now.size(); ++r) newRow.insert(KeyOf(now[r]), int(r));
@@ -89,7 +89,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   result->key = job.key;
   result->names = std::make_shared<NameStore>();
   NameStore& names = *result->names;
-  std::vector<FolderItem> all;
+  FolderRows all;
   size_t sent = 0;
   const Clock::time_point start = Clock::now();
   if (job.started) {
@@ -182,7 +182,7 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
   }
   const int fd = dir.Get();
   const HiddenNames hidden = ReadHiddenNames(job.dir);
-  const std::vector<FolderItem>& rows = job.snapshot.items;
+  const FolderRows& rows = job.snapshot.items;
   QHash<QByteArrayView, int> rowOf;
   if (job.withSnapshot) {
     rowOf.reserve(qsizetype(rows.size()));
@@ -225,14 +225,14 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
   if (!job.withSnapshot || result->changes.size() <= kMaxRowByRowChanges) return result;
 
   // Many changes: build the new rows here and hand over one re-layout.
-  std::vector<FolderItem> next = rows;
+  FolderRows next = rows;
   std::vector<bool> removed(rows.size(), false);
   for (const ChangeResult::Change& c : result->changes) {
     if (c.oldRow >= 0 && !c.exists) removed[size_t(c.oldRow)] = true;
     if (c.oldRow >= 0 && c.exists) next[size_t(c.oldRow)] = c.item;
     if (c.oldRow < 0) next.push_back(c.item);
   }
-  std::vector<FolderItem> kept;
+  FolderRows kept;
   kept.reserve(next.size());
   for (size_t r = 0; r < next.size(); ++r) {
     if (r >= removed.size() || !removed[r]) kept.push_back(next[r]);

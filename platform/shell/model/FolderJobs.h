@@ -28,7 +28,7 @@ enum class FolderKind { Desktop, Computer, Directory };
 // The rows a model shows, copied for a job (the names stay alive with `keep`).
 struct RowSnapshot {
   quint64 revision = 0;
-  std::vector<FolderItem> items;
+  FolderRows items;
   std::vector<NameStorePtr> keep;
 };
 
@@ -48,7 +48,7 @@ struct ListJob {
 struct ListBatch {
   quint64 generation = 0;
   NameStorePtr names;
-  std::vector<FolderItem> items;  // in listing order
+  FolderRows items;  // in listing order
   size_t listedSoFar = 0;         // items listed when the batch was sent
 };
 
@@ -66,12 +66,12 @@ struct ListResult {
   // listing number. The model shows the tail, then swaps in `items`, so
   // that the GUI thread neither sorts nor gathers.
   // Reload: `items` all, sorted, and `oldToNew`: snapshot row -> new row or -1.
-  std::vector<FolderItem> items;
-  std::vector<FolderItem> tail;
+  FolderRows items;
+  FolderRows tail;
   std::vector<quint32> rowOfSeq;
   std::vector<int> oldToNew;
   // Hidden items listed apart while they are not shown (ListOptions).
-  std::vector<FolderItem> apart;
+  FolderRows apart;
 };
 
 // Looks at changed names. Few names: only the names are looked at, and the
@@ -104,11 +104,11 @@ struct ChangeResult {
   std::vector<Change> changes;  // rows to remove, update or insert
   // Many changes: the new rows, sorted, with the snapshot row -> new row map.
   bool replaced = false;
-  std::vector<FolderItem> items;
+  FolderRows items;
   std::vector<int> oldToNew;
   quint32 nextSeq = 0;
   // Changed names that exist as hidden items while those are not shown.
-  std::vector<FolderItem> apart;
+  FolderRows apart;
 };
 
 struct SortJob {

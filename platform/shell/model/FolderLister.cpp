@@ -73,9 +73,9 @@ HiddenNames ReadHiddenNames(const QByteArray& dir) {
 }
 
 int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore& names,
-                  std::vector<FolderItem>& out, const std::atomic<bool>& cancel,
+                  FolderRows& out, const std::atomic<bool>& cancel,
                   const std::function<void()>& progress, const HiddenNames* hiddenNames,
-                  std::vector<FolderItem>* apart) {
+                  FolderRows* apart) {
   const int fd = OpenDirectory(path);
   if (fd < 0) return errno;
   DIR* dir = ::fdopendir(fd);
@@ -141,7 +141,7 @@ int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore&
   return error;
 }
 
-void AddDesktopItems(NameStore& names, std::vector<FolderItem>& out) {
+void AddDesktopItems(NameStore& names, FolderRows& out) {
   for (const auto& [name, flag] : {std::pair{"Home", FolderItem::VirtualHome},
                                    std::pair{"Computer", FolderItem::VirtualComputer}}) {
     FolderItem item;
@@ -154,7 +154,7 @@ void AddDesktopItems(NameStore& names, std::vector<FolderItem>& out) {
 }
 
 void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names,
-                    std::vector<FolderItem>& out) {
+                    FolderRows& out) {
   for (size_t i = 0; i < volumes.size(); ++i) {
     const VolumeInfo& v = volumes[i];
     FolderItem item;

@@ -48,17 +48,17 @@ constexpr int kEntriesDenied = -1;
 // Hidden flag; when the options do not show them and `apart` is given, they
 // go there (unnumbered) instead of into `out`.
 int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore& names,
-                  std::vector<FolderItem>& out, const std::atomic<bool>& cancel,
+                  FolderRows& out, const std::atomic<bool>& cancel,
                   const std::function<void()>& progress = {},
                   const HiddenNames* hiddenNames = nullptr,
-                  std::vector<FolderItem>* apart = nullptr);
+                  FolderRows* apart = nullptr);
 
 // The Desktop's own items, Home and Computer, appended to `out`.
-void AddDesktopItems(NameStore& names, std::vector<FolderItem>& out);
+void AddDesktopItems(NameStore& names, FolderRows& out);
 
 // The volumes of the Computer folder as items (mode = index in `volumes`).
 void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names,
-                    std::vector<FolderItem>& out);
+                    FolderRows& out);
 
 // A message for a listing that failed with `error` (an errno value or
 // kEntriesDenied).

@@ -160,7 +160,7 @@ void TFolderModel::SetShowHidden(bool show) {
 
 void TFolderModel::ShowApart() {
   if (apart_.empty()) return;
-  std::vector<FolderItem> rows = std::exchange(apart_, {});
+  FolderRows rows = std::exchange(apart_, {});
   for (FolderItem& item : rows) item.seq = nextSeq_++;
   AppendRows(std::move(rows));
   orderStale_ = true;  // sorted in with the others, at once or on a worker
@@ -168,7 +168,7 @@ void TFolderModel::ShowApart() {
 }
 
 void TFolderModel::PutHiddenApart() {
-  std::vector<FolderItem> kept;
+  FolderRows kept;
   kept.reserve(items_.size());
   std::vector<int> oldToNew(items_.size(), -1);
   const size_t before = apart_.size();
@@ -184,7 +184,7 @@ void TFolderModel::PutHiddenApart() {
   ApplyReplacement(std::move(kept), oldToNew);
 }
 
-void TFolderModel::UpdateApart(const QList<QByteArray>& names, std::vector<FolderItem>&& apart) {
+void TFolderModel::UpdateApart(const QList<QByteArray>& names, FolderRows&& apart) {
   if (!apart_.empty() && !names.isEmpty()) {
     const QSet<QByteArray> changed(names.begin(), names.end());
     std::erase_if(apart_, [&](const FolderItem& i) {
@@ -393,7 +393,7 @@ void TFolderModel::StartSort() {
 
 // --- results -----------------------------------------------------------------
 
-void TFolderModel::AppendRows(std::vector<FolderItem>&& rows) {
+void TFolderModel::AppendRows(FolderRows&& rows) {
   if (rows.empty()) return;
   const int first = int(items_.size());
   beginInsertRows({}, first, first + int(rows.size()) - 1);
@@ -410,7 +410,7 @@ void TFolderModel::AppendRows(std::vector<FolderItem>&& rows) {
   }
 }
 
-void TFolderModel::DropShownNames(std::vector<FolderItem>& rows) const {
+void TFolderModel::DropShownNames(FolderRows& rows) const {
   if (renamedWhileLoading_.isEmpty()) return;
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [this](const FolderItem& i) {
@@ -595,7 +595,7 @@ void TFolderModel::OnLocated(const std::shared_ptr<LocateResult>& result) {
 void TFolderModel::ApplyPermutation(const std::vector<quint32>& newToOld) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<int> oldToNew(items_.size(), -1);
-  std::vector<FolderItem> next;
+  FolderRows next;
   next.reserve(newToOld.size());
   for (size_t k = 0; k < newToOld.size(); ++k) {
     next.push_back(items_[newToOld[k]]);
@@ -611,7 +611,7 @@ void TFolderModel::ApplyPermutation(const std::vector<quint32>& newToOld) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TFolderModel::ApplySortedRows(std::vector<FolderItem>&& rows,
+void TFolderModel::ApplySortedRows(FolderRows&& rows,
                                    const std::vector<quint32>& rowOfSeq) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList from = persistentIndexList();
@@ -626,7 +626,7 @@ void TFolderModel::ApplySortedRows(std::vector<FolderItem>&& rows,
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TFolderModel::ApplyReplacement(std::vector<FolderItem>&& rows,
+void TFolderModel::ApplyReplacement(FolderRows&& rows,
                                     const std::vector<int>& oldToNew) {
   // One re-layout for any number of rows gone, added and moved: persistent
   // indexes of rows that stay follow them, those of rows gone become invalid.

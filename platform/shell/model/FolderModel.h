@@ -197,7 +197,7 @@ class TFolderModel : public QAbstractTableModel {
   void DropRows();
   RowSnapshot Snapshot() const;
   void AddStore(const NameStorePtr& store);
-  void AppendRows(std::vector<FolderItem>&& rows);
+  void AppendRows(FolderRows&& rows);
   void OnListBatch(const std::shared_ptr<ListBatch>& batch);
   void OnListDone(const std::shared_ptr<ListResult>& result);
   void OnReloadDone(const std::shared_ptr<ListResult>& result);
@@ -210,18 +210,18 @@ class TFolderModel : public QAbstractTableModel {
   // Rows of the entries with these raw names (-1: not shown), in one pass.
   std::vector<int> RowsOfNames(const std::vector<QByteArrayView>& names) const;
   // Drops items whose names are shown already (renamed during a listing).
-  void DropShownNames(std::vector<FolderItem>& rows) const;
+  void DropShownNames(FolderRows& rows) const;
   // Re-layouts: `newToOld` is a permutation of the rows; `oldToNew` maps
   // each old row to its new one or -1 (the item is gone).
   void ApplyPermutation(const std::vector<quint32>& newToOld);
-  void ApplyReplacement(std::vector<FolderItem>&& rows, const std::vector<int>& oldToNew);
+  void ApplyReplacement(FolderRows&& rows, const std::vector<int>& oldToNew);
   // The same rows in another order, sorted on a worker: `rowOfSeq` gives
   // the new row of each listing number.
-  void ApplySortedRows(std::vector<FolderItem>&& rows, const std::vector<quint32>& rowOfSeq);
+  void ApplySortedRows(FolderRows&& rows, const std::vector<quint32>& rowOfSeq);
   void ApplyRowChanges(std::vector<ChangeResult::Change>& changes);
   void ShowApart();
   void PutHiddenApart();
-  void UpdateApart(const QList<QByteArray>& names, std::vector<FolderItem>&& apart);
+  void UpdateApart(const QList<QByteArray>& names, FolderRows&& apart);
   void MoveToSortedPosition(int row);
   int SortedInsertRow(const FolderItem& item) const;
   void SortDone(const SortKey& key);
@@ -244,8 +244,8 @@ class TFolderModel : public QAbstractTableModel {
   TNamespace folder_;
   FolderKind kind_ = FolderKind::Directory;
   QByteArray dir_;
-  std::vector<FolderItem> items_;
-  std::vector<FolderItem> apart_;     // hidden items while they are not shown
+  FolderRows items_;
+  FolderRows apart_;     // hidden items while they are not shown
   std::vector<NameStorePtr> stores_;  // keep the rows' names alive
   NameStorePtr renamed_;              // names given by Rename
   VolumeTable volumes_;

@@ -37,7 +37,7 @@ quint32 ItemType(const FolderItem& item) {
 }
 
 ItemComparator::ItemComparator(const SortKey& key, const std::vector<VolumeInfo>* volumes,
-                               const std::vector<FolderItem>* items)
+                               const FolderRows* items)
     : key_(key), volumes_(volumes) {
   if (key_.column != TFolderColumn::Type || key_.fileSort != fsFileType || volumes_ || !items) return;
   // Rank the distinct types by name once, so that the sort compares numbers.
@@ -141,7 +141,7 @@ namespace {
 
 // The rank of each item's name in the names' order (equal names, "a" and "A",
 // share a rank), as a sort by name alone.
-std::vector<quint32> NameRanks(const std::vector<FolderItem>& items, bool foldersFirst,
+std::vector<quint32> NameRanks(const FolderRows& items, bool foldersFirst,
                                std::vector<quint32>* sorted) {
   std::vector<Keyed> keyed(items.size());
   unsigned char nameKey[16];
@@ -178,7 +178,7 @@ std::vector<quint32> NameRanks(const std::vector<FolderItem>& items, bool folder
 
 }  // namespace
 
-std::vector<quint32> SortedOrder(const std::vector<FolderItem>& items, const SortKey& key,
+std::vector<quint32> SortedOrder(const FolderRows& items, const SortKey& key,
                                  const std::vector<VolumeInfo>* volumes,
                                  const std::atomic<bool>* cancel) {
   std::vector<quint32> order(items.size());

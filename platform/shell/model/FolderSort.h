@@ -39,7 +39,7 @@ class ItemComparator {
   // `items`, the type order of the Type column is computed once for them;
   // without, type names are compared as needed (for a few comparisons).
   ItemComparator(const SortKey& key, const std::vector<VolumeInfo>* volumes,
-                 const std::vector<FolderItem>* items = nullptr);
+                 const FolderRows* items = nullptr);
   // <0, 0, >0 without the listing-order tie-break.
   int Compare(const FolderItem& a, const FolderItem& b) const;
   // A strict weak order including the listing order.
@@ -60,6 +60,6 @@ class ItemComparator {
 
 // The sorted order of `items` as indexes into it. Returns an empty vector
 // when `cancel` was raised.
-std::vector<quint32> SortedOrder(const std::vector<FolderItem>& items, const SortKey& key,
+std::vector<quint32> SortedOrder(const FolderRows& items, const SortKey& key,
                                  const std::vector<VolumeInfo>* volumes,
                                  const std::atomic<bool>* cancel = nullptr);

@@ -53,7 +53,7 @@ void TPathCompleter::Typed(const QString& text) {
   cancel_ = NewCancelFlag();
   StartWorker([channel = channel_, cancel = cancel_, generation = generation_, dir, folderText] {
     NameStore names;
-    std::vector<FolderItem> items;
+    FolderRows items;
     ListOptions folders;
     folders.nonFolders = false;
     if (ListDirectory(dir, folders, names, items, *cancel) != 0 || cancel->load()) {
