@@ -28,8 +28,13 @@ class FakePane : public QObject, public IVirtualChangeNotifyTarget {
   Q_OBJECT
  public:
   QList<TKernelChangeBatch> batches;
+  int armed = 0;  // notices that the folder's watch was armed, kept apart
 
   void KernelChangesNotified(const TKernelChangeBatch& batch) override {
+    if (batch.armed) ++armed;
+    if (batch.armed && batch.names.isEmpty() && !batch.folderGone && !batch.overflow &&
+        batch.error.isEmpty() && batch.resolvedError.isEmpty())
+      return;
     batches.append(batch);
     emit Notified();
   }
@@ -190,6 +195,9 @@ void TestNotifier::followsChanges() {
       break;
   }
   QTRY_VERIFY_WITH_TIMEOUT(!pane->batches.isEmpty(), kArrival);
+  // The pane heard once that its folder's watch was armed (a pane that had
+  // begun listing before then lists again).
+  QCOMPARE(pane->armed, 1);
   const TKernelChangeBatch& batch = pane->batches.first();
   QCOMPARE(batch.names, names);
   QCOMPARE(batch.folder, dir_->path());

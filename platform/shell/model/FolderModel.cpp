@@ -104,6 +104,19 @@ bool TFolderModel::ListingInFlightSuffices() const {
   return started < 0 || watchedSince <= started;  // < 0: not begun yet, so after the arming
 }
 
+// The folder's watch was armed after its listing began (navigating arms it
+// on the watching thread while the listing starts on a worker): a change in
+// between may be in neither, so the folder is listed again. Armed before the
+// listing began, the watch reports everything the listing may miss.
+void TFolderModel::WatchArmed() {
+  if (!folder_.IsValid() || !listStarted_ || dir_.isEmpty()) return;
+  const qint64 started = listStarted_->load();
+  const qint64 since = ChangeNotifier()->WatchedSince(dir_);
+  if (started < 0 || since < 0 || since <= started) return;
+  pendingReload_ = true;
+  ScheduleNext();
+}
+
 void TFolderModel::Reload() {
   if (!folder_.IsValid()) return;
   if (ListingInFlightSuffices()) return;

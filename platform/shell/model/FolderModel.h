@@ -63,6 +63,9 @@ class TFolderModel : public QAbstractTableModel {
   // listing of the folder is running and its change watch has been armed
   // since before that listing began, the refresh joins that listing.
   void Reload();
+  // The change watch on the folder was armed just now: lists again if that
+  // was after the current rows' listing began.
+  void WatchArmed();
   // Listings started by all models (first loads and reloads), for tests.
   static quint64 ListingsStarted();
   // Empties the model but keeps the folder (an inactive pane).

@@ -250,6 +250,7 @@ void TPaneController::KernelChangesNotified(const TKernelChangeBatch& batch) {
     Refresh();
     return;
   }
+  if (batch.armed) model_->WatchArmed();
   if (!batch.names.isEmpty()) model_->ApplyChanges(batch.names);
 }
 

@@ -248,10 +248,11 @@ void TChangeNotifier::Deliver(const TFolderChanges& changes) {
     }
     batch.folderGone = changes.gone;
     batch.overflow = changes.overflow;
+    batch.armed = changes.armed;
     batch.error = changes.error;
     batch.resolvedError = changes.resolved;
-    if (batch.names.isEmpty() && !batch.folderGone && !batch.overflow && batch.error.isEmpty() &&
-        batch.resolvedError.isEmpty()) {
+    if (batch.names.isEmpty() && !batch.folderGone && !batch.overflow && !batch.armed &&
+        batch.error.isEmpty() && batch.resolvedError.isEmpty()) {
       continue;
     }
     batch.rawFolder = changes.folder;

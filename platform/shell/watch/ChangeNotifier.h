@@ -56,6 +56,9 @@ struct TKernelChangeBatch {
   bool folderGone = false;
   // The kernel dropped events: `names` is incomplete, list the folder again.
   bool overflow = false;
+  // The folder's watch was armed just now: changes before this moment may
+  // have gone unreported (WatchedSince tells the moment).
+  bool armed = false;
   // Not empty: the folder's changes are not followed (watch limit reached,
   // permission denied ...). A message for the user; refreshing by hand works.
   QString error;

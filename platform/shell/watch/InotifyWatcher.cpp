@@ -211,12 +211,15 @@ void TInotifyWatcher::Attach(const QByteArray& folder, Armed& a, int wd) {
   // moment may have gone unreported.
   a.since =
       std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+  // Its panes hear of it at once: one whose listing began before this moment
+  // may have missed a change, and lists again.
+  Pending& p = Touch(folder);
+  p.armed = true;
+  p.urgent = true;
   if (!a.shownError.isEmpty()) {
     // The warning shown for this folder no longer holds.
-    Pending& p = Touch(folder);
     p.resolved = std::exchange(a.shownError, QString());
     p.error.clear();
-    p.urgent = true;
   }
   auto& folders = folderOfWd_[wd];
   if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
@@ -358,6 +361,7 @@ void TInotifyWatcher::Flush(Clock::time_point now) {
     changes.names = std::move(p.names);
     changes.gone = p.gone;
     changes.overflow = p.overflow;
+    changes.armed = p.armed;
     changes.error = std::move(p.error);
     changes.resolved = std::move(p.resolved);
     it = pending_.erase(it);

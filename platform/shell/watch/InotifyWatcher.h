@@ -39,6 +39,7 @@ struct TFolderChanges {
   std::vector<std::pair<QByteArray, TKindBits>> names;  // unique, first change first
   bool gone = false;
   bool overflow = false;
+  bool armed = false;  // the folder's watch was armed (anew) just now
   QString error;
   QString resolved;  // an error reported before that no longer holds
 };
@@ -86,6 +87,7 @@ class TInotifyWatcher {
     QHash<QByteArray, size_t> index;
     bool gone = false;
     bool overflow = false;
+    bool armed = false;
     QString error;
     QString resolved;
     bool urgent = false;  // errors go out at once
