@@ -316,7 +316,8 @@ void TestListview::itemsDrawAsTheStyleDraws() {
   QFETCH(bool, wholeRow);
   QFETCH(bool, selected);
   std::unique_ptr<QStyle> owned(QStyleFactory::create(style));
-  if (!owned) QSKIP("style not available");
+  // Both styles are built into Qt Widgets: without them this test would check nothing.
+  QVERIFY2(owned, qPrintable(style));
   QWidget widget;
   widget.setStyle(owned.get());
   QStandardItemModel model;
