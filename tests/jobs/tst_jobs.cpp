@@ -1,11 +1,13 @@
 // The job layer: order and bounds of the pool, cancelling a group, the file
-// operation queue's pause and cancel, and the channel that drops results
-// for a receiver that went away or asks for one heavy result per pass.
+// operation queue's pause and cancel, the channel that drops results for a
+// receiver that went away or asks for one heavy result per pass, and the
+// turns listings take on the processors.
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/shell/jobs/Jobs.h"
@@ -24,6 +26,9 @@ class TestJobs : public QObject {
   void queuePauseHoldsAndCancelStops();
   void channelDropsAfterClose();
   void heavyResultsComeOnePerPassInOrder();
+  void turnsPassInOrderOfArrival();
+  void aQuietHolderHoldsUpNoOne();
+  void cancelEndsTheWaitForATurn();
 };
 
 void TestJobs::poolRunsByPriorityThenArrival() {
@@ -203,6 +208,85 @@ void TestJobs::heavyResultsComeOnePerPassInOrder() {
   channelA->PostTo(&Receiver::Got, 4);
   QCoreApplication::sendPostedEvents();
   QCOMPARE(log, std::vector<int>{4});
+}
+
+// Joins its threads when the test ends, after the turns declared below it
+// are given back: a failed check leaves no thread waiting for good.
+struct Joiner {
+  std::vector<std::thread> threads;
+  ~Joiner() {
+    for (auto& t : threads) t.join();
+  }
+};
+
+void TestJobs::turnsPassInOrderOfArrival() {
+  TCpuTurns turns(1, 0ms, 1h);
+  std::atomic<bool> never{false};
+  std::mutex m;
+  std::vector<char> order;
+  std::atomic<int> most{0};
+  Joiner joiner;
+  TCpuTurn mine(turns, never);
+  QVERIFY(mine.Held());
+  mine.Beat();  // no one waits: the turn stays
+  QVERIFY(mine.Held());
+
+  const auto take = [&](char who) {
+    return std::thread([&, who] {
+      TCpuTurn turn(turns, never);
+      most = std::max(most.load(), turns.Active());
+      std::lock_guard lock(m);
+      order.push_back(who);
+    });
+  };
+  joiner.threads.push_back(take('b'));
+  QTRY_COMPARE(turns.Waiting(), 1);
+  joiner.threads.push_back(take('c'));
+  QTRY_COMPARE(turns.Waiting(), 2);
+  // The slice is used up and others wait: the turn goes to them, first come
+  // first, and comes back.
+  mine.Beat();
+  QVERIFY(mine.Held());
+  QCOMPARE(turns.Waiting(), 0);
+  std::lock_guard lock(m);
+  QCOMPARE(order, (std::vector<char>{'b', 'c'}));
+  QCOMPARE(most.load(), 1);
+}
+
+void TestJobs::aQuietHolderHoldsUpNoOne() {
+  // A holder stuck in the kernel (a dead mount) stops reporting: a waiter
+  // goes ahead once the holder has been quiet for the stale time.
+  TCpuTurns turns(1, 1h, 30ms);
+  Joiner joiner;
+  std::atomic<bool> never{false};
+  TCpuTurn stuck(turns, never);
+  std::atomic<bool> got{false};
+  joiner.threads.emplace_back([&] {
+    TCpuTurn turn(turns, never);
+    got = turn.Held();
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(got.load(), 10000);
+  QVERIFY(stuck.Held());
+}
+
+void TestJobs::cancelEndsTheWaitForATurn() {
+  TCpuTurns turns(1, 1h, 1h);
+  Joiner joiner;
+  std::atomic<bool> never{false};
+  TCpuTurn holder(turns, never);
+  std::atomic<bool> cancel{false};
+  std::atomic<int> state{0};  // 1 waiting ... 2 returned, 3 returned holding
+  joiner.threads.emplace_back([&] {
+    state = 1;
+    TCpuTurn turn(turns, cancel);
+    turn.Beat();  // a cancelled worker's beats wait for nothing
+    state = turn.Held() ? 3 : 2;
+  });
+  QTRY_COMPARE(turns.Waiting(), 1);
+  cancel = true;
+  QTRY_COMPARE_WITH_TIMEOUT(state.load(), 2, 10000);
+  QCOMPARE(turns.Waiting(), 0);
+  QCOMPARE(turns.Active(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestJobs)

@@ -89,6 +89,127 @@ bool WaitForJobs(std::chrono::milliseconds timeout) {
   return t.idle.wait_for(lock, timeout, [&] { return t.running == 0; });
 }
 
+// --- TCpuTurns ------------------------------------------------------------------
+
+struct TCpuTurns::State {
+  int turnCount;
+  Duration slice;
+  Duration stale;
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<const TCpuTurn*> queue;  // waiting, first come first
+  std::vector<const TCpuTurn*> holders;
+  std::atomic<int> waiting{0};        // queue.size(), read without the lock
+
+  int ActiveLocked(std::chrono::steady_clock::rep now) const;
+  // How long a waiter may sleep before a holder may have gone quiet.
+  Duration NextCheck(std::chrono::steady_clock::rep now) const;
+};
+
+TCpuTurns::TCpuTurns(int turnCount, Duration slice, Duration stale)
+    : state_(std::make_unique<State>()) {
+  state_->turnCount = std::max(1, turnCount);
+  state_->slice = slice;
+  state_->stale = stale;
+}
+
+TCpuTurns::~TCpuTurns() = default;
+
+TCpuTurns& TCpuTurns::Listings() {
+  using namespace std::chrono_literals;
+  // One processor is left to the GUI thread and the threads it hands its
+  // painting to. Never destroyed: detached listings may take turns at exit.
+  static TCpuTurns* turns =
+      new TCpuTurns(std::max(1, int(std::thread::hardware_concurrency()) - 1), 50ms, 100ms);
+  return *turns;
+}
+
+int TCpuTurns::Active() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->ActiveLocked(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+int TCpuTurns::Waiting() const {
+  return state_->waiting.load();
+}
+
+TCpuTurn::TCpuTurn(TCpuTurns& turns, const std::atomic<bool>& cancel)
+    : turns_(turns), cancel_(cancel) {
+  Acquire();
+}
+
+TCpuTurn::~TCpuTurn() {
+  Release();
+}
+
+void TCpuTurn::Beat() {
+  const auto now = std::chrono::steady_clock::now();
+  lastBeat_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+  if (!held_) {
+    Acquire();  // the wait was cancelled, or an earlier pass was
+    return;
+  }
+  if (turns_.state_->waiting.load(std::memory_order_relaxed) > 0 &&
+      now - since_ >= turns_.state_->slice) {
+    Release();
+    Acquire();
+  }
+}
+
+void TCpuTurn::Acquire() {
+  if (held_ || cancel_.load()) return;
+  TCpuTurns::State& s = *turns_.state_;
+  std::unique_lock lock(s.mutex);
+  s.queue.push_back(this);
+  ++s.waiting;
+  for (;;) {
+    if (cancel_.load()) break;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (s.queue.front() == this && s.ActiveLocked(now) < s.turnCount) {
+      held_ = true;
+      break;
+    }
+    // Woken when a turn is given back; the timeout notices a holder going
+    // quiet, and a cancel.
+    s.changed.wait_for(lock, s.NextCheck(now));
+  }
+  s.queue.erase(std::find(s.queue.begin(), s.queue.end(), this));
+  --s.waiting;
+  if (held_) {
+    since_ = std::chrono::steady_clock::now();
+    lastBeat_.store(since_.time_since_epoch().count(), std::memory_order_relaxed);
+    s.holders.push_back(this);
+  }
+  // The next in line may find a turn free too, or be first now.
+  s.changed.notify_all();
+}
+
+void TCpuTurn::Release() {
+  if (!held_) return;
+  TCpuTurns::State& s = *turns_.state_;
+  std::lock_guard lock(s.mutex);
+  s.holders.erase(std::find(s.holders.begin(), s.holders.end(), this));
+  held_ = false;
+  s.changed.notify_all();
+}
+
+std::chrono::steady_clock::duration TCpuTurns::State::NextCheck(
+    std::chrono::steady_clock::rep now) const {
+  using namespace std::chrono_literals;
+  Duration wait = std::min<Duration>(stale, 50ms);
+  for (const TCpuTurn* h : holders) {
+    const Duration quietIn = stale - Duration(now - h->LastBeat());
+    if (quietIn > 0s) wait = std::min(wait, quietIn);
+  }
+  return std::max<Duration>(wait, 1ms);
+}
+
+int TCpuTurns::State::ActiveLocked(std::chrono::steady_clock::rep now) const {
+  int n = 0;
+  for (const TCpuTurn* h : holders) n += now - h->LastBeat() < stale.count();
+  return n;
+}
+
 // --- TJobPool ------------------------------------------------------------------
 
 struct TJobPool::State {

@@ -137,6 +137,62 @@ void StartFiniteWorker(std::function<void()> work);
 // start of a job's thread; the thread ends with the job.
 void YieldToGuiThread();
 
+// Listings take turns on the processors: at most one per processor works
+// at once, and one that has worked for a slice lets the longest waiting go
+// next. More at once would only share the same processors; worse, a thread
+// of idle priority that is stopped while it holds a lock the GUI thread then
+// needs (the allocator's, the address space's) keeps the GUI thread waiting
+// until it is scheduled again: ten milliseconds and more with six listings
+// on two processors. A holder that has not reported for a while (waiting on
+// a slow disk or a dead mount) uses no processor and is not counted, so it
+// holds up no one.
+class TCpuTurns {
+ public:
+  using Duration = std::chrono::steady_clock::duration;
+  TCpuTurns(int turnCount, Duration slice, Duration stale);
+  ~TCpuTurns();
+  TCpuTurns(const TCpuTurns&) = delete;
+  TCpuTurns& operator=(const TCpuTurns&) = delete;
+  // The turns of every folder listing: one per processor.
+  static TCpuTurns& Listings();
+
+  // Holders that have reported within the stale time.
+  int Active() const;
+  int Waiting() const;
+
+ private:
+  friend class TCpuTurn;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// One worker's turn, held from construction (which waits for it) to
+// destruction. Beat() often while working: it marks the holder busy and,
+// when others wait and the slice is used up, passes the turn on and waits
+// for the next. A cancel raised while waiting ends the wait without a turn.
+class TCpuTurn {
+ public:
+  TCpuTurn(TCpuTurns& turns, const std::atomic<bool>& cancel);
+  ~TCpuTurn();
+  TCpuTurn(const TCpuTurn&) = delete;
+  TCpuTurn& operator=(const TCpuTurn&) = delete;
+  void Beat();
+  bool Held() const { return held_; }
+  // steady_clock ticks of the last report, for the turns' bookkeeping.
+  std::chrono::steady_clock::rep LastBeat() const {
+    return lastBeat_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  void Acquire();
+  void Release();
+  TCpuTurns& turns_;
+  const std::atomic<bool>& cancel_;
+  std::atomic<std::chrono::steady_clock::rep> lastBeat_{0};
+  std::chrono::steady_clock::time_point since_;
+  bool held_ = false;
+};
+
 // Waits until no job of any runner runs; false when `timeout` passed first.
 // The application calls it once as it shuts down (a few seconds).
 bool WaitForJobs(std::chrono::milliseconds timeout);

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/shell/core/DirectoryFd.h"
@@ -97,8 +98,13 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
   }
   Clock::time_point lastSent = start;
-  if (job.reload) YieldToGuiThread();  // a reload shows nothing until it is done
+  std::optional<TCpuTurn> turn;
+  if (job.reload) {
+    YieldToGuiThread();  // a reload shows nothing until it is done
+    turn.emplace(TCpuTurns::Listings(), *job.cancel);
+  }
   const auto progress = [&] {
+    if (turn) turn->Beat();
     if (job.reload) return;
     const Clock::time_point now = Clock::now();
     const bool due = sent == 0 ? (all.size() >= kFirstBatchItems || now - start >= kFirstBatchDelay)
@@ -115,7 +121,10 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
     onBatch(std::move(batch));
     // The first rows go out at full speed; the rest of the listing (six
     // panes of it at start-up) must not keep the GUI thread from painting.
-    if (first) YieldToGuiThread();
+    if (first) {
+      YieldToGuiThread();
+      turn.emplace(TCpuTurns::Listings(), *job.cancel);
+    }
   };
 
   int error = 0;
