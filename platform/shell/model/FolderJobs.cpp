@@ -98,13 +98,17 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
   }
   Clock::time_point lastSent = start;
+  // Taken once the listing has shown it is not a small one: a small folder
+  // is listed before it would have waited its turn.
   std::optional<TCpuTurn> turn;
-  if (job.reload) {
-    YieldToGuiThread();  // a reload shows nothing until it is done
-    turn.emplace(TCpuTurns::Listings(), *job.cancel);
-  }
+  if (job.reload) YieldToGuiThread();  // a reload shows nothing until it is done
   const auto progress = [&] {
-    if (turn) turn->Beat();
+    if (turn) {
+      turn->Beat();
+    } else if (job.reload &&
+               (all.size() >= kFirstBatchItems || Clock::now() - start >= kFirstBatchDelay)) {
+      turn.emplace(TCpuTurns::Listings(), *job.cancel);
+    }
     if (job.reload) return;
     const Clock::time_point now = Clock::now();
     const bool due = sent == 0 ? (all.size() >= kFirstBatchItems || now - start >= kFirstBatchDelay)

@@ -393,7 +393,10 @@ class TVirtualExplorerListviewEx : public TControl,
   void RememberColumnWidth(int section, int newSize);
   // Styles and looks (ListviewStyles.cpp)
   void ApplyViewStyle();
-  void UpdateMetrics();
+  // Row heights, icon and grid sizes for the style and font; the views are
+  // laid out at once, or with the layout already due (`layoutNow` false:
+  // rows were just inserted, and one layout is enough).
+  void UpdateMetrics(bool layoutNow = true);
   void ApplyTreeOptions();
   int ListColumnWidth() const;
   void WidenForRows(int first, int last);

@@ -83,7 +83,7 @@ void TVirtualExplorerListviewEx::WidenForRows(int first, int last) {
   if (viewStyle_ != vsxList && viewStyle_ != vsxSmallIcon) return;
   // Measures only the new rows; a wider one lays the columns out again.
   if (last - first > 200) {
-    UpdateMetrics();
+    UpdateMetrics(false);
     return;
   }
   const QFontMetrics fm(font());
@@ -91,17 +91,22 @@ void TVirtualExplorerListviewEx::WidenForRows(int first, int last) {
   for (int row = first; row <= last; ++row)
     widest = std::max(widest,
                       fm.horizontalAdvance(VisibleName(model_->index(row, 0).data().toString())));
-  if (widest + kSmallIcon + 16 > mirror_->gridSize().width()) UpdateMetrics();
+  if (widest + kSmallIcon + 16 > mirror_->gridSize().width()) UpdateMetrics(false);
 }
 
-void TVirtualExplorerListviewEx::UpdateMetrics() {
+void TVirtualExplorerListviewEx::UpdateMetrics(bool layoutNow) {
   const QFontMetrics fm(font());
   const int textHeight = fm.height();
   const int rowHeight = std::max({defaultNodeHeight_, textHeight + 2, kSmallIcon + 1});
   detailsDelegate_->SetRowHeight(rowHeight);
   details_->setIconSize(QSize(kSmallIcon, kSmallIcon));
   details_->setIndentation(indent_);
-  if (details_->isVisible() || viewStyle_ == vsxReport) details_->doItemsLayout();
+  if (details_->isVisible() || viewStyle_ == vsxReport) {
+    if (layoutNow)
+      details_->doItemsLayout();
+    else
+      details_->ScheduleLayout();
+  }
   if (viewStyle_ == vsxReport) return;
 
   const int lines = 2 * fm.lineSpacing();
@@ -138,7 +143,10 @@ void TVirtualExplorerListviewEx::UpdateMetrics() {
   mirror_->setIconSize(QSize(icon, icon));
   mirror_->setGridSize(grid);
   mirrorDelegate_->SetItemSize(item);
-  mirror_->doItemsLayout();
+  if (layoutNow)
+    mirror_->doItemsLayout();
+  else
+    mirror_->ScheduleLayout();
 }
 
 void TVirtualExplorerListviewEx::SetDefaultNodeHeight(int h) {

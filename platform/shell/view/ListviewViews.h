@@ -71,6 +71,9 @@ class TItemView : public View {
   bool StartEdit(const QModelIndex& index) {
     return this->edit(index, View::AllEditTriggers, nullptr);
   }
+  // Lays the items out at the next pass of the event loop, together with
+  // any layout already due (rows inserted schedule one).
+  void ScheduleLayout() { this->scheduleDelayedItemsLayout(); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
