@@ -19,6 +19,7 @@
 #include "PaneFixture.h"
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/ItemDelegate.h"
+#include "platform/shell/view/ListviewViews.h"
 #include "platform/vcl/Menus.h"
 
 class TestListview : public QObject {
@@ -56,6 +57,9 @@ class TestListview : public QObject {
   void viewStateRoundTrip();
   void hintsFollowShowHint();
   void innerViewsCarryThePanesName();
+  void cachedScrollBarDrawsAsTheStyleDraws_data();
+  void cachedScrollBarDrawsAsTheStyleDraws();
+  void viewsStillFollowTheirScrollBars();
 
  private:
   QString Root() const { return tree_.Root(); }
@@ -705,6 +709,102 @@ void TestListview::innerViewsCarryThePanesName() {
   QCOMPARE(lv.MirrorView()->accessibleName(), lv.accessibleName());
   QCOMPARE(lv.accessibleName(), QStringLiteral("Files, pane at top left"));
   QCOMPARE(lv.objectName(), QStringLiteral("LV11"));
+}
+
+namespace {
+// A host that leaves everything to the view.
+class NullHost : public TItemViewHost {
+ public:
+  bool ItemViewKey(QAbstractItemView*, QKeyEvent*) override { return false; }
+  void ItemViewSearch(QAbstractItemView*, const QString&) override {}
+  void ItemViewContextMenu(QAbstractItemView*, const QModelIndex&, const QPoint&) override {}
+  QString ItemViewHint(QAbstractItemView*, const QModelIndex&) override { return {}; }
+  void ItemViewStartDrag(QAbstractItemView*) override {}
+  QModelIndex ItemViewDragOver(QAbstractItemView*, QDragMoveEvent*) override { return {}; }
+  void ItemViewDragLeave(QAbstractItemView*) override {}
+  void ItemViewDrop(QAbstractItemView*, QDropEvent*) override {}
+};
+}  // namespace
+
+void TestListview::cachedScrollBarDrawsAsTheStyleDraws_data() {
+  QTest::addColumn<Qt::Orientation>("orientation");
+  QTest::addColumn<int>("maximum");
+  QTest::addColumn<int>("value");
+  QTest::addColumn<bool>("enabled");
+  QTest::newRow("vertical, 100,000 rows, at the top") << Qt::Vertical << 100000 << 0 << true;
+  QTest::newRow("vertical, in the middle") << Qt::Vertical << 100000 << 50000 << true;
+  QTest::newRow("vertical, at the end") << Qt::Vertical << 100000 << 100000 << true;
+  QTest::newRow("vertical, a big handle") << Qt::Vertical << 30 << 10 << true;
+  QTest::newRow("vertical, disabled") << Qt::Vertical << 30 << 10 << false;
+  QTest::newRow("horizontal, at the start") << Qt::Horizontal << 5000 << 0 << true;
+  QTest::newRow("horizontal, at the end") << Qt::Horizontal << 5000 << 5000 << true;
+  QTest::newRow("horizontal, nothing to scroll") << Qt::Horizontal << 0 << 0 << true;
+}
+
+void TestListview::cachedScrollBarDrawsAsTheStyleDraws() {
+  QFETCH(Qt::Orientation, orientation);
+  QFETCH(int, maximum);
+  QFETCH(int, value);
+  QFETCH(bool, enabled);
+  const QSize size = orientation == Qt::Vertical ? QSize(16, 300) : QSize(420, 16);
+  const auto setUp = [&](QScrollBar& bar, int max, int at) {
+    bar.resize(size);
+    bar.setPageStep(20);
+    bar.setRange(0, max);
+    bar.setValue(at);
+    bar.setEnabled(enabled);
+  };
+  QScrollBar plain(orientation);
+  setUp(plain, maximum, value);
+  const QImage expected = plain.grab().toImage();
+
+  // Drawn first in another state, then twice in this one: the second comes
+  // from the kept picture.
+  TCachedScrollBar cached(orientation);
+  setUp(cached, maximum + 500, value / 2 + 7);
+  (void)cached.grab();
+  setUp(cached, maximum, value);
+  QCOMPARE(cached.grab().toImage(), expected);
+  QCOMPARE(cached.grab().toImage(), expected);
+}
+
+void TestListview::viewsStillFollowTheirScrollBars() {
+  // The cached bars replace the views' own: scrolling by the bar moves the
+  // rows, and the item view still hears the bar's value (here: it fetches
+  // more rows when the bar reaches its end).
+  class Growing : public QStandardItemModel {
+   public:
+    bool more = false;
+    bool canFetchMore(const QModelIndex& parent) const override {
+      return more && !parent.isValid();
+    }
+    void fetchMore(const QModelIndex&) override {
+      more = false;
+      for (int i = 0; i < 10; ++i) appendRow(new QStandardItem(QStringLiteral("more")));
+    }
+  };
+  for (const bool details : {true, false}) {
+    Growing model;
+    for (int i = 0; i < 300; ++i) model.appendRow(new QStandardItem(QString::number(i)));
+    NullHost host;
+    std::unique_ptr<QAbstractItemView> view;
+    if (details)
+      view = std::make_unique<TDetailsView>(&host, nullptr);
+    else
+      view = std::make_unique<TMirrorView>(&host, nullptr);
+    view->setModel(&model);
+    view->resize(300, 200);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QVERIFY(dynamic_cast<TCachedScrollBar*>(view->verticalScrollBar()));
+    QVERIFY(dynamic_cast<TCachedScrollBar*>(view->horizontalScrollBar()));
+    QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
+    model.more = true;
+    const QModelIndex top = view->indexAt(QPoint(2, 2));
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QVERIFY(view->indexAt(QPoint(2, 2)) != top);
+    QCOMPARE(model.rowCount(), 310);
+  }
 }
 
 QTEST_MAIN(TestListview)

@@ -4,8 +4,10 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QToolTip>
 #include <cstdlib>
 
@@ -152,4 +154,70 @@ void TMirrorView::updateGeometries() {
   // in any folder.
   const int row = gridSize().isValid() ? gridSize().height() : iconSize().height();
   verticalScrollBar()->setSingleStep(std::max(fontMetrics().height(), row / 6));
+}
+
+// --- TCachedScrollBar ------------------------------------------------------------
+
+namespace {
+// The view's slots a scroll bar drives; protected in QAbstractItemView,
+// named through a class of our own.
+struct ViewSlots : QAbstractItemView {
+  using QAbstractItemView::horizontalScrollbarAction;
+  using QAbstractItemView::horizontalScrollbarValueChanged;
+  using QAbstractItemView::verticalScrollbarAction;
+  using QAbstractItemView::verticalScrollbarValueChanged;
+};
+}  // namespace
+
+void TCachedScrollBar::Install(QAbstractItemView* view) {
+  for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+    auto* bar = new TCachedScrollBar(o, view);
+    const bool vertical = o == Qt::Vertical;
+    if (vertical)
+      view->setVerticalScrollBar(bar);
+    else
+      view->setHorizontalScrollBar(bar);
+    // The scroll area connects its new bar to itself, but the item view's
+    // own connections (made to the bar it started with) went with the old.
+    if (!bar->isSignalConnected(QMetaMethod::fromSignal(&QAbstractSlider::actionTriggered))) {
+      QObject::connect(bar, &QAbstractSlider::actionTriggered, view,
+                       vertical ? &ViewSlots::verticalScrollbarAction
+                                : &ViewSlots::horizontalScrollbarAction);
+      QObject::connect(bar, &QAbstractSlider::valueChanged, view,
+                       vertical ? &ViewSlots::verticalScrollbarValueChanged
+                                : &ViewSlots::horizontalScrollbarValueChanged);
+    }
+  }
+}
+
+void TCachedScrollBar::paintEvent(QPaintEvent* event) {
+  // Hovered or pressed parts are drawn from state QScrollBar keeps to itself.
+  if (underMouse() || isSliderDown()) {
+    picture_ = {};
+    QScrollBar::paintEvent(event);
+    return;
+  }
+  QStyleOptionSlider opt;
+  initStyleOption(&opt);
+  opt.subControls = QStyle::SC_All;
+  opt.activeSubControls = QStyle::SC_None;
+  Look look;
+  look.size = size();
+  look.handle = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+  look.state = int(opt.state);
+  look.atMinimum = opt.sliderPosition == opt.minimum;
+  look.atMaximum = opt.sliderPosition == opt.maximum;
+  look.palette = palette().cacheKey();
+  look.style = style();
+  look.ratio = devicePixelRatioF();
+  if (picture_.isNull() || !(look == pictured_)) {
+    picture_ = QPixmap(size() * look.ratio);
+    picture_.setDevicePixelRatio(look.ratio);
+    picture_.fill(Qt::transparent);
+    QPainter p(&picture_);
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &p, this);
+    pictured_ = look;
+  }
+  QPainter p(this);
+  p.drawPixmap(0, 0, picture_);
 }

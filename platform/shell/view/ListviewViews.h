@@ -8,6 +8,8 @@
 #include <QHelpEvent>
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -51,12 +53,45 @@ bool AutoScrollStep(QAbstractItemView* view, const QPoint& pos);
 void PaintDropTarget(QAbstractItemView* view, const QModelIndex& target);
 }  // namespace itemviews
 
+// A view's scroll bar that keeps what it last drew. Qt's scroll area raises
+// both bars' containers at every layout of the view, which marks them for
+// repainting: with both bars shown, every row inserted repaints both bars
+// in the style (half a millisecond or more each). Drawn again unchanged,
+// the bar now copies its last picture; what it looks like is decided by the
+// style as before. Under the mouse or while dragged the style draws it.
+class TCachedScrollBar : public QScrollBar {
+ public:
+  explicit TCachedScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr)
+      : QScrollBar(orientation, parent) {}
+  // Puts a cached bar in place of each of the view's scroll bars; the view
+  // keeps its own handling of scrolling.
+  static void Install(QAbstractItemView* view);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Look {
+    QSize size;
+    QRect handle;
+    int state = 0;
+    bool atMinimum = false, atMaximum = false;
+    qint64 palette = 0;
+    const QStyle* style = nullptr;
+    qreal ratio = 1;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  QPixmap picture_;
+  Look pictured_;
+};
+
 // What both views do alike: the host decides about keys, the menu, hints,
 // type-ahead and dragging.
 template <class View>
 class TItemView : public View {
  public:
   TItemView(TItemViewHost* host, QWidget* parent) : View(parent), host_(host) {
+    TCachedScrollBar::Install(this);
     // Qt's own scrolling while dragging follows its own drag handling, which
     // the host replaces: the view scrolls by itself while a drag rests near
     // an edge.
