@@ -137,9 +137,8 @@ void StartFiniteWorker(std::function<void()> work);
 // start of a job's thread; the thread ends with the job.
 void YieldToGuiThread();
 
-// Listings take turns on the processors: at most one per processor works
-// at once, and one that has worked for a slice lets the longest waiting go
-// next. More at once would only share the same processors; worse, a thread
+// Listings take turns on the processors: at most `turnCount` work at once,
+// and one that has worked for a slice lets the longest waiting go next. More at once would only share the same processors; worse, a thread
 // of idle priority that is stopped while it holds a lock the GUI thread then
 // needs (the allocator's, the address space's) keeps the GUI thread waiting
 // until it is scheduled again: ten milliseconds and more with six listings
@@ -153,7 +152,8 @@ class TCpuTurns {
   ~TCpuTurns();
   TCpuTurns(const TCpuTurns&) = delete;
   TCpuTurns& operator=(const TCpuTurns&) = delete;
-  // The turns of every folder listing: one per processor.
+  // The turns of every folder listing: one fewer than there are processors
+  // (at least one), the last being the GUI thread's.
   static TCpuTurns& Listings();
 
   // Holders that have reported within the stale time.
