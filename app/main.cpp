@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
       Application->SetTitle(QStringLiteral("Hexapane"));
       // The installed theme's icon when there is one, else the built-in one.
       QGuiApplication::setDesktopFileName(QStringLiteral("io.github.hexapane.Hexapane"));
-      QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.hexapane.Hexapane"),
-                                                   QIcon(QStringLiteral(":/hexapane/hexapane.svg"))));
+      QApplication::setWindowIcon(
+          QIcon::fromTheme(QStringLiteral("io.github.hexapane.Hexapane"),
+                           QIcon(QStringLiteral(":/hexapane/hexapane.svg"))));
       Application->CreateForm(Main);
       Main->SetStartFolders(StartFolders(argc, argv));
       Application->Run();

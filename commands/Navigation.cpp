@@ -31,8 +31,8 @@ void TMain::ListviewFolderChanged(TVirtualExplorerListviewEx* L, const TNamespac
     ChangeNotifier()->NotifyWatchFolder(L, Folder.GetNameForParsing());
 }
 
-void TMain::ListviewIncrementalSearch(TObject* Sender, PVirtualNode Node,
-                                      const QString& SearchText, int& Result) {
+void TMain::ListviewIncrementalSearch(TObject* Sender, PVirtualNode Node, const QString& SearchText,
+                                      int& Result) {
   auto* L = qobject_cast<TVirtualExplorerListviewEx*>(Sender);
   TNamespace NS;
   if (!L || !L->ValidateNamespace(Node, NS)) return;

@@ -2,11 +2,21 @@
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
 
-void TMain::MILargeIconsClick(TObject*) { CurrentListView->SetViewStyle(vsxIcon); }
-void TMain::MISmallIconsClick(TObject*) { CurrentListView->SetViewStyle(vsxSmallIcon); }
-void TMain::MIListClick(TObject*) { CurrentListView->SetViewStyle(vsxList); }
-void TMain::MIDetailsClick(TObject*) { CurrentListView->SetViewStyle(vsxReport); }
-void TMain::MIThumbnailsClick(TObject*) { CurrentListView->SetViewStyle(vsxThumbs); }
+void TMain::MILargeIconsClick(TObject*) {
+  CurrentListView->SetViewStyle(vsxIcon);
+}
+void TMain::MISmallIconsClick(TObject*) {
+  CurrentListView->SetViewStyle(vsxSmallIcon);
+}
+void TMain::MIListClick(TObject*) {
+  CurrentListView->SetViewStyle(vsxList);
+}
+void TMain::MIDetailsClick(TObject*) {
+  CurrentListView->SetViewStyle(vsxReport);
+}
+void TMain::MIThumbnailsClick(TObject*) {
+  CurrentListView->SetViewStyle(vsxThumbs);
+}
 
 void TMain::MISortByNameClick(TObject*) {
   SortByColumnCaption(CurrentListView, QStringLiteral("Name"));
@@ -35,7 +45,9 @@ void TMain::MISortDescendingClick(TObject*) {
   ResortListView(CurrentListView);
 }
 
-void TMain::MIPasteClick(TObject*) { CurrentListView->PasteFromClipboard(); }
+void TMain::MIPasteClick(TObject*) {
+  CurrentListView->PasteFromClipboard();
+}
 
 void TMain::MIRefreshClick(TObject*) {
   TVTHeader* header = CurrentListView->Header();
@@ -54,9 +66,15 @@ void TMain::SetTextSize(int points) {
   }
 }
 
-void TMain::MITextSizeSmallClick(TObject*) { SetTextSize(9); }
-void TMain::MITextSizeMediumClick(TObject*) { SetTextSize(10); }
-void TMain::MITextSizeLargeClick(TObject*) { SetTextSize(11); }
+void TMain::MITextSizeSmallClick(TObject*) {
+  SetTextSize(9);
+}
+void TMain::MITextSizeMediumClick(TObject*) {
+  SetTextSize(10);
+}
+void TMain::MITextSizeLargeClick(TObject*) {
+  SetTextSize(11);
+}
 
 void TMain::ResortListView(TVirtualExplorerListviewEx* L) {
   L->SortTree(L->Header()->SortColumn(), L->Header()->SortDirection(), false);

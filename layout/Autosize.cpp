@@ -39,13 +39,19 @@ void TMain::AutosizePanes() {
   }
 }
 
-void TMain::MIAutosizeClick(TObject*) { AutosizePanes(); }
+void TMain::MIAutosizeClick(TObject*) {
+  AutosizePanes();
+}
 
 void TMain::HPanelResize(TObject* Sender) {
   // The panel in the other row follows; setting the width it already has
   // raises nothing more, so the exchange ends there.
-  if (Sender == HP11) HP21->SetWidth(HP11->Width());
-  else if (Sender == HP12) HP22->SetWidth(HP12->Width());
-  else if (Sender == HP21) HP11->SetWidth(HP21->Width());
-  else if (Sender == HP22) HP12->SetWidth(HP22->Width());
+  if (Sender == HP11)
+    HP21->SetWidth(HP11->Width());
+  else if (Sender == HP12)
+    HP22->SetWidth(HP12->Width());
+  else if (Sender == HP21)
+    HP11->SetWidth(HP21->Width());
+  else if (Sender == HP22)
+    HP12->SetWidth(HP22->Width());
 }

@@ -169,9 +169,8 @@ class TMain : public TForm {
   QList<QByteArray> startFolders_;
   QList<int> startPanes_;  // indexes in ListViews of the panes given a folder
   std::shared_ptr<JobChannel> startChannel_;
-  void StartFolderChecked(int paneIndex, const QByteArray& rawPath, int kind,
-                          const QString& note);
-  QString settingsFileName_;  // empty: the one the executable's place gives
+  void StartFolderChecked(int paneIndex, const QByteArray& rawPath, int kind, const QString& note);
+  QString settingsFileName_;              // empty: the one the executable's place gives
   QMetaObject::Connection focusChanged_;  // the active pane follows the focus
   TVirtualExplorerListviewEx* activePane_ = nullptr;
   bool statusLinesShown_ = true;

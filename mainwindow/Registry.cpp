@@ -4,7 +4,9 @@ std::vector<TVirtualExplorerListviewEx*> ListViews;
 std::map<TVirtualExplorerListviewEx*, TVirtualExplorerCombobox*> ComboOfListView;
 std::map<TSpeedButton*, TVirtualExplorerListviewEx*> ListViewOfButton;
 
-TVirtualExplorerCombobox* ComboOf(TVirtualExplorerListviewEx* L) { return ComboOfListView[L]; }
+TVirtualExplorerCombobox* ComboOf(TVirtualExplorerListviewEx* L) {
+  return ComboOfListView[L];
+}
 
 TVirtualExplorerListviewEx* ListViewOf(TSpeedButton* B) {
   auto it = ListViewOfButton.find(B);

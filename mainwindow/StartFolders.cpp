@@ -29,14 +29,17 @@ QByteArray TMain::StartFolderPath(const QByteArray& argument, const QByteArray& 
   // Desktop launchers pass URLs (%U); keep the decoded bytes as they are.
   if (path.startsWith("file://")) {
     const QUrl url = QUrl::fromEncoded(path);
-    if (url.isLocalFile()) path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (url.isLocalFile())
+      path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
   }
   if (!path.startsWith('/')) path = JoinPath(workingDir, path);
   // "dir/", "./dir" and "a/../b" as a shell user types them.
   return CleanPath(path);
 }
 
-void TMain::SetStartFolders(const QList<QByteArray>& rawPaths) { startFolders_ = rawPaths; }
+void TMain::SetStartFolders(const QList<QByteArray>& rawPaths) {
+  startFolders_ = rawPaths;
+}
 
 void TMain::OpenStartFolders() {
   if (startFolders_.isEmpty()) return;

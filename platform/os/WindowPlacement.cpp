@@ -8,7 +8,7 @@
 bool GetWindowPlacement(const TForm* form, TWindowPlacement* placement) {
   if (!form || !placement) return false;
   placement->flags = 0;
-  placement->showCmd = form->isMaximized() ? SW_SHOWMAXIMIZED
+  placement->showCmd = form->isMaximized()   ? SW_SHOWMAXIMIZED
                        : form->isMinimized() ? SW_SHOWMINIMIZED
                                              : SW_SHOWNORMAL;
   if (form->isMaximized() || form->isMinimized()) {
@@ -30,7 +30,8 @@ QRect OnSomeScreen(QRect r) {
   const QList<QScreen*> screens = QGuiApplication::screens();
   for (const QScreen* s : screens)
     if (s->geometry().intersects(r)) return r;
-  if (const QScreen* s = QGuiApplication::primaryScreen()) r.moveTopLeft(s->availableGeometry().topLeft());
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    r.moveTopLeft(s->availableGeometry().topLeft());
   return r;
 }
 

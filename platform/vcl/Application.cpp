@@ -61,7 +61,9 @@ void TApplication::Run() {
   QApplication::exec();
 }
 
-void TApplication::Terminate() { QCoreApplication::quit(); }
+void TApplication::Terminate() {
+  QCoreApplication::quit();
+}
 
 QString TApplication::ErrorText(const QString& message) {
   if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';
@@ -95,8 +97,10 @@ void RunHandler(const std::function<void()>& handler) {
   try {
     handler();
   } catch (...) {
-    if (Application) Application->HandleException();
-    else qWarning("unhandled exception in a handler");
+    if (Application)
+      Application->HandleException();
+    else
+      qWarning("unhandled exception in a handler");
   }
 }
 

@@ -4,7 +4,6 @@
 #include <QString>
 #include <exception>
 
-
 class Exception : public std::exception {
  public:
   explicit Exception(QString message = {}) : message_(std::move(message)) {}
@@ -36,4 +35,3 @@ class EConvertError : public Exception {
 // Decimal integer conversion, optionally signed, surrounding blanks not allowed
 // except leading ones; throws EConvertError "'%s' is not a valid integer value".
 int StrToInt(const QString& text);
-

@@ -70,8 +70,10 @@ int TMenuItem::IndexOf(const TMenuItem* item) const {
 }
 
 void TMenuItem::Click() {
-  if (autoCheck_) SetChecked(!checked_);
-  else UpdateAction();  // undo Qt's own toggling of a checkable action
+  if (autoCheck_)
+    SetChecked(!checked_);
+  else
+    UpdateAction();  // undo Qt's own toggling of a checkable action
   if (OnClick) OnClick(this);
 }
 
@@ -90,8 +92,10 @@ void TMenuItem::UpdateAction() {
   action_->setCheckable(radioItem_ || autoCheck_ || checked_);
   action_->setChecked(checked_);
   action_->setEnabled(enabled_);
-  if (images_ && imageIndex_ >= 0) action_->setIcon(images_->Icon(imageIndex_));
-  else action_->setIcon(QIcon());
+  if (images_ && imageIndex_ >= 0)
+    action_->setIcon(images_->Icon(imageIndex_));
+  else
+    action_->setIcon(QIcon());
 }
 
 void TMenuItem::Sync(const TImageList* images) {

@@ -3,10 +3,10 @@
 // library's radio groups (per parent and GroupIndex), AutoCheck, image list
 // icons, OnPopup and automatic access keys.
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
-#include <QActionGroup>
 #include <functional>
 #include <map>
 #include <memory>

@@ -15,10 +15,26 @@ class TSet {
   void Include(E m) { bits_.set(size_t(m)); }
   void Exclude(E m) { bits_.reset(size_t(m)); }
   bool Empty() const { return bits_.none(); }
-  TSet operator+(E m) const { TSet s = *this; s.Include(m); return s; }
-  TSet operator-(E m) const { TSet s = *this; s.Exclude(m); return s; }
-  TSet operator+(const TSet& o) const { TSet s; s.bits_ = bits_ | o.bits_; return s; }
-  TSet operator-(const TSet& o) const { TSet s; s.bits_ = bits_ & ~o.bits_; return s; }
+  TSet operator+(E m) const {
+    TSet s = *this;
+    s.Include(m);
+    return s;
+  }
+  TSet operator-(E m) const {
+    TSet s = *this;
+    s.Exclude(m);
+    return s;
+  }
+  TSet operator+(const TSet& o) const {
+    TSet s;
+    s.bits_ = bits_ | o.bits_;
+    return s;
+  }
+  TSet operator-(const TSet& o) const {
+    TSet s;
+    s.bits_ = bits_ & ~o.bits_;
+    return s;
+  }
   friend bool operator==(const TSet& a, const TSet& b) { return a.bits_ == b.bits_; }
 
  private:

@@ -18,4 +18,6 @@ void TSpeedButton::SetGlyph(const QIcon& icon, QSize size) {
   button_->setIconSize(size);
 }
 
-void TSpeedButton::Resized() { button_->setGeometry(0, 0, std::max(0, Width()), std::max(0, Height())); }
+void TSpeedButton::Resized() {
+  button_->setGeometry(0, 0, std::max(0, Width()), std::max(0, Height()));
+}

@@ -8,7 +8,9 @@
 
 namespace {
 
-Display* D(void* p) { return static_cast<Display*>(p); }
+Display* D(void* p) {
+  return static_cast<Display*>(p);
+}
 
 QString WindowName(Display* d, Window w) {
   Atom netName = XInternAtom(d, "_NET_WM_NAME", False);

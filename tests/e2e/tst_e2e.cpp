@@ -11,7 +11,6 @@
 #include "ProcessWatches.h"
 #include "XWindows.h"
 
-
 class TestEndToEnd : public QObject {
   Q_OBJECT
  private slots:

@@ -201,7 +201,8 @@ void TestListview::listColumnIsTheWidestName() {
   const QAbstractItemModel* model = lv->MirrorView()->model();
   int widest = 0;
   for (int row = 0; row < model->rowCount(); ++row)
-    widest = std::max(widest, fm.horizontalAdvance(VisibleName(model->index(row, 0).data().toString())));
+    widest =
+        std::max(widest, fm.horizontalAdvance(VisibleName(model->index(row, 0).data().toString())));
   QCOMPARE(widest, fm.horizontalAdvance(wide));
   // The icon and a margin beside the name.
   QCOMPARE(lv->MirrorView()->gridSize().width(), std::clamp(widest + 16 + 16, 120, 480));
@@ -285,7 +286,7 @@ void TestListview::itemsDrawAsTheStyleDraws_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<int>("width");
   QTest::addColumn<bool>("icon");
-  QTest::addColumn<bool>("right");  // right-aligned, as the size column
+  QTest::addColumn<bool>("right");     // right-aligned, as the size column
   QTest::addColumn<bool>("wholeRow");  // details: the row is selected as a whole
   QTest::addColumn<bool>("selected");
   const QString fusion = QStringLiteral("Fusion");
@@ -296,19 +297,19 @@ void TestListview::itemsDrawAsTheStyleDraws_data() {
   QTest::newRow("details size") << fusion << QStringLiteral("1,234 KB") << 90 << false << true
                                 << true << false;
   QTest::newRow("details elided") << fusion << longName << 120 << true << false << true << false;
-  QTest::newRow("details elided size") << fusion << QStringLiteral("123,456,789 KB") << 40
-                                       << false << true << true << false;
+  QTest::newRow("details elided size")
+      << fusion << QStringLiteral("123,456,789 KB") << 40 << false << true << true << false;
   QTest::newRow("list name") << fusion << plain << 220 << true << false << false << false;
   QTest::newRow("list selected") << fusion << plain << 220 << true << false << false << true;
   QTest::newRow("list elided") << fusion << longName << 140 << true << false << false << true;
-  QTest::newRow("accents and CJK") << fusion << QStringLiteral("Ärger café 日本語.txt") << 260
-                                   << true << false << true << false;
-  QTest::newRow("right-to-left name") << fusion << QStringLiteral("שלום עולם.txt") << 220 << true
-                                      << false << false << false;
+  QTest::newRow("accents and CJK")
+      << fusion << QStringLiteral("Ärger café 日本語.txt") << 260 << true << false << true << false;
+  QTest::newRow("right-to-left name")
+      << fusion << QStringLiteral("שלום עולם.txt") << 220 << true << false << false << false;
   QTest::newRow("leading spaces") << fusion << QStringLiteral("  spaced.txt") << 220 << true
                                   << false << true << false;
-  QTest::newRow("another style draws its own") << QStringLiteral("Windows") << plain << 220 << true
-                                               << false << false << true;
+  QTest::newRow("another style draws its own")
+      << QStringLiteral("Windows") << plain << 220 << true << false << false << true;
 }
 
 void TestListview::itemsDrawAsTheStyleDraws() {

@@ -9,10 +9,10 @@
 #include <QTest>
 
 #include "TestTree.h"
-#include "platform/shell/model/FolderModel.h"
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/VolumeList.h"
 #include "platform/shell/core/Volumes.h"
+#include "platform/shell/model/FolderModel.h"
 
 Q_DECLARE_METATYPE(std::optional<TNamespace>)
 
@@ -70,12 +70,13 @@ void TestNamespace::parentChainEndsAtTheDesktop() {
   std::optional<TNamespace> n = TNamespace::FromPath(QByteArray("/usr/share/doc"));
   QStringList chain;
   while (n) {
-    chain << (n->IsComputer() ? QStringLiteral("<Computer>")
+    chain << (n->IsComputer()  ? QStringLiteral("<Computer>")
               : n->IsDesktop() ? QStringLiteral("<Desktop>")
                                : n->GetNameForParsing());
     n = n->Parent();
   }
-  QCOMPARE(chain, (QStringList{"/usr/share/doc", "/usr/share", "/usr", "/", "<Computer>", "<Desktop>"}));
+  QCOMPARE(chain,
+           (QStringList{"/usr/share/doc", "/usr/share", "/usr", "/", "<Computer>", "<Desktop>"}));
   QVERIFY(!TNamespace::Desktop().Parent());
   QVERIFY(!TNamespace().Parent());
 }
@@ -89,7 +90,8 @@ void TestNamespace::homeIsAnOrdinaryDirectory() {
 
 void TestNamespace::parsingNames() {
   QCOMPARE(TNamespace::Computer().GetNameForParsing(), QString());
-  QCOMPARE(TNamespace::Desktop().GetNameForParsing(), QString::fromUtf8(Home().Path() + "/Desktop"));
+  QCOMPARE(TNamespace::Desktop().GetNameForParsing(),
+           QString::fromUtf8(Home().Path() + "/Desktop"));
   QCOMPARE(TNamespace::FromPath(QByteArray("/")).GetNameForParsing(), QStringLiteral("/"));
   QCOMPARE(TNamespace::FromPath(QByteArray("/a/b/")).GetNameForParsing(), QStringLiteral("/a/b"));
   QCOMPARE(TNamespace::Desktop().GetNameInFolder(), QStringLiteral("Desktop"));
@@ -101,7 +103,8 @@ void TestNamespace::parsingNames() {
   QVERIFY(TNamespace::FromPath(QByteArray("/")).IsFolder());
   QVERIFY(!TNamespace().IsValid());
   QVERIFY(!TNamespace::FromPath(QByteArray("relative")).IsValid());
-  QCOMPARE(TNamespace::FromPath(QByteArray("/a")).Child("b"), TNamespace::FromPath(QByteArray("/a/b")));
+  QCOMPARE(TNamespace::FromPath(QByteArray("/a")).Child("b"),
+           TNamespace::FromPath(QByteArray("/a/b")));
   QCOMPARE(TNamespace::Desktop().Child("x").RawPath(), Home().Path() + "/Desktop/x");
   QVERIFY(!TNamespace::Computer().Child("x").IsValid());
 }
@@ -110,12 +113,16 @@ void TestNamespace::desktopDirectory_data() {
   QTest::addColumn<QByteArray>("userDirs");  // empty: no file
   QTest::addColumn<QByteArray>("expected");  // relative to the home
   QTest::newRow("no user-dirs file") << QByteArray() << QByteArray("/Desktop");
-  QTest::newRow("below home") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n") << QByteArray("/Bureau");
+  QTest::newRow("below home") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n")
+                              << QByteArray("/Bureau");
   QTest::newRow("with comments and others")
-      << QByteArray("# a comment\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n  XDG_DESKTOP_DIR = \"$HOME/Työpöytä\"\n")
+      << QByteArray(
+             "# a comment\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n  XDG_DESKTOP_DIR = "
+             "\"$HOME/Työpöytä\"\n")
       << QByteArray("/Työpöytä");
   QTest::newRow("the home itself") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/\"\n") << QByteArray();
-  QTest::newRow("no desktop entry") << QByteArray("XDG_MUSIC_DIR=\"$HOME/Music\"\n") << QByteArray("/Desktop");
+  QTest::newRow("no desktop entry")
+      << QByteArray("XDG_MUSIC_DIR=\"$HOME/Music\"\n") << QByteArray("/Desktop");
 }
 
 void TestNamespace::desktopDirectory() {
@@ -135,7 +142,9 @@ void TestNamespace::desktopDirectory() {
 void TestNamespace::parse_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<std::optional<TNamespace>>("expected");
-  const auto path = [](const char* p) { return std::optional(TNamespace::FromPath(QByteArray(p))); };
+  const auto path = [](const char* p) {
+    return std::optional(TNamespace::FromPath(QByteArray(p)));
+  };
   QTest::newRow("absolute") << "/usr/share" << path("/usr/share");
   QTest::newRow("cleaned") << "/usr//./lib/../share/" << path("/usr/share");
   QTest::newRow("root") << "/" << path("/");
@@ -147,7 +156,8 @@ void TestNamespace::parse_data() {
   QTest::newRow("file url, localhost") << "file://localhost/tmp/a%20b" << path("/tmp/a b");
   // The kernel would stop at the NUL byte and show "/tmp/x" as another folder.
   QTest::newRow("file url with a NUL byte") << "file:///tmp/x/%00" << std::optional<TNamespace>();
-  QTest::newRow("file url, NUL inside a name") << "file:///tmp/a%00b" << std::optional<TNamespace>();
+  QTest::newRow("file url, NUL inside a name")
+      << "file:///tmp/a%00b" << std::optional<TNamespace>();
   QTest::newRow("typed NUL") << QStringLiteral("/tmp/x/") + QChar(0) << std::optional<TNamespace>();
 }
 

@@ -396,7 +396,8 @@ void TestNotifier::watchErrorIsReported() {
     QTRY_VERIFY_WITH_TIMEOUT(notifier->IsWatching(QFile::encodeName(Path(name))), kArrival);
     WriteFile(Path(name) + "/new.txt", "x", QIODevice::WriteOnly);
     QTRY_VERIFY_WITH_TIMEOUT(pane.Heard("new.txt"), kArrival);
-    for (const TKernelChangeBatch& b : pane.batches) QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+    for (const TKernelChangeBatch& b : pane.batches)
+      QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
   }
   notifier->UnRegisterKernelChangeNotify(&pane);
 }

@@ -25,9 +25,9 @@ struct FileTypeInfo {
 
 class FileTypes {
  public:
-  static constexpr quint32 kFolder = 0;       // a directory
-  static constexpr quint32 kBrokenLink = 1;   // a link whose target is missing
-  static constexpr quint32 kUnknown = 2;      // no pattern matches
+  static constexpr quint32 kFolder = 0;           // a directory
+  static constexpr quint32 kBrokenLink = 1;       // a link whose target is missing
+  static constexpr quint32 kUnknown = 2;          // no pattern matches
   static constexpr quint32 kNotYet = 0xFFFFFFFF;  // TryTypeOfFile: not loaded yet
 
   static FileTypes& Instance();

@@ -78,7 +78,9 @@ QByteArray DesktopDirectoryRaw() {
   return cachedValue;
 }
 
-QString DesktopDirectory() { return DecodeFileName(DesktopDirectoryRaw()); }
+QString DesktopDirectory() {
+  return DecodeFileName(DesktopDirectoryRaw());
+}
 
 bool DirExistsW(const QString& path) {
   if (path.isEmpty()) return false;
@@ -86,9 +88,15 @@ bool DirExistsW(const QString& path) {
   return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-TNamespace TNamespace::Desktop() { return TNamespace(Kind::Desktop, {}); }
-TNamespace TNamespace::Computer() { return TNamespace(Kind::Computer, {}); }
-TNamespace TNamespace::Home() { return FromPath(HomeDirectoryRaw()); }
+TNamespace TNamespace::Desktop() {
+  return TNamespace(Kind::Desktop, {});
+}
+TNamespace TNamespace::Computer() {
+  return TNamespace(Kind::Computer, {});
+}
+TNamespace TNamespace::Home() {
+  return FromPath(HomeDirectoryRaw());
+}
 
 TNamespace TNamespace::FromPath(const QByteArray& rawPath) {
   // The kernel ends a path at a NUL byte: such a path would name another
@@ -97,7 +105,9 @@ TNamespace TNamespace::FromPath(const QByteArray& rawPath) {
   return TNamespace(Kind::FileSystem, CleanPath(rawPath));
 }
 
-TNamespace TNamespace::FromPath(const QString& path) { return FromPath(EncodeFileName(path)); }
+TNamespace TNamespace::FromPath(const QString& path) {
+  return FromPath(EncodeFileName(path));
+}
 
 std::optional<TNamespace> TNamespace::Parse(const QString& text) {
   if (text.isEmpty() || text.contains(QChar(0))) return std::nullopt;
@@ -122,26 +132,34 @@ std::optional<TNamespace> TNamespace::Parse(const QString& text) {
 
 QString TNamespace::GetNameForParsing() const {
   switch (kind_) {
-    case Kind::Desktop: return DesktopDirectory();
-    case Kind::Computer: return {};
-    case Kind::FileSystem: return DecodeFileName(path_);
+    case Kind::Desktop:
+      return DesktopDirectory();
+    case Kind::Computer:
+      return {};
+    case Kind::FileSystem:
+      return DecodeFileName(path_);
   }
   return {};
 }
 
 QString TNamespace::GetNameInFolder() const {
   switch (kind_) {
-    case Kind::Desktop: return QStringLiteral("Desktop");
-    case Kind::Computer: return QStringLiteral("Computer");
-    case Kind::FileSystem: return DecodeFileName(BaseName(path_));
+    case Kind::Desktop:
+      return QStringLiteral("Desktop");
+    case Kind::Computer:
+      return QStringLiteral("Computer");
+    case Kind::FileSystem:
+      return DecodeFileName(BaseName(path_));
   }
   return {};
 }
 
 std::optional<TNamespace> TNamespace::Parent() const {
   switch (kind_) {
-    case Kind::Desktop: return std::nullopt;
-    case Kind::Computer: return Desktop();
+    case Kind::Desktop:
+      return std::nullopt;
+    case Kind::Computer:
+      return Desktop();
     case Kind::FileSystem:
       if (path_.isEmpty()) return std::nullopt;
       if (path_ == "/") return Computer();
@@ -159,8 +177,10 @@ bool TNamespace::IsFolder() const {
 TNamespace TNamespace::Child(const QByteArray& rawName) const {
   if (rawName.isEmpty() || rawName.contains('/')) return {};
   switch (kind_) {
-    case Kind::Desktop: return FromPath(JoinPath(DesktopDirectoryRaw(), rawName));
-    case Kind::Computer: return {};
+    case Kind::Desktop:
+      return FromPath(JoinPath(DesktopDirectoryRaw(), rawName));
+    case Kind::Computer:
+      return {};
     case Kind::FileSystem:
       if (path_.isEmpty()) return {};
       return FromPath(JoinPath(path_, rawName));
@@ -170,9 +190,12 @@ TNamespace TNamespace::Child(const QByteArray& rawName) const {
 
 QByteArray TNamespace::Identifier() const {
   switch (kind_) {
-    case Kind::Desktop: return QByteArray("D");
-    case Kind::Computer: return QByteArray("C");
-    case Kind::FileSystem: return path_.isEmpty() ? QByteArray() : QByteArray("F") + path_;
+    case Kind::Desktop:
+      return QByteArray("D");
+    case Kind::Computer:
+      return QByteArray("C");
+    case Kind::FileSystem:
+      return path_.isEmpty() ? QByteArray() : QByteArray("F") + path_;
   }
   return {};
 }

@@ -15,7 +15,9 @@ constexpr std::array<unsigned char, 128> MakeFoldTable() {
 }
 constexpr std::array<unsigned char, 128> kFold = MakeFoldTable();
 
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Decodes one code point at s[i] (s[i] >= 0x80), case-folded; a stray byte
 // becomes U+DC00 + byte, as in the file-name decoding.

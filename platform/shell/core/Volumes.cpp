@@ -16,25 +16,48 @@
 namespace {
 
 bool IsPseudoFileSystem(const QByteArray& type) {
-  static const QSet<QByteArray> kPseudo = {
-      "proc",      "sysfs",      "devtmpfs", "devpts",      "cgroup",     "cgroup2",
-      "debugfs",   "tracefs",    "securityfs", "pstore",    "bpf",        "mqueue",
-      "hugetlbfs", "configfs",   "fusectl",  "autofs",      "binfmt_misc", "rpc_pipefs",
-      "nsfs",      "efivarfs",   "selinuxfs", "ramfs",      "squashfs",   "devfs",
-      "usbfs",     "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs", "overlayfs-internal"};
+  static const QSet<QByteArray> kPseudo = {"proc",
+                                           "sysfs",
+                                           "devtmpfs",
+                                           "devpts",
+                                           "cgroup",
+                                           "cgroup2",
+                                           "debugfs",
+                                           "tracefs",
+                                           "securityfs",
+                                           "pstore",
+                                           "bpf",
+                                           "mqueue",
+                                           "hugetlbfs",
+                                           "configfs",
+                                           "fusectl",
+                                           "autofs",
+                                           "binfmt_misc",
+                                           "rpc_pipefs",
+                                           "nsfs",
+                                           "efivarfs",
+                                           "selinuxfs",
+                                           "ramfs",
+                                           "squashfs",
+                                           "devfs",
+                                           "usbfs",
+                                           "fuse.gvfsd-fuse",
+                                           "fuse.portal",
+                                           "fuse.lxcfs",
+                                           "overlayfs-internal"};
   return kPseudo.contains(type);
 }
 
 bool IsNetworkFileSystem(const QByteArray& type) {
-  static const QSet<QByteArray> kNetwork = {"nfs",  "nfs4", "cifs", "smb3", "smbfs",
-                                            "sshfs", "fuse.sshfs", "9p", "afs", "ceph",
+  static const QSet<QByteArray> kNetwork = {"nfs",       "nfs4",        "cifs", "smb3", "smbfs",
+                                            "sshfs",     "fuse.sshfs",  "9p",   "afs",  "ceph",
                                             "glusterfs", "fuse.rclone", "davfs"};
   return kNetwork.contains(type);
 }
 
 bool UnderRuntimeTree(const QByteArray& mp) {
-  for (const char* prefix : {"/proc", "/sys", "/dev", "/run", "/snap", "/var/lib/docker",
-                             "/var/snap"}) {
+  for (const char* prefix :
+       {"/proc", "/sys", "/dev", "/run", "/snap", "/var/lib/docker", "/var/snap"}) {
     const QByteArrayView p(prefix);
     if (mp == p || (mp.startsWith(p) && mp.at(p.size()) == '/')) {
       // Removable media mount under /run/media.
@@ -90,8 +113,8 @@ QString VolumeInfo::DisplayName() const {
 }
 
 QString VolumeInfo::TypeName() const {
-  const QString kind = network     ? QStringLiteral("Network Drive")
-                       : removable ? QStringLiteral("Removable Disk")
+  const QString kind = network                                    ? QStringLiteral("Network Drive")
+                       : removable                                ? QStringLiteral("Removable Disk")
                        : fileSystemType == QLatin1String("tmpfs") ? QStringLiteral("RAM Disk")
                                                                   : QStringLiteral("Local Disk");
   return QStringLiteral("%1 (%2)").arg(kind, fileSystemType);
@@ -144,8 +167,8 @@ std::vector<VolumeInfo> MountedVolumes() {
       continue;
     if (v.device.startsWith('/')) {
       char resolved[PATH_MAX];
-      const QByteArray dev = ::realpath(v.device.constData(), resolved) ? QByteArray(resolved)
-                                                                        : v.device;
+      const QByteArray dev =
+          ::realpath(v.device.constData(), resolved) ? QByteArray(resolved) : v.device;
       v.label = labels.value(dev);
     }
     out.push_back(std::move(v));

@@ -99,7 +99,7 @@ struct TCpuTurns::State {
   std::condition_variable changed;
   std::deque<const TCpuTurn*> queue;  // waiting, first come first
   std::vector<const TCpuTurn*> holders;
-  std::atomic<int> waiting{0};        // queue.size(), read without the lock
+  std::atomic<int> waiting{0};  // queue.size(), read without the lock
 
   int ActiveLocked(std::chrono::steady_clock::rep now) const;
   // How long a waiter may sleep before a holder may have gone quiet.

@@ -138,9 +138,9 @@ void StartFiniteWorker(std::function<void()> work);
 void YieldToGuiThread();
 
 // Listings take turns on the processors: at most `turnCount` work at once,
-// and one that has worked for a slice lets the longest waiting go next. More at once would only share the same processors; worse, a thread
-// of idle priority that is stopped while it holds a lock the GUI thread then
-// needs (the allocator's, the address space's) keeps the GUI thread waiting
+// and one that has worked for a slice lets the longest waiting go next. More at once would only
+// share the same processors; worse, a thread of idle priority that is stopped while it holds a lock
+// the GUI thread then needs (the allocator's, the address space's) keeps the GUI thread waiting
 // until it is scheduled again: ten milliseconds and more with six listings
 // on two processors. A holder that has not reported for a while (waiting on
 // a slow disk or a dead mount) uses no processor and is not counted, so it

@@ -22,11 +22,11 @@ struct FolderItem {
   };
   static constexpr quint32 kNoType = 0xFFFFFFFF;
 
-  const char* name = nullptr;  // NUL-terminated, in a NameStore; a volume's mount point
-  qint64 size = 0;             // bytes; a volume's total bytes
-  qint64 mtime = 0;            // ms since the epoch; a volume's free bytes
-  quint32 seq = 0;             // place in the listing order
-  quint32 mode = 0;            // st_mode; a volume's index in the volume table
+  const char* name = nullptr;      // NUL-terminated, in a NameStore; a volume's mount point
+  qint64 size = 0;                 // bytes; a volume's total bytes
+  qint64 mtime = 0;                // ms since the epoch; a volume's free bytes
+  quint32 seq = 0;                 // place in the listing order
+  quint32 mode = 0;                // st_mode; a volume's index in the volume table
   mutable quint32 type = kNoType;  // FileTypes number, looked up on first need
   quint16 nameLen = 0;
   quint8 flags = 0;

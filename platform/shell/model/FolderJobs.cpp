@@ -26,8 +26,7 @@ constexpr size_t kFirstBatchItems = 512;
 constexpr auto kFirstBatchDelay = std::chrono::milliseconds(15);
 constexpr auto kBatchInterval = std::chrono::milliseconds(80);
 
-FolderRows Gather(const FolderRows& items,
-                               const std::vector<quint32>& order) {
+FolderRows Gather(const FolderRows& items, const std::vector<quint32>& order) {
   FolderRows out;
   // Room for the files that will be created while the folder is shown: a
   // row inserted into a full vector would copy all rows on the GUI thread.
@@ -69,8 +68,7 @@ RowKey KeyOf(const FolderItem& i) {
 }
 
 // snapshot row -> row in `now` (sorted new items), -1 when gone.
-std::vector<int> MatchRows(const FolderRows& snapshot,
-                           const FolderRows& now) {
+std::vector<int> MatchRows(const FolderRows& snapshot, const FolderRows& now) {
   QHash<RowKey, int> newRow;
   newRow.reserve(qsizetype(now.size()));
   for (size_t r = 0; r < now.size(); ++r) newRow.insert(KeyOf(now[r]), int(r));

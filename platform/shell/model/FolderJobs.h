@@ -14,12 +14,12 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/shell/model/FolderItem.h"
-#include "platform/shell/model/FolderLister.h"
-#include "platform/shell/model/FolderSort.h"
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/Volumes.h"
 #include "platform/shell/jobs/Jobs.h"
+#include "platform/shell/model/FolderItem.h"
+#include "platform/shell/model/FolderLister.h"
+#include "platform/shell/model/FolderSort.h"
 
 using VolumeTable = std::shared_ptr<const std::vector<VolumeInfo>>;
 
@@ -48,15 +48,15 @@ struct ListJob {
 struct ListBatch {
   quint64 generation = 0;
   NameStorePtr names;
-  FolderRows items;  // in listing order
-  size_t listedSoFar = 0;         // items listed when the batch was sent
+  FolderRows items;        // in listing order
+  size_t listedSoFar = 0;  // items listed when the batch was sent
 };
 
 struct ListResult {
   quint64 generation = 0;
   quint64 revision = 0;  // reload: the snapshot's
   bool reload = false;
-  int error = 0;         // errno of a failed listing
+  int error = 0;  // errno of a failed listing
   NameStorePtr names;
   VolumeTable volumes;
   SortKey key;  // the order the result is in
@@ -98,7 +98,7 @@ struct ChangeResult {
   };
   quint64 generation = 0;
   quint64 revision = 0;
-  int error = 0;  // errno when the folder cannot be opened
+  int error = 0;            // errno when the folder cannot be opened
   QList<QByteArray> names;  // as asked (to ask again when the rows moved meanwhile)
   NameStorePtr store;
   std::vector<Change> changes;  // rows to remove, update or insert

@@ -153,8 +153,7 @@ void AddDesktopItems(NameStore& names, FolderRows& out) {
   }
 }
 
-void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names,
-                    FolderRows& out) {
+void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names, FolderRows& out) {
   for (size_t i = 0; i < volumes.size(); ++i) {
     const VolumeInfo& v = volumes[i];
     FolderItem item;

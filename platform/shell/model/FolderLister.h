@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/shell/model/FolderItem.h"
 #include "platform/shell/core/Volumes.h"
+#include "platform/shell/model/FolderItem.h"
 
 // Which entries a listing keeps.
 struct ListOptions {
@@ -50,15 +50,13 @@ constexpr int kEntriesDenied = -1;
 int ListDirectory(const QByteArray& path, const ListOptions& options, NameStore& names,
                   FolderRows& out, const std::atomic<bool>& cancel,
                   const std::function<void()>& progress = {},
-                  const HiddenNames* hiddenNames = nullptr,
-                  FolderRows* apart = nullptr);
+                  const HiddenNames* hiddenNames = nullptr, FolderRows* apart = nullptr);
 
 // The Desktop's own items, Home and Computer, appended to `out`.
 void AddDesktopItems(NameStore& names, FolderRows& out);
 
 // The volumes of the Computer folder as items (mode = index in `volumes`).
-void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names,
-                    FolderRows& out);
+void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names, FolderRows& out);
 
 // A message for a listing that failed with `error` (an errno value or
 // kEntriesDenied).

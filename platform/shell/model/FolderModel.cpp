@@ -624,8 +624,7 @@ void TFolderModel::ApplyPermutation(const std::vector<quint32>& newToOld) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TFolderModel::ApplySortedRows(FolderRows&& rows,
-                                   const std::vector<quint32>& rowOfSeq) {
+void TFolderModel::ApplySortedRows(FolderRows&& rows, const std::vector<quint32>& rowOfSeq) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList from = persistentIndexList();
   QModelIndexList to;
@@ -639,8 +638,7 @@ void TFolderModel::ApplySortedRows(FolderRows&& rows,
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TFolderModel::ApplyReplacement(FolderRows&& rows,
-                                    const std::vector<int>& oldToNew) {
+void TFolderModel::ApplyReplacement(FolderRows&& rows, const std::vector<int>& oldToNew) {
   // One re-layout for any number of rows gone, added and moved: persistent
   // indexes of rows that stay follow them, those of rows gone become invalid.
   emit layoutAboutToBeChanged();

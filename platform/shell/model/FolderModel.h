@@ -248,7 +248,7 @@ class TFolderModel : public QAbstractTableModel {
   FolderKind kind_ = FolderKind::Directory;
   QByteArray dir_;
   FolderRows items_;
-  FolderRows apart_;     // hidden items while they are not shown
+  FolderRows apart_;                  // hidden items while they are not shown
   std::vector<NameStorePtr> stores_;  // keep the rows' names alive
   NameStorePtr renamed_;              // names given by Rename
   VolumeTable volumes_;

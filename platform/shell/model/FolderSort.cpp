@@ -39,7 +39,8 @@ quint32 ItemType(const FolderItem& item) {
 ItemComparator::ItemComparator(const SortKey& key, const std::vector<VolumeInfo>* volumes,
                                const FolderRows* items)
     : key_(key), volumes_(volumes) {
-  if (key_.column != TFolderColumn::Type || key_.fileSort != fsFileType || volumes_ || !items) return;
+  if (key_.column != TFolderColumn::Type || key_.fileSort != fsFileType || volumes_ || !items)
+    return;
   // Rank the distinct types by name once, so that the sort compares numbers.
   quint32 maxType = 0;
   for (const FolderItem& i : *items) maxType = std::max(maxType, ItemType(i));
@@ -84,31 +85,37 @@ int ItemComparator::CompareColumn(const FolderItem& a, const FolderItem& b) cons
         return va->DisplayName().compare(vb->DisplayName(), Qt::CaseInsensitive);
       case TVolumeColumn::Type:
         return va->TypeName().compare(vb->TypeName(), Qt::CaseInsensitive);
-      case TVolumeColumn::TotalSize: return Cmp(va->bytesTotal, vb->bytesTotal);
-      case TVolumeColumn::FreeSpace: return Cmp(va->bytesFree, vb->bytesFree);
+      case TVolumeColumn::TotalSize:
+        return Cmp(va->bytesTotal, vb->bytesTotal);
+      case TVolumeColumn::FreeSpace:
+        return Cmp(va->bytesFree, vb->bytesFree);
     }
     return 0;
   }
   const bool folders = a.IsFolder();  // both are, or neither: same group
   switch (key_.column) {
-    case TFolderColumn::Size: return folders ? 0 : Cmp(a.size, b.size);
+    case TFolderColumn::Size:
+      return folders ? 0 : Cmp(a.size, b.size);
     case TFolderColumn::Type:
       if (folders) return 0;
       if (key_.fileSort == fsFileExtension) {
         return CompareExtensions(FileExtension(a.Name()), FileExtension(b.Name()));
       }
       return CompareTypes(a, b);
-    case TFolderColumn::Modified: return Cmp(a.mtime, b.mtime);
+    case TFolderColumn::Modified:
+      return Cmp(a.mtime, b.mtime);
   }
   return 0;
 }
 
 int ItemComparator::Compare(const FolderItem& a, const FolderItem& b) const {
-  if (key_.column < 0 || key_.column >= TFolderColumn::Count) return 0;  // the listing order, as it is
+  if (key_.column < 0 || key_.column >= TFolderColumn::Count)
+    return 0;  // the listing order, as it is
   const int ga = Group(a), gb = Group(b);
   if (ga != gb) return ga < gb ? -1 : 1;
   int c = CompareColumn(a, b);
-  if (c == 0 && (key_.column != TFolderColumn::Name || !volumes_)) c = CompareNames(a.Name(), b.Name());
+  if (c == 0 && (key_.column != TFolderColumn::Name || !volumes_))
+    c = CompareNames(a.Name(), b.Name());
   return key_.direction == sdDescending ? -c : c;
 }
 
@@ -210,7 +217,9 @@ std::vector<quint32> SortedOrder(const FolderRows& items, const SortKey& key,
     const bool folder = it.IsFolder();
     quint64 value = 0;
     switch (key.column) {
-      case TFolderColumn::Size: value = folder ? 0 : ClampValue(it.size, 0); break;
+      case TFolderColumn::Size:
+        value = folder ? 0 : ClampValue(it.size, 0);
+        break;
       case TFolderColumn::Type:
         if (folder) break;
         if (key.fileSort == fsFileExtension) {
@@ -222,7 +231,9 @@ std::vector<quint32> SortedOrder(const FolderRows& items, const SortKey& key,
           value = cmp.TypeRank(it);
         }
         break;
-      case TFolderColumn::Modified: value = ClampValue(it.mtime, qint64(1) << 54); break;
+      case TFolderColumn::Modified:
+        value = ClampValue(it.mtime, qint64(1) << 54);
+        break;
     }
     quint64 name = rank[i];
     if (down) value = kValueMask - value, name = ~name;

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/shell/model/FolderItem.h"
 #include "platform/shell/core/Volumes.h"
+#include "platform/shell/model/FolderItem.h"
 
 enum TFileSort { fsFileType, fsFileExtension };
 enum TSortDirection { sdAscending, sdDescending };

@@ -229,9 +229,9 @@ void TPaneController::FolderVanished(const TNamespace& nearest) {
   if (!active_ || folder_.IsDesktop()) return;
   const TNamespace gone = folder_;
   if (!nearest.IsValid() || nearest == gone || !ChangeFolder(nearest, Pending(), false)) return;
-  emit Message(
-      Tr("The folder “%1” no longer exists. Showing “%2” instead.").arg(Shown(gone), Shown(nearest)),
-      false);
+  emit Message(Tr("The folder “%1” no longer exists. Showing “%2” instead.")
+                   .arg(Shown(gone), Shown(nearest)),
+               false);
 }
 
 // ---- change notifications

@@ -96,9 +96,8 @@ int TAddressModel::Build(const TNamespace* current, bool fullPath) {
 }
 
 bool TAddressModel::SetVolumes(std::vector<VolumeInfo> volumes) {
-  std::sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
-    return a.mountPoint < b.mountPoint;
-  });
+  std::sort(volumes.begin(), volumes.end(),
+            [](const VolumeInfo& a, const VolumeInfo& b) { return a.mountPoint < b.mountPoint; });
   const auto same = [](const VolumeInfo& a, const VolumeInfo& b) {
     return a.mountPoint == b.mountPoint && a.label == b.label && a.removable == b.removable;
   };

@@ -10,13 +10,13 @@
 #include <QSet>
 #include <functional>
 
-#include "platform/shell/watch/ChangeNotifier.h"
+#include "platform/shell/core/Namespace.h"
 #include "platform/shell/fileops/DropPlan.h"
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/model/PaneController.h"
 #include "platform/shell/view/ListviewViews.h"
-#include "platform/shell/core/Namespace.h"
 #include "platform/shell/view/TypeAhead.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Control.h"
 #include "platform/vcl/Sets.h"
 

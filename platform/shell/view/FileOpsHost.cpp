@@ -22,7 +22,9 @@ TFileOperations* ProgramFileOperations() {
   return builtIn;
 }
 
-void SetProgramFileOperations(TFileOperations* operations) { installed = operations; }
+void SetProgramFileOperations(TFileOperations* operations) {
+  installed = operations;
+}
 
 void AttachFileOperationsWindow(QWidget* window) {
   TFileOperations* operations = ProgramFileOperations();

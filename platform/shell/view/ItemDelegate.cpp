@@ -174,7 +174,7 @@ bool TItemDelegate::PaintOneLine(QPainter* p, const QStyleOptionViewItem& opt,
   if (hasIcon) {
     const QRect iconRect =
         QStyle::alignedRect(opt.direction, opt.decorationAlignment, opt.decorationSize, iconPlace);
-    const QIcon::Mode mode = !(opt.state & QStyle::State_Enabled)  ? QIcon::Disabled
+    const QIcon::Mode mode = !(opt.state & QStyle::State_Enabled)   ? QIcon::Disabled
                              : (opt.state & QStyle::State_Selected) ? QIcon::Selected
                                                                     : QIcon::Normal;
     const QIcon::State state = (opt.state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
@@ -183,7 +183,8 @@ bool TItemDelegate::PaintOneLine(QPainter* p, const QStyleOptionViewItem& opt,
   if (text) {
     QPalette::ColorGroup group =
         (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+      group = QPalette::Inactive;
     p->setPen(opt.palette.color(
         group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
     const int top = QStyle::alignedRect(opt.direction, opt.displayAlignment,

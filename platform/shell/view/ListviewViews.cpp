@@ -145,7 +145,6 @@ TMirrorView::TMirrorView(TItemViewHost* host, QWidget* parent)
   setAutoScroll(true);
 }
 
-
 void TMirrorView::updateGeometries() {
   TItemView<QListView>::updateGeometries();
   if (viewMode() != QListView::IconMode) return;
@@ -180,9 +179,9 @@ void TCachedScrollBar::Install(QAbstractItemView* view) {
     // The scroll area connects its new bar to itself, but the item view's
     // own connections (made to the bar it started with) went with the old.
     if (!bar->isSignalConnected(QMetaMethod::fromSignal(&QAbstractSlider::actionTriggered))) {
-      QObject::connect(bar, &QAbstractSlider::actionTriggered, view,
-                       vertical ? &ViewSlots::verticalScrollbarAction
-                                : &ViewSlots::horizontalScrollbarAction);
+      QObject::connect(
+          bar, &QAbstractSlider::actionTriggered, view,
+          vertical ? &ViewSlots::verticalScrollbarAction : &ViewSlots::horizontalScrollbarAction);
       QObject::connect(bar, &QAbstractSlider::valueChanged, view,
                        vertical ? &ViewSlots::verticalScrollbarValueChanged
                                 : &ViewSlots::horizontalScrollbarValueChanged);
@@ -203,7 +202,8 @@ void TCachedScrollBar::paintEvent(QPaintEvent* event) {
   opt.activeSubControls = QStyle::SC_None;
   Look look;
   look.size = size();
-  look.handle = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+  look.handle =
+      style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
   look.state = int(opt.state);
   look.atMinimum = opt.sliderPosition == opt.minimum;
   look.atMaximum = opt.sliderPosition == opt.maximum;

@@ -25,7 +25,9 @@ QIcon ThemedIcon(const QString& name, const QString& fallback) {
 
 }  // namespace
 
-TImageList* SmallSysImages() { return &Images().list; }
+TImageList* SmallSysImages() {
+  return &Images().list;
+}
 
 int SystemImageIndexOf(const QString& iconName) {
   SysImages& s = Images();
@@ -38,11 +40,15 @@ int SystemImageIndexOf(const QString& iconName) {
 
 int DefaultSystemImageIndex(TDefaultFolderIcon icon) {
   switch (icon) {
-    case diNormalFolder: return SystemImageIndexOf(QStringLiteral("folder"));
-    case diOpenFolder: return SystemImageIndexOf(QStringLiteral("folder-open"));
+    case diNormalFolder:
+      return SystemImageIndexOf(QStringLiteral("folder"));
+    case diOpenFolder:
+      return SystemImageIndexOf(QStringLiteral("folder-open"));
     case diShortCut:
-    case diLink: return SystemImageIndexOf(QStringLiteral("emblem-symbolic-link"));
-    case diUnknownFile: return SystemImageIndexOf(QStringLiteral("text-x-generic"));
+    case diLink:
+      return SystemImageIndexOf(QStringLiteral("emblem-symbolic-link"));
+    case diUnknownFile:
+      return SystemImageIndexOf(QStringLiteral("text-x-generic"));
   }
   return -1;
 }

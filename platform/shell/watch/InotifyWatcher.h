@@ -74,7 +74,7 @@ class TInotifyWatcher {
 
   // A wanted folder as the thread knows it.
   struct Armed {
-    int wd = -1;  // -1: not watched (failed, or the folder went away)
+    int wd = -1;        // -1: not watched (failed, or the folder went away)
     qint64 since = -1;  // steady clock ns when the watch took its current kinds
     TKindBits kinds = 0;
     quint64 generation = 0;  // of the latest request
