@@ -46,17 +46,17 @@ void Remove(const QByteArray& path) {
 }
 
 // Milliseconds for our copy (or move) of `sources` into `dest`.
-double Ours(TFileOpKind kind, const QList<QByteArray>& sources, const QByteArray& dest) {
-  TFileOperations ops;
+double Ours(FileOpKind kind, const QList<QByteArray>& sources, const QByteArray& dest) {
+  FileOperations ops;
   QEventLoop loop;
   bool ok = false;
-  QObject::connect(&ops, &TFileOperations::finished, &loop, [&](quint64, const TFileOpResult& r) {
+  QObject::connect(&ops, &FileOperations::finished, &loop, [&](quint64, const FileOpResult& r) {
     ok = r.Ok();
     loop.quit();
   });
   QElapsedTimer clock;
   clock.start();
-  TFileOpRequest request;
+  FileOpRequest request;
   request.kind = kind;
   request.sources = sources;
   request.destDir = dest;
@@ -118,14 +118,14 @@ int main(int argc, char** argv) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool mine = (turn == 0) == oursFirst;
       if (mine) {
-        oursLarge = best(oursLarge, Ours(TFileOpKind::Copy, {src + "/large.bin"}, ours));
+        oursLarge = best(oursLarge, Ours(FileOpKind::Copy, {src + "/large.bin"}, ours));
         Remove(ours + "/large.bin");
       } else {
         cpLarge = best(cpLarge, Cp(src + "/large.bin", theirs + "/large.bin"));
         Remove(theirs + "/large.bin");
       }
       if (mine) {
-        oursSmall = best(oursSmall, Ours(TFileOpKind::Copy, {small}, ours));
+        oursSmall = best(oursSmall, Ours(FileOpKind::Copy, {small}, ours));
         Remove(ours + "/small");
       } else {
         cpSmall = best(cpSmall, Cp(small, theirs + "/small"));
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     WriteFile(path, 16, 'm');
     sources.append(path);
   }
-  const double moveMs = Ours(TFileOpKind::Move, sources, moved);
+  const double moveMs = Ours(FileOpKind::Move, sources, moved);
   Print("move_small_within_disk", moveMs, "ms");
   Print("move_small_within_disk_rate", files / (moveMs / 1000), "files/s");
   Remove(root);

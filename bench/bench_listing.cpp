@@ -1,5 +1,5 @@
 // Listing benchmark: a folder of 100,000 entries and six folders of 10,000,
-// listed by TFolderModel, by Qt's QFileSystemModel, and by the bare system
+// listed by FolderModel, by Qt's QFileSystemModel, and by the bare system
 // calls (readdir + fstatat) as the floor. Makes its own folders in a
 // temporary directory. Peak memory is measured in a fresh child process.
 // The 100,000-entry folder is listed in code point order (the C locale) and
@@ -78,18 +78,18 @@ struct OurRun {
 };
 
 OurRun ListOurs(const QByteArray& dir) {
-  TFolderModel model;
+  FolderModel model;
   StallMeter stall;
   QEventLoop loop;
   OurRun run;
   QElapsedTimer t;
-  QObject::connect(&model, &TFolderModel::FirstBatch,
+  QObject::connect(&model, &FolderModel::firstBatch,
                    [&] { run.firstBatchMs = double(t.nsecsElapsed()) / 1e6; });
-  QObject::connect(&model, &TFolderModel::LoadFinished, [&] {
+  QObject::connect(&model, &FolderModel::loadFinished, [&] {
     run.doneMs = double(t.nsecsElapsed()) / 1e6;
     loop.quit();
   });
-  QObject::connect(&model, &TFolderModel::LoadFailed, &loop, &QEventLoop::quit);
+  QObject::connect(&model, &FolderModel::loadFailed, &loop, &QEventLoop::quit);
   stall.Start();
   t.start();
   model.SetFolder(TNamespace::FromPath(dir));
@@ -100,14 +100,14 @@ OurRun ListOurs(const QByteArray& dir) {
 }
 
 double ListSixOurs(const std::vector<QByteArray>& dirs, double* stallMs) {
-  std::vector<std::unique_ptr<TFolderModel>> models;
+  std::vector<std::unique_ptr<FolderModel>> models;
   QEventLoop loop;
   int done = 0;
   StallMeter stall;
   QElapsedTimer t;
   for (size_t i = 0; i < dirs.size(); ++i) {
-    models.push_back(std::make_unique<TFolderModel>());
-    QObject::connect(models.back().get(), &TFolderModel::LoadFinished, [&] {
+    models.push_back(std::make_unique<FolderModel>());
+    QObject::connect(models.back().get(), &FolderModel::loadFinished, [&] {
       if (++done == int(dirs.size())) loop.quit();
     });
   }
@@ -162,9 +162,9 @@ int MemoryChild(const QByteArray& dir, bool qfsm) {
   // Load what every listing needs (MIME database, icon theme) first, so that
   // the delta is the listing's own.
   {
-    TFolderModel warm;
+    FolderModel warm;
     QEventLoop loop;
-    QObject::connect(&warm, &TFolderModel::LoadFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&warm, &FolderModel::loadFinished, &loop, &QEventLoop::quit);
     warm.SetFolder(TNamespace::FromPath(QByteArray("/")));
     loop.exec();
     warm.index(0, 2).data();
@@ -174,7 +174,7 @@ int MemoryChild(const QByteArray& dir, bool qfsm) {
   }
   const qint64 before = PeakRssKb();
   int rows = 0;
-  std::unique_ptr<TFolderModel> ours;
+  std::unique_ptr<FolderModel> ours;
   std::unique_ptr<QFileSystemModel> theirs;
   if (qfsm) {
     theirs = std::make_unique<QFileSystemModel>();
@@ -184,9 +184,9 @@ int MemoryChild(const QByteArray& dir, bool qfsm) {
     theirs->sort(0);
     rows = theirs->rowCount(root);
   } else {
-    ours = std::make_unique<TFolderModel>();
+    ours = std::make_unique<FolderModel>();
     QEventLoop loop;
-    QObject::connect(ours.get(), &TFolderModel::LoadFinished, &loop, &QEventLoop::quit);
+    QObject::connect(ours.get(), &FolderModel::loadFinished, &loop, &QEventLoop::quit);
     ours->SetFolder(TNamespace::FromPath(dir));
     loop.exec();
     rows = ours->rowCount();

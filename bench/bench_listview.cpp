@@ -114,7 +114,7 @@ double CreatedToPainted(const QTemporaryDir& dir, int run, int quietMs) {
   std::vector<int> paintsAtRow(panes.size(), -1);
   std::vector<QMetaObject::Connection> arrivals;
   for (size_t i = 0; i < panes.size(); ++i) {
-    TFolderModel* model = panes[i]->Model();
+    FolderModel* model = panes[i]->Model();
     const auto arrived = [&, i, model] {
       if (paintsAtRow[i] < 0 && model->IndexOfName(name).isValid())
         paintsAtRow[i] = counters[i]->paints;
@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
     StallMeter stalls;
     QElapsedTimer t;
     bool listed = false;
-    QObject::connect(&completer, &TPathCompleter::FoldersListed, [&] { listed = true; });
+    QObject::connect(&completer, &TPathCompleter::foldersListed, [&] { listed = true; });
     stalls.Start();
     t.start();
     completer.Typed(dir.path() + QStringLiteral("/"));

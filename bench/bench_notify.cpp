@@ -33,7 +33,7 @@ constexpr int kRefreshRate = 250;
 // Stands in for the pane list view: hands every batch to its model.
 class ModelPane : public QObject, public IVirtualChangeNotifyTarget {
  public:
-  explicit ModelPane(TFolderModel* model) : model_(model) {}
+  explicit ModelPane(FolderModel* model) : model_(model) {}
   void KernelChangesNotified(const TKernelChangeBatch& batch) override {
     delivered.restart();
     ++batches;
@@ -43,7 +43,7 @@ class ModelPane : public QObject, public IVirtualChangeNotifyTarget {
   int batches = 0;
 
  private:
-  TFolderModel* model_;
+  FolderModel* model_;
 };
 
 // Runs the event loop until `done` holds; false after `timeoutMs`.
@@ -73,14 +73,14 @@ double Median(std::vector<double> v) {
 }
 
 struct Watched {
-  TFolderModel model;
+  FolderModel model;
   ModelPane pane{&model};
 };
 
 // A model showing `dir`, listed and sorted by name, wired to the notifier.
 bool Open(Watched& w, const QString& dir) {
   bool loaded = false;
-  QObject::connect(&w.model, &TFolderModel::LoadFinished, [&loaded] { loaded = true; });
+  QObject::connect(&w.model, &FolderModel::loadFinished, [&loaded] { loaded = true; });
   w.model.SortTree(0, sdAscending);
   w.model.SetFolder(TNamespace::FromPath(dir));
   const auto notifier = ChangeNotifier();
@@ -149,9 +149,9 @@ int main(int argc, char** argv) {
 
     bool relisted = false;
     int applied = 0;
-    QObject::connect(&w.model, &TFolderModel::LoadStarted, [&] { relisted = true; });
+    QObject::connect(&w.model, &FolderModel::loadStarted, [&] { relisted = true; });
     QObject::connect(&w.model, &QAbstractItemModel::modelAboutToBeReset, [&] { relisted = true; });
-    QObject::connect(&w.model, &TFolderModel::ChangesApplied, [&] { ++applied; });
+    QObject::connect(&w.model, &FolderModel::changesApplied, [&] { ++applied; });
     const QByteArray changed = nameOf(kEntries / 2);
     const QPersistentModelIndex row = w.model.IndexOfName(changed);
     std::vector<double> costs;
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       costs.push_back(w.pane.delivered.nsecsElapsed() / 1e6);
     }
     if (relisted) return Fail("one change listed the whole folder again");
-    if (!row.isValid() || w.model.data(row, TFolderModel::SizeRole).toLongLong() != 26) {
+    if (!row.isValid() || w.model.data(row, FolderModel::SizeRole).toLongLong() != 26) {
       return Fail("the changed row does not show the new size");
     }
     std::printf("BENCH notify_one_change_100k_ms %.2f ms\n", Median(costs));
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
 
     // For comparison: what listing it again costs.
     bool reloaded = false;
-    QObject::connect(&w.model, &TFolderModel::LoadFinished, [&] { reloaded = true; });
+    QObject::connect(&w.model, &FolderModel::loadFinished, [&] { reloaded = true; });
     QElapsedTimer clock;
     clock.start();
     w.model.Reload();

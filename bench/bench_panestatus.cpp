@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   if (!Until([&] { return lv.StatusLineText().startsWith(all); })) return 4;
   // What the status line does once per turn of the event loop at most.
   t.start();
-  const TFolderModel::Totals totals =
+  const FolderModel::Totals totals =
       lv.Model()->RowTotals(lv.Controller()->Selection()->selection());
   Bench("panestatus_100k_selection_totals", double(t.nsecsElapsed()) / 1e6, "ms");
   if (totals.files != kFiles) return 8;

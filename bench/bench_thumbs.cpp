@@ -83,17 +83,17 @@ QStringList MakeFiles(const QString& dir) {
 }
 
 // Thumbnails per second for all files through one loader.
-double Run(TJobPool& pool, const QStringList& files, TThumbnailLoader::Options options, int* made) {
-  TThumbnailLoader loader(&pool);
+double Run(JobPool& pool, const QStringList& files, ThumbnailLoader::Options options, int* made) {
+  ThumbnailLoader loader(&pool);
   loader.SetOptions(options);
   QEventLoop loop;
   int done = 0, good = 0;
-  QObject::connect(&loader, &TThumbnailLoader::Ready,
+  QObject::connect(&loader, &ThumbnailLoader::ready,
                    [&](quint64, const QByteArray&, const QImage& image, const QSize&) {
                      good += !image.isNull();
                      if (++done == files.size()) loop.quit();
                    });
-  const TJobPool::Group group = TJobPool::NewGroup();
+  const JobPool::Group group = JobPool::NewGroup();
   QElapsedTimer t;
   t.start();
   for (const QString& f : files)
@@ -106,11 +106,11 @@ double Run(TJobPool& pool, const QStringList& files, TThumbnailLoader::Options o
 
 // The same on the same pool without the scaled decode: full size, then a
 // smooth scale, the way a decoder without libjpeg's scaling works.
-double RunFullDecode(TJobPool& pool, const QStringList& files) {
+double RunFullDecode(JobPool& pool, const QStringList& files) {
   std::atomic<int> done{0};
   QElapsedTimer t;
   t.start();
-  const TJobPool::Group group = TJobPool::NewGroup();
+  const JobPool::Group group = JobPool::NewGroup();
   for (const QString& f : files) {
     pool.Submit(group, 0, [f, &done](const std::atomic<bool>& cancelled) {
       if (cancelled.load()) return;
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(photos);
   const QStringList files = MakeFiles(photos);
   const int threads = std::max(2, QThread::idealThreadCount());
-  TJobPool pool(threads);
+  JobPool pool(threads);
   std::printf("# %d files of 1600x1200 JPEG, %d threads\n", int(files.size()), threads);
 
   // Other programs may share the cores: the CPU time per thumbnail, times

@@ -28,7 +28,7 @@ void TMain::RefreshTimerTimer(TObject* /*Sender*/) {
                                  bool& Allow) {
         ListviewRootChanging(Sender, NewValue, CurrentNamespace, Namespace, Allow);
       };
-      QObject::connect(L->Controller(), &TPaneController::FolderChanged, L,
+      QObject::connect(L->Controller(), &PaneController::folderChanged, L,
                        [this, L](const TNamespace& Folder) { ListviewFolderChanged(L, Folder); });
       L->SetActive(true);
       C->SetActive(true);

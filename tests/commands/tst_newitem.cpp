@@ -392,19 +392,19 @@ void TestNewItem::nothingIsCreated() {
   }
   QVERIFY(OpenMenuOver(m, L));
   if (where == "full") {
-    static const TNewItemCalls calls = [] {
-      TNewItemCalls c = TNewItemCalls::System();
+    static const NewItemCalls calls = [] {
+      NewItemCalls c = NewItemCalls::System();
       c.write = FailingWrite;
       return c;
     }();
-    m->GetNewMenu()->SetFileSystemCalls(std::make_shared<TNewItemCalls>(calls));
+    m->GetNewMenu()->SetFileSystemCalls(std::make_shared<NewItemCalls>(calls));
   } else if (where == "read-only") {
-    static const TNewItemCalls calls = [] {
-      TNewItemCalls c = TNewItemCalls::System();
+    static const NewItemCalls calls = [] {
+      NewItemCalls c = NewItemCalls::System();
       c.mkdir = ReadOnlyMkdir;
       return c;
     }();
-    m->GetNewMenu()->SetFileSystemCalls(std::make_shared<TNewItemCalls>(calls));
+    m->GetNewMenu()->SetFileSystemCalls(std::make_shared<NewItemCalls>(calls));
   }
   Chose(caption);
   QTRY_VERIFY_WITH_TIMEOUT(MenusAttached(m) && !m->GetNewMenu()->Busy(), 5000);

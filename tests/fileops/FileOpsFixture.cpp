@@ -123,31 +123,31 @@ QList<QByteArray> Names(const QByteArray& dir) {
   return names;
 }
 
-std::optional<TFileOpReply> TTestAnswerer::operator()(const TFileOpQuestion& q) {
+std::optional<FileOpReply> TTestAnswerer::operator()(const FileOpQuestion& q) {
   std::lock_guard lock(mutex_);
   asked_.append(q);
-  if (replies_.isEmpty()) return TFileOpReply{TFileOpAnswer::Cancel, false};
+  if (replies_.isEmpty()) return FileOpReply{FileOpAnswer::Cancel, false};
   return replies_.size() > 1 ? replies_.takeFirst() : replies_.first();
 }
 
-QList<TFileOpQuestion> TTestAnswerer::Asked() const {
+QList<FileOpQuestion> TTestAnswerer::Asked() const {
   std::lock_guard lock(mutex_);
   return asked_;
 }
 
-TFileOpResult RunOp(const TFileOpRequest& request, TTestAnswerer& answerer,
-                    std::shared_ptr<TFileSystem> fs, TJobControl* control, QByteArray homeTrash) {
-  TFileOpEnv env;
+FileOpResult RunOp(const FileOpRequest& request, TTestAnswerer& answerer,
+                    std::shared_ptr<FileSystem> fs, JobControl* control, QByteArray homeTrash) {
+  FileOpEnv env;
   env.fs = std::move(fs);
   env.control = control;
-  env.ask = [&answerer](const TFileOpQuestion& q) { return answerer(q); };
+  env.ask = [&answerer](const FileOpQuestion& q) { return answerer(q); };
   env.homeTrash = homeTrash;
   return RunFileOperation(request, env);
 }
 
-TFileOpRequest MakeRequest(TFileOpKind kind, const QList<QByteArray>& sources,
+FileOpRequest MakeRequest(FileOpKind kind, const QList<QByteArray>& sources,
                            const QByteArray& destDir) {
-  TFileOpRequest r;
+  FileOpRequest r;
   r.kind = kind;
   r.sources = sources;
   r.destDir = destDir;
@@ -158,13 +158,13 @@ int TFaultyFs::OpenRead(const QByteArray& path) {
   // The engine opens a source, then makes its copy: faults follow the source.
   armed_ = faultName.isEmpty() || BaseName(path) == faultName;
   bytes_ = 0;
-  return TFileSystem::OpenRead(path);
+  return FileSystem::OpenRead(path);
 }
 
 int TFaultyFs::CreateExclusive(const QByteArray& path, mode_t mode) {
   ++creates;
   if (denyCreate && armed_) return -createError;
-  return TFileSystem::CreateExclusive(path, mode);
+  return FileSystem::CreateExclusive(path, mode);
 }
 
 // No sharing of blocks here: every byte goes through the counted calls.
@@ -182,7 +182,7 @@ qint64 TFaultyFs::CopyRange(int in, int out, qint64 len) {
   // Small steps, so that a fault or a cancel lands mid-file.
   len = std::min<qint64>(len, 1 << 20);
   if (const qint64 r = Account(len); r < 0) return r;
-  const qint64 n = TFileSystem::CopyRange(in, out, len);
+  const qint64 n = FileSystem::CopyRange(in, out, len);
   if (n > 0) bytes_ += n;
   if (onData && n > 0) onData(bytes_.load());
   return n;
@@ -190,7 +190,7 @@ qint64 TFaultyFs::CopyRange(int in, int out, qint64 len) {
 
 qint64 TFaultyFs::Write(int fd, const char* buf, qint64 len) {
   if (const qint64 r = Account(len); r < 0) return r;
-  const qint64 n = TFileSystem::Write(fd, buf, len);
+  const qint64 n = FileSystem::Write(fd, buf, len);
   if (n > 0) bytes_ += n;
   if (onData && n > 0) onData(bytes_.load());
   return n;
@@ -198,6 +198,6 @@ qint64 TFaultyFs::Write(int fd, const char* buf, qint64 len) {
 
 int TFaultyFs::Rename(const QByteArray& from, const QByteArray& to, bool noReplace) {
   ++renames;
-  if (otherDevice && !TCopyEngine::IsTemporaryName(BaseName(from))) return -EXDEV;
-  return TFileSystem::Rename(from, to, noReplace);
+  if (otherDevice && !CopyEngine::IsTemporaryName(BaseName(from))) return -EXDEV;
+  return FileSystem::Rename(from, to, noReplace);
 }

@@ -30,25 +30,25 @@ QList<QByteArray> Names(const QByteArray& dir);
 // Answers questions from a list (the last one repeats) and records them.
 class TTestAnswerer {
  public:
-  explicit TTestAnswerer(QList<TFileOpReply> replies = {}) : replies_(std::move(replies)) {}
-  std::optional<TFileOpReply> operator()(const TFileOpQuestion& q);
-  QList<TFileOpQuestion> Asked() const;
+  explicit TTestAnswerer(QList<FileOpReply> replies = {}) : replies_(std::move(replies)) {}
+  std::optional<FileOpReply> operator()(const FileOpQuestion& q);
+  QList<FileOpQuestion> Asked() const;
 
  private:
   mutable std::mutex mutex_;
-  QList<TFileOpReply> replies_;
-  QList<TFileOpQuestion> asked_;
+  QList<FileOpReply> replies_;
+  QList<FileOpQuestion> asked_;
 };
 
 // Runs one operation on this thread with the answerer.
-TFileOpResult RunOp(const TFileOpRequest& request, TTestAnswerer& answerer,
-                    std::shared_ptr<TFileSystem> fs = RealFileSystem(),
-                    TJobControl* control = nullptr, QByteArray homeTrash = {});
-TFileOpRequest MakeRequest(TFileOpKind kind, const QList<QByteArray>& sources,
+FileOpResult RunOp(const FileOpRequest& request, TTestAnswerer& answerer,
+                    std::shared_ptr<FileSystem> fs = RealFileSystem(),
+                    JobControl* control = nullptr, QByteArray homeTrash = {});
+FileOpRequest MakeRequest(FileOpKind kind, const QList<QByteArray>& sources,
                            const QByteArray& destDir = {});
 
 // The real file system with faults to order.
-class TFaultyFs : public TFileSystem {
+class TFaultyFs : public FileSystem {
  public:
   // Faults hit the file of this name only (empty: every file).
   QByteArray faultName;

@@ -44,14 +44,14 @@ QByteArray P(const QTemporaryDir& dir, const char* rel) {
 QList<QByteArray> RealNames(const QByteArray& dir) {
   QList<QByteArray> names;
   for (const QByteArray& n : Names(dir))
-    if (!TCopyEngine::IsTemporaryName(n)) names.append(n);
+    if (!CopyEngine::IsTemporaryName(n)) names.append(n);
   return names;
 }
 
 QList<QByteArray> Temporaries(const QByteArray& dir) {
   QList<QByteArray> names;
   for (const QByteArray& n : Names(dir))
-    if (TCopyEngine::IsTemporaryName(n)) names.append(n);
+    if (CopyEngine::IsTemporaryName(n)) names.append(n);
   return names;
 }
 
@@ -86,8 +86,8 @@ class TestCopyMove : public QObject {
 
 void TestCopyMove::copyAndMoveKeepTree_data() {
   QTest::addColumn<int>("kind");
-  QTest::newRow("copy") << int(TFileOpKind::Copy);
-  QTest::newRow("move") << int(TFileOpKind::Move);
+  QTest::newRow("copy") << int(FileOpKind::Copy);
+  QTest::newRow("move") << int(FileOpKind::Move);
 }
 
 void TestCopyMove::copyAndMoveKeepTree() {
@@ -97,13 +97,13 @@ void TestCopyMove::copyAndMoveKeepTree() {
   MakeTree(QFile::encodeName(src.path()), {"f single.txt 0604 one"});
   const auto before = Snapshot(QFile::encodeName(src.path()));
   TTestAnswerer answerer;
-  const auto result = RunOp(MakeRequest(TFileOpKind(kind), {P(src, "top"), P(src, "single.txt")},
+  const auto result = RunOp(MakeRequest(FileOpKind(kind), {P(src, "top"), P(src, "single.txt")},
                                         QFile::encodeName(dst.path())),
                             answerer);
   QVERIFY2(result.Ok(), qPrintable(result.refused + result.errors.join('\n')));
   QVERIFY(answerer.Asked().isEmpty());
   QCOMPARE(Snapshot(QFile::encodeName(dst.path())), before);
-  if (TFileOpKind(kind) == TFileOpKind::Move) {
+  if (FileOpKind(kind) == FileOpKind::Move) {
     QVERIFY(Names(QFile::encodeName(src.path())).isEmpty());
     QCOMPARE(result.moved.size(), 2);
   } else {
@@ -118,13 +118,13 @@ void TestCopyMove::fileConflict_data() {
   QTest::addColumn<int>("answer");
   QTest::addColumn<QByteArrayList>("names");
   QTest::addColumn<QByteArray>("content");  // of "a.txt" after
-  for (int kind : {int(TFileOpKind::Copy), int(TFileOpKind::Move)}) {
-    const char* k = kind == int(TFileOpKind::Copy) ? "copy" : "move";
+  for (int kind : {int(FileOpKind::Copy), int(FileOpKind::Move)}) {
+    const char* k = kind == int(FileOpKind::Copy) ? "copy" : "move";
     QTest::addRow("%s replace", k)
-        << kind << int(TFileOpAnswer::Replace) << QByteArrayList{"a.txt"} << QByteArray("new");
-    QTest::addRow("%s skip", k) << kind << int(TFileOpAnswer::Skip) << QByteArrayList{"a.txt"}
+        << kind << int(FileOpAnswer::Replace) << QByteArrayList{"a.txt"} << QByteArray("new");
+    QTest::addRow("%s skip", k) << kind << int(FileOpAnswer::Skip) << QByteArrayList{"a.txt"}
                                 << QByteArray("old");
-    QTest::addRow("%s keep both", k) << kind << int(TFileOpAnswer::KeepBoth)
+    QTest::addRow("%s keep both", k) << kind << int(FileOpAnswer::KeepBoth)
                                      << QByteArrayList{"a (2).txt", "a.txt"} << QByteArray("old");
   }
 }
@@ -137,19 +137,19 @@ void TestCopyMove::fileConflict() {
   QTemporaryDir src, dst;
   WriteFile(P(src, "a.txt"), "new");
   WriteFile(P(dst, "a.txt"), "old");
-  TTestAnswerer answerer({{TFileOpAnswer(answer), false}});
+  TTestAnswerer answerer({{FileOpAnswer(answer), false}});
   const auto result = RunOp(
-      MakeRequest(TFileOpKind(kind), {P(src, "a.txt")}, QFile::encodeName(dst.path())), answerer);
+      MakeRequest(FileOpKind(kind), {P(src, "a.txt")}, QFile::encodeName(dst.path())), answerer);
   QCOMPARE(answerer.Asked().size(), 1);
-  QCOMPARE(answerer.Asked()[0].kind, TFileOpQuestion::Conflict);
+  QCOMPARE(answerer.Asked()[0].kind, FileOpQuestion::Conflict);
   QCOMPARE(answerer.Asked()[0].target, P(dst, "a.txt"));
   QCOMPARE(Names(QFile::encodeName(dst.path())), names);
   QCOMPARE(ReadFile(P(dst, "a.txt")), content);
-  if (TFileOpAnswer(answer) == TFileOpAnswer::KeepBoth)
+  if (FileOpAnswer(answer) == FileOpAnswer::KeepBoth)
     QCOMPARE(ReadFile(P(dst, "a (2).txt")), "new");
   // A skipped source stays where it was; a moved one is gone.
   const bool moved =
-      TFileOpKind(kind) == TFileOpKind::Move && TFileOpAnswer(answer) != TFileOpAnswer::Skip;
+      FileOpKind(kind) == FileOpKind::Move && FileOpAnswer(answer) != FileOpAnswer::Skip;
   QCOMPARE(Exists(P(src, "a.txt")), !moved);
   QVERIFY(!result.cancelled);
 }
@@ -158,11 +158,11 @@ void TestCopyMove::folderMergeAsksOnce_data() {
   QTest::addColumn<int>("answer");
   QTest::addColumn<QByteArrayList>("topNames");
   QTest::addColumn<QByteArrayList>("mergedNames");
-  QTest::newRow("merge") << int(TFileOpAnswer::Replace) << QByteArrayList{"dir"}
+  QTest::newRow("merge") << int(FileOpAnswer::Replace) << QByteArrayList{"dir"}
                          << QByteArrayList{"mine.txt", "theirs.txt"};
-  QTest::newRow("skip") << int(TFileOpAnswer::Skip) << QByteArrayList{"dir"}
+  QTest::newRow("skip") << int(FileOpAnswer::Skip) << QByteArrayList{"dir"}
                         << QByteArrayList{"mine.txt"};
-  QTest::newRow("keep both") << int(TFileOpAnswer::KeepBoth) << QByteArrayList{"dir", "dir (2)"}
+  QTest::newRow("keep both") << int(FileOpAnswer::KeepBoth) << QByteArrayList{"dir", "dir (2)"}
                              << QByteArrayList{"mine.txt"};
 }
 
@@ -173,10 +173,10 @@ void TestCopyMove::folderMergeAsksOnce() {
   QTemporaryDir src, dst;
   MakeTree(QFile::encodeName(src.path()), {"d dir", "f dir/theirs.txt 0644 t"});
   MakeTree(QFile::encodeName(dst.path()), {"d dir", "f dir/mine.txt 0644 m"});
-  TTestAnswerer answerer({{TFileOpAnswer(answer), false}});
-  RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "dir")}, QFile::encodeName(dst.path())), answerer);
+  TTestAnswerer answerer({{FileOpAnswer(answer), false}});
+  RunOp(MakeRequest(FileOpKind::Copy, {P(src, "dir")}, QFile::encodeName(dst.path())), answerer);
   QCOMPARE(answerer.Asked().size(), 1);
-  QCOMPARE(answerer.Asked()[0].kind, TFileOpQuestion::FolderMerge);
+  QCOMPARE(answerer.Asked()[0].kind, FileOpQuestion::FolderMerge);
   QCOMPARE(Names(QFile::encodeName(dst.path())), topNames);
   QCOMPARE(Names(P(dst, "dir")), mergedNames);
 }
@@ -187,9 +187,9 @@ void TestCopyMove::applyToAllAsksOnce() {
     WriteFile(P(src, n), "new");
     WriteFile(P(dst, n), "old");
   }
-  TTestAnswerer answerer({{TFileOpAnswer::Replace, true}, {TFileOpAnswer::Cancel, false}});
+  TTestAnswerer answerer({{FileOpAnswer::Replace, true}, {FileOpAnswer::Cancel, false}});
   const auto result =
-      RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "1.txt"), P(src, "2.txt"), P(src, "3.txt")},
+      RunOp(MakeRequest(FileOpKind::Copy, {P(src, "1.txt"), P(src, "2.txt"), P(src, "3.txt")},
                         QFile::encodeName(dst.path())),
             answerer);
   QVERIFY(result.Ok());
@@ -203,14 +203,14 @@ void TestCopyMove::refused_data() {
   QTest::addColumn<QByteArray>("dest");
   QTest::addColumn<QString>("message");
   QTest::newRow("folder into itself")
-      << int(TFileOpKind::Copy) << QByteArray("top") << QByteArray("top")
+      << int(FileOpKind::Copy) << QByteArray("top") << QByteArray("top")
       << "The folder “top” cannot be copied into itself.";
   QTest::newRow("folder into its child")
-      << int(TFileOpKind::Move) << QByteArray("top") << QByteArray("top/sub")
+      << int(FileOpKind::Move) << QByteArray("top") << QByteArray("top/sub")
       << "The folder “top” cannot be moved into itself.";
-  QTest::newRow("file onto itself") << int(TFileOpKind::Copy) << QByteArray("top/a.txt")
+  QTest::newRow("file onto itself") << int(FileOpKind::Copy) << QByteArray("top/a.txt")
                                     << QByteArray("top") << "“a.txt” cannot be copied onto itself.";
-  QTest::newRow("move where it is") << int(TFileOpKind::Move) << QByteArray("top/a.txt")
+  QTest::newRow("move where it is") << int(FileOpKind::Move) << QByteArray("top/a.txt")
                                     << QByteArray("top") << "“a.txt” is already in this folder.";
 }
 
@@ -224,7 +224,7 @@ void TestCopyMove::refused() {
   const auto before = Snapshot(QFile::encodeName(dir.path()));
   TTestAnswerer answerer;
   const auto result =
-      RunOp(MakeRequest(TFileOpKind(kind), {P(dir, source.constData())}, P(dir, dest.constData())),
+      RunOp(MakeRequest(FileOpKind(kind), {P(dir, source.constData())}, P(dir, dest.constData())),
             answerer);
   QCOMPARE(result.refused, message);
   QCOMPARE(Snapshot(QFile::encodeName(dir.path())), before);
@@ -235,12 +235,12 @@ void TestCopyMove::cancelHalfWayLeavesNoPartialFile() {
   WriteFile(P(src, "small.txt"), "small");
   WriteFile(P(src, "big.bin"), QByteArray(8 << 20, 'x'));
   auto fs = std::make_shared<TFaultyFs>();
-  TJobControl control;
+  JobControl control;
   fs->onData = [&](qint64 bytes) {
     if (bytes >= (3 << 20)) control.Cancel();
   };
   TTestAnswerer answerer;
-  const auto result = RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "small.txt"), P(src, "big.bin")},
+  const auto result = RunOp(MakeRequest(FileOpKind::Copy, {P(src, "small.txt"), P(src, "big.bin")},
                                         QFile::encodeName(dst.path())),
                             answerer, fs, &control);
   QVERIFY(result.cancelled);
@@ -278,12 +278,12 @@ void TestCopyMove::faultMidCopyLosesNothing_data() {
   QTest::addColumn<int>("answer");
   QTest::addColumn<QString>("message");
   QTest::newRow("full disk, skip")
-      << "nospace" << int(TFileOpAnswer::Skip)
+      << "nospace" << int(FileOpAnswer::Skip)
       << "Could not copy “big.bin”: There is not enough space on the disk.";
-  QTest::newRow("full disk, cancel") << "nospace" << int(TFileOpAnswer::Cancel) << QString();
-  QTest::newRow("permission, skip") << "permission" << int(TFileOpAnswer::Skip)
+  QTest::newRow("full disk, cancel") << "nospace" << int(FileOpAnswer::Cancel) << QString();
+  QTest::newRow("permission, skip") << "permission" << int(FileOpAnswer::Skip)
                                     << "Could not write “big.bin”: Permission denied.";
-  QTest::newRow("full disk, retry") << "nospace" << int(TFileOpAnswer::Retry) << QString();
+  QTest::newRow("full disk, retry") << "nospace" << int(FileOpAnswer::Retry) << QString();
 }
 
 void TestCopyMove::faultMidCopyLosesNothing() {
@@ -299,28 +299,28 @@ void TestCopyMove::faultMidCopyLosesNothing() {
   if (fault == "nospace") fs->failAfterBytes = 2 << 20;
   if (fault == "permission") fs->denyCreate = true;
   // Retry: the user made room, the second try goes through.
-  TTestAnswerer answerer({{TFileOpAnswer(answer), false}, {TFileOpAnswer::Cancel, false}});
+  TTestAnswerer answerer({{FileOpAnswer(answer), false}, {FileOpAnswer::Cancel, false}});
   fs->onData = nullptr;
-  TFileOpResult result;
-  if (TFileOpAnswer(answer) == TFileOpAnswer::Retry) {
-    TTestAnswerer retry({{TFileOpAnswer::Retry, false}});
-    TFileOpEnv env;
+  FileOpResult result;
+  if (FileOpAnswer(answer) == FileOpAnswer::Retry) {
+    TTestAnswerer retry({{FileOpAnswer::Retry, false}});
+    FileOpEnv env;
     env.fs = fs;
-    env.ask = [&](const TFileOpQuestion& q) {
+    env.ask = [&](const FileOpQuestion& q) {
       fs->failAfterBytes = -1;
       return retry(q);
     };
     result = RunFileOperation(
-        MakeRequest(TFileOpKind::Copy, {P(src, "in")}, QFile::encodeName(dst.path())), env);
+        MakeRequest(FileOpKind::Copy, {P(src, "in")}, QFile::encodeName(dst.path())), env);
     QCOMPARE(retry.Asked().size(), 1);
     QVERIFY(result.Ok());
     QCOMPARE(ReadFile(P(dst, "in/big.bin")), QByteArray(4 << 20, 'b'));
   } else {
-    result = RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "in")}, QFile::encodeName(dst.path())),
+    result = RunOp(MakeRequest(FileOpKind::Copy, {P(src, "in")}, QFile::encodeName(dst.path())),
                    answerer, fs);
     QCOMPARE(answerer.Asked().size(), 1);
-    QCOMPARE(answerer.Asked()[0].kind, TFileOpQuestion::Error);
-    QCOMPARE(result.cancelled, TFileOpAnswer(answer) == TFileOpAnswer::Cancel);
+    QCOMPARE(answerer.Asked()[0].kind, FileOpQuestion::Error);
+    QCOMPARE(result.cancelled, FileOpAnswer(answer) == FileOpAnswer::Cancel);
     if (!message.isEmpty()) QCOMPARE(result.errors, QStringList{message});
     // No partial file, under a real name or a temporary one.
     QCOMPARE(Names(P(dst, "in")), QByteArrayList{"first.txt"});
@@ -334,9 +334,9 @@ void TestCopyMove::replaceKeepsOriginalUntilWhole() {
   WriteFile(P(dst, "doc.odt"), "the only copy of last year's work");
   auto fs = std::make_shared<TFaultyFs>();
   fs->failAfterBytes = 1 << 20;
-  TTestAnswerer answerer({{TFileOpAnswer::Replace, false}, {TFileOpAnswer::Skip, false}});
+  TTestAnswerer answerer({{FileOpAnswer::Replace, false}, {FileOpAnswer::Skip, false}});
   const auto result =
-      RunOp(MakeRequest(TFileOpKind::Copy, {P(src, "doc.odt")}, QFile::encodeName(dst.path())),
+      RunOp(MakeRequest(FileOpKind::Copy, {P(src, "doc.odt")}, QFile::encodeName(dst.path())),
             answerer, fs);
   QCOMPARE(answerer.Asked().size(), 2);  // the conflict, then the full disk
   QCOMPARE(ReadFile(P(dst, "doc.odt")), "the only copy of last year's work");
@@ -359,9 +359,9 @@ void TestCopyMove::crossDeviceMove() {
   fs->otherDevice = true;
   fs->faultName = "large.bin";
   if (diskFull) fs->failAfterBytes = 1 << 20;
-  TTestAnswerer answerer({{TFileOpAnswer::Skip, true}});
+  TTestAnswerer answerer({{FileOpAnswer::Skip, true}});
   const auto result = RunOp(
-      MakeRequest(TFileOpKind::Move, {P(src, "top")}, QFile::encodeName(dst.path())), answerer, fs);
+      MakeRequest(FileOpKind::Move, {P(src, "top")}, QFile::encodeName(dst.path())), answerer, fs);
   if (!diskFull) {
     QVERIFY2(result.Ok(), qPrintable(result.errors.join('\n')));
     QCOMPARE(Snapshot(QFile::encodeName(dst.path())), before);
@@ -394,7 +394,7 @@ void TestCopyMove::moveWithinDiskIsRenames() {
   auto fs = std::make_shared<TFaultyFs>();
   TTestAnswerer answerer;
   const auto result =
-      RunOp(MakeRequest(TFileOpKind::Move, sources, QFile::encodeName(dst.path())), answerer, fs);
+      RunOp(MakeRequest(FileOpKind::Move, sources, QFile::encodeName(dst.path())), answerer, fs);
   QVERIFY(result.Ok());
   QCOMPARE(fs->renames.load(), 300);
   QCOMPARE(fs->creates.load(), 0);
@@ -410,11 +410,11 @@ void TestCopyMove::nonUtf8NameCopiedAndMoved() {
   WriteFile(P(src, dirName.constData()) + '/' + name, "bytes");
   TTestAnswerer answerer;
   auto r = RunOp(
-      MakeRequest(TFileOpKind::Copy, {P(src, dirName.constData())}, QFile::encodeName(dst.path())),
+      MakeRequest(FileOpKind::Copy, {P(src, dirName.constData())}, QFile::encodeName(dst.path())),
       answerer);
   QVERIFY(r.Ok());
   QCOMPARE(ReadFile(P(dst, dirName.constData()) + '/' + name), "bytes");
-  r = RunOp(MakeRequest(TFileOpKind::Move, {P(dst, dirName.constData()) + '/' + name},
+  r = RunOp(MakeRequest(FileOpKind::Move, {P(dst, dirName.constData()) + '/' + name},
                         QFile::encodeName(moved.path())),
             answerer);
   QVERIFY(r.Ok());
@@ -427,9 +427,9 @@ void TestCopyMove::linkCreatesLinks() {
   QTemporaryDir src, dst;
   WriteFile(P(src, "target.txt"), "t");
   WriteFile(P(dst, "target.txt"), "taken");
-  TTestAnswerer answerer({{TFileOpAnswer::KeepBoth, false}});
+  TTestAnswerer answerer({{FileOpAnswer::KeepBoth, false}});
   const auto result =
-      RunOp(MakeRequest(TFileOpKind::Link, {P(src, "target.txt")}, QFile::encodeName(dst.path())),
+      RunOp(MakeRequest(FileOpKind::Link, {P(src, "target.txt")}, QFile::encodeName(dst.path())),
             answerer);
   QVERIFY(result.Ok());
   QByteArray target;
@@ -443,17 +443,17 @@ void TestCopyMove::progressIsThrottled() {
   MakeTree(QFile::encodeName(src.path()), {"d many"});
   for (int i = 0; i < 2000; ++i)
     WriteFile(P(src, "many/") + QByteArray::number(i), QByteArray::number(i));
-  TFileOpEnv env;
+  FileOpEnv env;
   QElapsedTimer clock;
   int posts = 0;
-  TFileOpProgress last;
-  env.progress = [&](const TFileOpProgress& p) {
+  FileOpProgress last;
+  env.progress = [&](const FileOpProgress& p) {
     ++posts;
     last = p;
   };
   clock.start();
   const auto result = RunFileOperation(
-      MakeRequest(TFileOpKind::Copy, {P(src, "many")}, QFile::encodeName(dst.path())), env);
+      MakeRequest(FileOpKind::Copy, {P(src, "many")}, QFile::encodeName(dst.path())), env);
   QVERIFY(result.Ok());
   // One post per tenth of a second at most, and the last one.
   QVERIFY2(posts <= clock.elapsed() / 100 + 2, qPrintable(QString::number(posts)));
@@ -466,29 +466,29 @@ void TestCopyMove::queuedOperationAsksThroughSignal() {
   QTemporaryDir src, dst;
   WriteFile(P(src, "a.txt"), "new");
   WriteFile(P(dst, "a.txt"), "old");
-  TFileOperations ops;
-  QList<TFileOpQuestion> asked;
-  connect(&ops, &TFileOperations::questionAsked, this, [&](quint64, const TFileOpQuestion& q) {
+  FileOperations ops;
+  QList<FileOpQuestion> asked;
+  connect(&ops, &FileOperations::questionAsked, this, [&](quint64, const FileOpQuestion& q) {
     asked.append(q);
-    q.Answer(TFileOpAnswer::KeepBoth);
+    q.Answer(FileOpAnswer::KeepBoth);
   });
-  QSignalSpy finished(&ops, &TFileOperations::finished);
+  QSignalSpy finished(&ops, &FileOperations::finished);
   const auto id = ops.Copy({P(src, "a.txt")}, QFile::encodeName(dst.path()));
   QVERIFY(finished.wait(10000));
   QCOMPARE(finished[0][0].toULongLong(), id);
   QCOMPARE(asked.size(), 1);
   QCOMPARE(Names(QFile::encodeName(dst.path())), (QByteArrayList{"a (2).txt", "a.txt"}));
   QCOMPARE(ops.Pending(), 0);
-  QVERIFY(ops.UndoStack().CanUndo());
+  QVERIFY(ops.UndoHistory().CanUndo());
 }
 
 void TestCopyMove::cancelReleasesAWaitingQuestion() {
   QTemporaryDir src, dst;
   WriteFile(P(src, "a.txt"), "new");
   WriteFile(P(dst, "a.txt"), "old");
-  TFileOperations ops;
-  QSignalSpy asked(&ops, &TFileOperations::questionAsked);
-  QSignalSpy finished(&ops, &TFileOperations::finished);
+  FileOperations ops;
+  QSignalSpy asked(&ops, &FileOperations::questionAsked);
+  QSignalSpy finished(&ops, &FileOperations::finished);
   const auto id = ops.Copy({P(src, "a.txt")}, QFile::encodeName(dst.path()));
   // A second job waits its turn behind the first.
   const auto queued = ops.Copy({P(src, "a.txt")}, P(dst, "nowhere"));
@@ -496,7 +496,7 @@ void TestCopyMove::cancelReleasesAWaitingQuestion() {
   ops.Cancel(id);
   ops.Cancel(queued);
   QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
-  for (const auto& args : finished) QVERIFY(args[1].value<TFileOpResult>().cancelled);
+  for (const auto& args : finished) QVERIFY(args[1].value<FileOpResult>().cancelled);
   QCOMPARE(ReadFile(P(dst, "a.txt")), "old");
   QCOMPARE(ops.Pending(), 0);
 }
@@ -509,9 +509,9 @@ static int RunHeldCopy(const QByteArray& job) {
   fs->onData = [](qint64) {
     for (;;) ::pause();  // until the parent kills this process
   };
-  TFileOpEnv env;
+  FileOpEnv env;
   env.fs = fs;
-  RunFileOperation(MakeRequest(TFileOpKind::Copy, {parts[0]}, parts[1]), env);
+  RunFileOperation(MakeRequest(FileOpKind::Copy, {parts[0]}, parts[1]), env);
   return 0;
 }
 

@@ -47,15 +47,15 @@ void TestFileOpDialogs::buttonsAnswer_data() {
   QTest::addColumn<int>("answer");
   QTest::addColumn<bool>("all");
   QTest::addColumn<QString>("caption");
-  const int conflict = TFileOpQuestion::Conflict, merge = TFileOpQuestion::FolderMerge,
-            error = TFileOpQuestion::Error;
-  QTest::newRow("replace") << conflict << int(TFileOpAnswer::Replace) << false << "Replace";
-  QTest::newRow("skip all") << conflict << int(TFileOpAnswer::Skip) << true << "Skip";
-  QTest::newRow("keep both") << conflict << int(TFileOpAnswer::KeepBoth) << false << "Keep Both";
-  QTest::newRow("merge all") << merge << int(TFileOpAnswer::Replace) << true << "Merge";
-  QTest::newRow("retry") << error << int(TFileOpAnswer::Retry) << false << "Retry";
-  QTest::newRow("skip errors") << error << int(TFileOpAnswer::Skip) << true << "Skip";
-  QTest::newRow("cancel") << error << int(TFileOpAnswer::Cancel) << false << "Cancel";
+  const int conflict = FileOpQuestion::Conflict, merge = FileOpQuestion::FolderMerge,
+            error = FileOpQuestion::Error;
+  QTest::newRow("replace") << conflict << int(FileOpAnswer::Replace) << false << "Replace";
+  QTest::newRow("skip all") << conflict << int(FileOpAnswer::Skip) << true << "Skip";
+  QTest::newRow("keep both") << conflict << int(FileOpAnswer::KeepBoth) << false << "Keep Both";
+  QTest::newRow("merge all") << merge << int(FileOpAnswer::Replace) << true << "Merge";
+  QTest::newRow("retry") << error << int(FileOpAnswer::Retry) << false << "Retry";
+  QTest::newRow("skip errors") << error << int(FileOpAnswer::Skip) << true << "Skip";
+  QTest::newRow("cancel") << error << int(FileOpAnswer::Cancel) << false << "Cancel";
 }
 
 void TestFileOpDialogs::buttonsAnswer() {
@@ -63,48 +63,48 @@ void TestFileOpDialogs::buttonsAnswer() {
   QFETCH(int, answer);
   QFETCH(bool, all);
   QFETCH(QString, caption);
-  TFileOpQuestion q;
-  q.kind = TFileOpQuestion::Kind(kind);
+  FileOpQuestion q;
+  q.kind = FileOpQuestion::Kind(kind);
   q.source = "/src/a.txt";
   q.target = "/dst/a.txt";
   q.message = "An item named “a.txt” already exists here.";
-  q.slot = std::make_shared<TAnswerSlot>();
+  q.slot = std::make_shared<AnswerSlot>();
   TFileOpQuestionDialog dialog(q);
   QVERIFY(dialog.Text().startsWith(q.message));
-  QPushButton* button = dialog.Button(TFileOpAnswer(answer));
+  QPushButton* button = dialog.Button(FileOpAnswer(answer));
   QVERIFY(button);
   QCOMPARE(button->text(), caption);
   dialog.ApplyToAll()->setChecked(all);
   button->click();
-  TJobControl control;
+  JobControl control;
   const auto reply = q.slot->Wait(control);
   QVERIFY(reply);
   QCOMPARE(int(reply->answer), answer);
   QCOMPARE(reply->applyToAll, all);
   // Conflicts offer no Retry, errors no Keep Both.
-  QVERIFY(!dialog.Button(kind == TFileOpQuestion::Error ? TFileOpAnswer::KeepBoth
-                                                        : TFileOpAnswer::Retry));
+  QVERIFY(!dialog.Button(kind == FileOpQuestion::Error ? FileOpAnswer::KeepBoth
+                                                        : FileOpAnswer::Retry));
 }
 
 void TestFileOpDialogs::closingCancels() {
-  TFileOpQuestion q;
-  q.slot = std::make_shared<TAnswerSlot>();
+  FileOpQuestion q;
+  q.slot = std::make_shared<AnswerSlot>();
   {
     TFileOpQuestionDialog dialog(q);
     dialog.reject();
   }
-  TJobControl control;
-  QCOMPARE(q.slot->Wait(control)->answer, TFileOpAnswer::Cancel);
+  JobControl control;
+  QCOMPARE(q.slot->Wait(control)->answer, FileOpAnswer::Cancel);
 }
 
 void TestFileOpDialogs::quickWorkShowsNoWindow() {
   QTemporaryDir src, dst;
   WriteFile(P(src, "a.txt"), "a");
-  TFileOperations ops;
+  FileOperations ops;
   TFileOpProgressWindow window(&ops);
   ShowCounter counter;
   window.installEventFilter(&counter);
-  QSignalSpy finished(&ops, &TFileOperations::finished);
+  QSignalSpy finished(&ops, &FileOperations::finished);
   ops.Copy({P(src, "a.txt")}, QFile::encodeName(dst.path()));
   QVERIFY(finished.wait(10000));
   QCOMPARE(window.Current(), 0u);
@@ -118,11 +118,11 @@ void TestFileOpDialogs::lastingWorkShowsWindowWithPauseAndCancel() {
   QTemporaryDir src, dst;
   WriteFile(P(src, "a.txt"), "new");
   WriteFile(P(dst, "a.txt"), "old");
-  TFileOperations ops;
+  FileOperations ops;
   TFileOpProgressWindow window(&ops);
   // A question nobody answers holds the job for as long as the test needs.
-  QSignalSpy asked(&ops, &TFileOperations::questionAsked);
-  QSignalSpy finished(&ops, &TFileOperations::finished);
+  QSignalSpy asked(&ops, &FileOperations::questionAsked);
+  QSignalSpy finished(&ops, &FileOperations::finished);
   const auto id = ops.Copy({P(src, "a.txt")}, QFile::encodeName(dst.path()));
   QCOMPARE(window.Title(),
            QStringLiteral("Copying “a.txt” to “%1”").arg(QFileInfo(dst.path()).fileName()));
@@ -135,7 +135,7 @@ void TestFileOpDialogs::lastingWorkShowsWindowWithPauseAndCancel() {
   QCOMPARE(window.PauseButton()->text(), "Resume");
   QTest::mouseClick(window.CancelButton(), Qt::LeftButton);
   QVERIFY(finished.wait(10000));
-  QVERIFY(finished[0][1].value<TFileOpResult>().cancelled);
+  QVERIFY(finished[0][1].value<FileOpResult>().cancelled);
   QVERIFY(!window.isVisible());
   QCOMPARE(ReadFile(P(dst, "a.txt")), "old");
 }

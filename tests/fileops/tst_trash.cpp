@@ -26,18 +26,18 @@ QMap<QByteArray, QByteArray> FilesOf(const QByteArray& root) {
 }
 
 // Runs one operation on the queue and waits for its result.
-TFileOpResult Await(TFileOperations& ops, quint64 id) {
-  TFileOpResult result;
+FileOpResult Await(FileOperations& ops, quint64 id) {
+  FileOpResult result;
   bool done = false;
   // No question is expected here: one that comes is a failure, and the
   // job is told to stop rather than left waiting.
-  auto q = QObject::connect(&ops, &TFileOperations::questionAsked,
-                            [](quint64, const TFileOpQuestion& question) {
+  auto q = QObject::connect(&ops, &FileOperations::questionAsked,
+                            [](quint64, const FileOpQuestion& question) {
                               qWarning("unexpected question: %s", qPrintable(question.message));
-                              question.Answer(TFileOpAnswer::Cancel);
+                              question.Answer(FileOpAnswer::Cancel);
                             });
-  auto c = QObject::connect(&ops, &TFileOperations::finished,
-                            [&](quint64 finishedId, const TFileOpResult& r) {
+  auto c = QObject::connect(&ops, &FileOperations::finished,
+                            [&](quint64 finishedId, const FileOpResult& r) {
                               if (finishedId != id) return;
                               result = r;
                               done = true;
@@ -74,14 +74,14 @@ void TestTrash::init() {
   data_ = std::make_unique<QTemporaryDir>();
   qputenv("XDG_DATA_HOME", QFile::encodeName(data_->path()));
   trash_ = QFile::encodeName(data_->path()) + "/Trash";
-  QCOMPARE(TTrash::HomeTrashPath(), trash_);
+  QCOMPARE(TrashCan::HomeTrashPath(), trash_);
 }
 
 void TestTrash::trashWritesInfoAndUndoRestores() {
   QTemporaryDir dir;
   MakeTree(QFile::encodeName(dir.path()), {"d folder", "f folder/in.txt 0644 inside"});
   WriteFile(P(dir, "a b.txt"), "x", 0600);
-  TFileOperations ops;
+  FileOperations ops;
   const auto result = Await(ops, ops.Trash({P(dir, "a b.txt"), P(dir, "folder")}));
   QVERIFY(result.Ok());
   QCOMPARE(result.trashed.size(), 2);
@@ -96,21 +96,21 @@ void TestTrash::trashWritesInfoAndUndoRestores() {
   QCOMPARE(::stat(trash_.constData(), &st), 0);
   QCOMPARE(st.st_mode & 0777, 0700u);
 
-  QCOMPARE(ops.UndoStack().UndoText(), QStringLiteral("Undo Move to Trash of 2 items"));
+  QCOMPARE(ops.UndoHistory().UndoText(), QStringLiteral("Undo Move to Trash of 2 items"));
   const auto undone = Await(ops, ops.Undo());
   QVERIFY(undone.Ok());
   QCOMPARE(ReadFile(P(dir, "a b.txt")), "x");
   QCOMPARE(ReadFile(P(dir, "folder/in.txt")), "inside");
   QVERIFY(Names(trash_ + "/files").isEmpty());
   QVERIFY(Names(trash_ + "/info").isEmpty());
-  QVERIFY(!ops.UndoStack().CanUndo());
+  QVERIFY(!ops.UndoHistory().CanUndo());
 }
 
 void TestTrash::trashKeepsSameNamesApart() {
   QTemporaryDir a, b;
   WriteFile(P(a, "same.txt"), "first");
   WriteFile(P(b, "same.txt"), "second");
-  TFileOperations ops;
+  FileOperations ops;
   QVERIFY(Await(ops, ops.Trash({P(a, "same.txt")})).Ok());
   QVERIFY(Await(ops, ops.Trash({P(b, "same.txt")})).Ok());
   QCOMPARE(Names(trash_ + "/files"), (QByteArrayList{"same (2).txt", "same.txt"}));
@@ -138,13 +138,13 @@ void TestTrash::trashOnOtherDiskUsesTopDirTrash() {
     QCOMPARE(::mkdir((topDir + "/.Trash").constData(), 01777), 0);
     QCOMPARE(::chmod((topDir + "/.Trash").constData(), 01777), 0);
   }
-  TTrash trash(RealFileSystem(), trash_);
+  TrashCan trash(RealFileSystem(), trash_);
   const QByteArray uid = QByteArray::number(uint(::getuid()));
   const QByteArray expected = sharedTrash ? topDir + "/.Trash/" + uid : topDir + "/.Trash-" + uid;
   QCOMPARE(trash.TrashDirForTop(topDir), expected);
   // Paths in it are relative to the top, read back as absolute.
   WriteFile(expected + "/info/x.txt.trashinfo",
-            TTrash::InfoText("sub/x y.txt", QDateTime::currentDateTime()));
+            TrashCan::InfoText("sub/x y.txt", QDateTime::currentDateTime()));
   QByteArray original;
   QCOMPARE(trash.ReadOriginalPath(expected, "x.txt", &original), 0);
   QCOMPARE(original, topDir + "/sub/x y.txt");
@@ -159,13 +159,13 @@ void TestTrash::nonUtf8NameTrashedAndRestored() {
   QTemporaryDir dir;
   const QByteArray name("r\xe9sum\xe9.txt");
   WriteFile(P(dir, name), "cv");
-  TFileOperations ops;
+  FileOperations ops;
   const auto result = Await(ops, ops.Trash({P(dir, name)}));
   QVERIFY(result.Ok());
   QCOMPARE(Names(trash_ + "/files"), QByteArrayList{name});
   QVERIFY(ReadFile(trash_ + "/info/" + name + ".trashinfo").contains("r%E9sum%E9.txt"));
   QByteArray original;
-  QCOMPARE(TTrash(RealFileSystem(), trash_).ReadOriginalPath(trash_, name, &original), 0);
+  QCOMPARE(TrashCan(RealFileSystem(), trash_).ReadOriginalPath(trash_, name, &original), 0);
   QCOMPARE(original, P(dir, name));
   QVERIFY(Await(ops, ops.Undo()).Ok());
   QCOMPARE(Names(QFile::encodeName(dir.path())), QByteArrayList{name});
@@ -183,20 +183,20 @@ void TestTrash::infoPathRoundTrip_data() {
 
 void TestTrash::infoPathRoundTrip() {
   QFETCH(QByteArray, path);
-  const QByteArray text = TTrash::InfoText(path, QDateTime::currentDateTime());
+  const QByteArray text = TrashCan::InfoText(path, QDateTime::currentDateTime());
   QCOMPARE(text.count('\n'), 3);
   QByteArray back;
-  QVERIFY(TTrash::ParseInfoPath(text, &back));
+  QVERIFY(TrashCan::ParseInfoPath(text, &back));
   QCOMPARE(back, path);
 }
 
 void TestTrash::undo_data() {
   QTest::addColumn<int>("kind");
-  QTest::newRow("copy") << int(TFileOpKind::Copy);
-  QTest::newRow("move") << int(TFileOpKind::Move);
-  QTest::newRow("rename") << int(TFileOpKind::Rename);
-  QTest::newRow("new folder") << int(TFileOpKind::NewFolder);
-  QTest::newRow("link") << int(TFileOpKind::Link);
+  QTest::newRow("copy") << int(FileOpKind::Copy);
+  QTest::newRow("move") << int(FileOpKind::Move);
+  QTest::newRow("rename") << int(FileOpKind::Rename);
+  QTest::newRow("new folder") << int(FileOpKind::NewFolder);
+  QTest::newRow("link") << int(FileOpKind::Link);
 }
 
 void TestTrash::undo() {
@@ -205,29 +205,29 @@ void TestTrash::undo() {
   MakeTree(QFile::encodeName(src.path()), {"d tree", "f tree/a.txt 0644 a", "f one.txt 0640 one"});
   // Copying merges into a folder that was there: undo must take back only
   // what came in.
-  if (TFileOpKind(kind) == TFileOpKind::Copy)
+  if (FileOpKind(kind) == FileOpKind::Copy)
     MakeTree(QFile::encodeName(dst.path()), {"d tree", "f tree/b.txt 0644 b"});
   const auto srcBefore = FilesOf(QFile::encodeName(src.path()));
   const auto dstBefore = FilesOf(QFile::encodeName(dst.path()));
-  TFileOperations ops;
-  connect(&ops, &TFileOperations::questionAsked, this,
-          [](quint64, const TFileOpQuestion& q) { q.Answer(TFileOpAnswer::Replace); });
+  FileOperations ops;
+  connect(&ops, &FileOperations::questionAsked, this,
+          [](quint64, const FileOpQuestion& q) { q.Answer(FileOpAnswer::Replace); });
   const QByteArrayList sources{P(src, "tree"), P(src, "one.txt")};
   quint64 id = 0;
-  switch (TFileOpKind(kind)) {
-    case TFileOpKind::Copy:
+  switch (FileOpKind(kind)) {
+    case FileOpKind::Copy:
       id = ops.Copy(sources, QFile::encodeName(dst.path()));
       break;
-    case TFileOpKind::Move:
+    case FileOpKind::Move:
       id = ops.Move(sources, QFile::encodeName(dst.path()));
       break;
-    case TFileOpKind::Link:
+    case FileOpKind::Link:
       id = ops.Link({P(src, "one.txt")}, QFile::encodeName(dst.path()));
       break;
-    case TFileOpKind::Rename:
+    case FileOpKind::Rename:
       id = ops.Rename(P(src, "one.txt"), "two.txt");
       break;
-    case TFileOpKind::NewFolder:
+    case FileOpKind::NewFolder:
       id = ops.NewFolder(QFile::encodeName(dst.path()), "tree");
       break;
     default:
@@ -236,12 +236,12 @@ void TestTrash::undo() {
   QVERIFY(Await(ops, id).Ok());
   QVERIFY(FilesOf(QFile::encodeName(src.path())) != srcBefore ||
           FilesOf(QFile::encodeName(dst.path())) != dstBefore);
-  QVERIFY(ops.UndoStack().CanUndo());
+  QVERIFY(ops.UndoHistory().CanUndo());
   const auto undone = Await(ops, ops.Undo());
   QVERIFY2(undone.Ok(), qPrintable(undone.errors.join('\n') + undone.refused));
   QCOMPARE(FilesOf(QFile::encodeName(src.path())), srcBefore);
   QCOMPARE(FilesOf(QFile::encodeName(dst.path())), dstBefore);
-  QVERIFY(!ops.UndoStack().CanUndo());
+  QVERIFY(!ops.UndoHistory().CanUndo());
 }
 
 void TestTrash::deleteRemovesForGoodWithoutFollowingLinks() {
@@ -249,12 +249,12 @@ void TestTrash::deleteRemovesForGoodWithoutFollowingLinks() {
   WriteFile(P(outside, "keep.txt"), "keep");
   MakeTree(QFile::encodeName(dir.path()), {"d gone", "d gone/sub 0500", "f gone/sub/x 0400 x"});
   QCOMPARE(::symlink(outside.path().toUtf8().constData(), P(dir, "gone/link").constData()), 0);
-  TFileOperations ops;
+  FileOperations ops;
   const auto result = Await(ops, ops.Delete({P(dir, "gone")}));
   QVERIFY(result.Ok());
   QVERIFY(!Exists(P(dir, "gone")));
   QCOMPARE(ReadFile(P(outside, "keep.txt")), "keep");
-  QVERIFY(!ops.UndoStack().CanUndo());
+  QVERIFY(!ops.UndoHistory().CanUndo());
   QVERIFY(Names(trash_ + "/files").isEmpty());
 }
 

@@ -32,7 +32,7 @@ class TestJobs : public QObject {
 };
 
 void TestJobs::poolRunsByPriorityThenArrival() {
-  TJobPool pool(1);
+  JobPool pool(1);
   Gate gate;
   std::mutex m;
   std::vector<int> order;
@@ -54,7 +54,7 @@ void TestJobs::poolRunsByPriorityThenArrival() {
 }
 
 void TestJobs::poolNeverExceedsItsBound() {
-  TJobPool pool(2);
+  JobPool pool(2);
   std::atomic<int> now{0}, most{0};
   for (int i = 0; i < 40; ++i) {
     pool.Submit(1, 0, [&](const std::atomic<bool>&) {
@@ -73,11 +73,11 @@ void TestJobs::poolNeverExceedsItsBound() {
 }
 
 void TestJobs::cancelGroupDropsQueuedAndFlagsRunning() {
-  TJobPool pool(1);
+  JobPool pool(1);
   Gate started, release;
   std::atomic<bool> sawCancel{false};
   std::atomic<int> ran{0};
-  const auto a = TJobPool::NewGroup(), b = TJobPool::NewGroup();
+  const auto a = JobPool::NewGroup(), b = JobPool::NewGroup();
   pool.Submit(a, 0, [&](const std::atomic<bool>& cancelled) {
     started.Open();
     release.Wait();
@@ -96,13 +96,13 @@ void TestJobs::cancelGroupDropsQueuedAndFlagsRunning() {
 }
 
 void TestJobs::queueRunsInOrderOneAtATime() {
-  TJobQueue queue;
+  JobQueue queue;
   std::mutex m;
   std::vector<int> order;
   std::atomic<int> now{0};
   std::atomic<bool> overlapped{false};
   for (int i = 0; i < 10; ++i) {
-    queue.Enqueue([&, i](TJobControl&) {
+    queue.Enqueue([&, i](JobControl&) {
       if (++now > 1) overlapped = true;
       {
         std::lock_guard lock(m);
@@ -117,11 +117,11 @@ void TestJobs::queueRunsInOrderOneAtATime() {
 }
 
 void TestJobs::queuePauseHoldsAndCancelStops() {
-  TJobQueue queue;
+  JobQueue queue;
   Gate started;
   std::atomic<int> steps{0};
   std::atomic<bool> stopped{false};
-  auto control = queue.Enqueue([&](TJobControl& c) {
+  auto control = queue.Enqueue([&](JobControl& c) {
     started.Open();
     while (!c.CheckPoint()) {
       ++steps;
@@ -130,7 +130,7 @@ void TestJobs::queuePauseHoldsAndCancelStops() {
     stopped = true;
   });
   std::atomic<bool> laterRan{false};
-  auto later = queue.Enqueue([&](TJobControl&) { laterRan = true; });
+  auto later = queue.Enqueue([&](JobControl&) { laterRan = true; });
   later->Cancel();  // cancelled while waiting: never runs
   started.Wait();
   control->Pause();
@@ -220,20 +220,20 @@ struct Joiner {
 };
 
 void TestJobs::turnsPassInOrderOfArrival() {
-  TCpuTurns turns(1, 0ms, 1h);
+  CpuTurns turns(1, 0ms, 1h);
   std::atomic<bool> never{false};
   std::mutex m;
   std::vector<char> order;
   std::atomic<int> most{0};
   Joiner joiner;
-  TCpuTurn mine(turns, never);
+  CpuTurn mine(turns, never);
   QVERIFY(mine.Held());
   mine.Beat();  // no one waits: the turn stays
   QVERIFY(mine.Held());
 
   const auto take = [&](char who) {
     return std::thread([&, who] {
-      TCpuTurn turn(turns, never);
+      CpuTurn turn(turns, never);
       most = std::max(most.load(), turns.Active());
       std::lock_guard lock(m);
       order.push_back(who);
@@ -256,13 +256,13 @@ void TestJobs::turnsPassInOrderOfArrival() {
 void TestJobs::aQuietHolderHoldsUpNoOne() {
   // A holder stuck in the kernel (a dead mount) stops reporting: a waiter
   // goes ahead once the holder has been quiet for the stale time.
-  TCpuTurns turns(1, 1h, 30ms);
+  CpuTurns turns(1, 1h, 30ms);
   Joiner joiner;
   std::atomic<bool> never{false};
-  TCpuTurn stuck(turns, never);
+  CpuTurn stuck(turns, never);
   std::atomic<bool> got{false};
   joiner.threads.emplace_back([&] {
-    TCpuTurn turn(turns, never);
+    CpuTurn turn(turns, never);
     got = turn.Held();
   });
   QTRY_VERIFY_WITH_TIMEOUT(got.load(), 10000);
@@ -270,15 +270,15 @@ void TestJobs::aQuietHolderHoldsUpNoOne() {
 }
 
 void TestJobs::cancelEndsTheWaitForATurn() {
-  TCpuTurns turns(1, 1h, 1h);
+  CpuTurns turns(1, 1h, 1h);
   Joiner joiner;
   std::atomic<bool> never{false};
-  TCpuTurn holder(turns, never);
+  CpuTurn holder(turns, never);
   std::atomic<bool> cancel{false};
   std::atomic<int> state{0};  // 1 waiting ... 2 returned, 3 returned holding
   joiner.threads.emplace_back([&] {
     state = 1;
-    TCpuTurn turn(turns, cancel);
+    CpuTurn turn(turns, cancel);
     turn.Beat();  // a cancelled worker's beats wait for nothing
     state = turn.Held() ? 3 : 2;
   });

@@ -225,7 +225,7 @@ void TestAddressBox::comboDropsALookupWhenTypingGoesOn() {
   TVirtualExplorerCombobox cb(nullptr);
   cb.SetVirtualExplorerTree(lv.get());
   cb.SetActive(true);
-  QSignalSpy answered(&cb, &TVirtualExplorerCombobox::LookupAnswered);
+  QSignalSpy answered(&cb, &TVirtualExplorerCombobox::lookupAnswered);
   cb.GoTo(Path(QStringLiteral("alpha")));
   QVERIFY(cb.IsLookingUp());
   QTest::keyClicks(cb.ComboBox()->lineEdit(), QStringLiteral("x"));  // typing goes on

@@ -118,7 +118,7 @@ class TestDragDrop : public QObject {
   bool Finished(QSignalSpy& spy) { return spy.count() > 0 || spy.wait(5000); }
 
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TFileOperations> ops_;
+  std::unique_ptr<FileOperations> ops_;
 };
 
 void TestDragDrop::init() {
@@ -129,7 +129,7 @@ void TestDragDrop::init() {
   QVERIFY(d.mkpath(QStringLiteral("dest/sub")));
   QVERIFY(WriteFile(dir_->path() + QStringLiteral("/src/a.txt"), 5));
   QVERIFY(WriteFile(dir_->path() + QStringLiteral("/dest/file.txt"), 7));
-  ops_ = std::make_unique<TFileOperations>();
+  ops_ = std::make_unique<FileOperations>();
   SetProgramFileOperations(ops_.get());
 }
 
@@ -193,13 +193,13 @@ void TestDragDrop::dropOnEmptySpace() {
   QFETCH(bool, link);
   Pane lv = OpenPane(dir_->path() + QStringLiteral("/dest"));
   QVERIFY(lv);
-  QSignalSpy finished(ops_.get(), &TFileOperations::finished);
+  QSignalSpy finished(ops_.get(), &FileOperations::finished);
   std::unique_ptr<QMimeData> data(FilesData({Raw(QStringLiteral("src/a.txt"))}));
   const DropReply r = Drop(lv->CurrentView(), EmptySpace(lv->CurrentView()), data.get(),
                            Qt::KeyboardModifiers(keys));
   QVERIFY(r.dropped);
   QVERIFY(Finished(finished));
-  QVERIFY(finished.at(0).at(1).value<TFileOpResult>().Ok());
+  QVERIFY(finished.at(0).at(1).value<FileOpResult>().Ok());
   QVERIFY(Exists(Raw(QStringLiteral("dest/a.txt"))));
   QCOMPARE(IsLink(Raw(QStringLiteral("dest/a.txt"))), link);
   QCOMPARE(Exists(Raw(QStringLiteral("src/a.txt"))), sourceStays);
@@ -225,7 +225,7 @@ void TestDragDrop::dropTargets() {
   Pane lv = OpenPane(dir_->path() + QStringLiteral("/dest"));
   QVERIFY(lv);
   lv->SetViewStyle(style);
-  QSignalSpy finished(ops_.get(), &TFileOperations::finished);
+  QSignalSpy finished(ops_.get(), &FileOperations::finished);
   std::unique_ptr<QMimeData> data(FilesData({Raw(QStringLiteral("src/a.txt"))}));
   const DropReply r =
       Drop(lv->CurrentView(), ItemCenter(lv.get(), over), data.get(), Qt::ControlModifier);
@@ -288,7 +288,7 @@ void TestDragDrop::otherProgramsUriList() {
                           "caf%E9.txt\r\nhttps://example.org/page.html\r\n";
   Pane lv = OpenPane(dir_->path() + QStringLiteral("/dest"));
   QVERIFY(lv);
-  QSignalSpy finished(ops_.get(), &TFileOperations::finished);
+  QSignalSpy finished(ops_.get(), &FileOperations::finished);
   std::unique_ptr<QMimeData> data(UriList(list));
   const DropReply r =
       Drop(lv->CurrentView(), EmptySpace(lv->CurrentView()), data.get(), Qt::ControlModifier);

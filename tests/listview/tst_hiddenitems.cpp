@@ -60,11 +60,11 @@ void TestHiddenItems::toggleKeepsTheRows() {
   for (int r = 0; r < lv->Model()->rowCount(); ++r) {
     const QModelIndex i = lv->Model()->index(r, 0);
     const bool hidden = i.data().toString() != QLatin1String("a.txt");
-    QCOMPARE(i.data(TFolderModel::IsHiddenRole).toBool(), hidden);
+    QCOMPARE(i.data(FolderModel::IsHiddenRole).toBool(), hidden);
     QCOMPARE(TItemDelegate::ItemOpacity(i) < 1.0, hidden);
   }
   lv->SetSelected(lv->FindNode(Path(QStringLiteral("a.txt"))), true);
-  const quint64 listings = TFolderModel::ListingsStarted();
+  const quint64 listings = FolderModel::ListingsStarted();
 
   lv->SetShowHiddenItems(false);
   QVERIFY(!lv->ShowHiddenItems());
@@ -73,7 +73,7 @@ void TestHiddenItems::toggleKeepsTheRows() {
   lv->SetShowHiddenItems(true);
   QVERIFY(Listed(lv.get()));
   QCOMPARE(Names(lv.get()), all);  // back in their sorted places
-  QCOMPARE(TFolderModel::ListingsStarted(), listings);
+  QCOMPARE(FolderModel::ListingsStarted(), listings);
   QCOMPARE(lv->SelectedNodes().size(), 1);
   QCOMPARE(NameOf(lv->SelectedNodes().first()), QStringLiteral("a.txt"));
 }
@@ -101,7 +101,7 @@ void TestHiddenItems::changesWhileHidden() {
   // A new dot-file stays out of the rows, and comes in with the others.
   QVERIFY(WriteFile(Path(QStringLiteral(".new")), 1));
   QVERIFY(WriteFile(Path(QStringLiteral("b.txt")), 1));
-  QSignalSpy applied(lv->Model(), &TFolderModel::ChangesApplied);
+  QSignalSpy applied(lv->Model(), &FolderModel::changesApplied);
   lv->Model()->ApplyChanges({QByteArrayLiteral(".new"), QByteArrayLiteral("b.txt")});
   QVERIFY(applied.wait());
   QCOMPARE(Names(lv.get()), (QStringList{"a.txt", "b.txt"}));

@@ -118,18 +118,18 @@ class TestItemMenu : public QObject {
 
   TFolderTree tree_;
   std::unique_ptr<QTemporaryDir> other_;
-  std::unique_ptr<TFileOperations> ops_;
+  std::unique_ptr<FileOperations> ops_;
 };
 
 void TestItemMenu::init() {
   QVERIFY(tree_.Make());
   other_ = std::make_unique<QTemporaryDir>();
   QVERIFY(other_->isValid());
-  ops_ = std::make_unique<TFileOperations>();
+  ops_ = std::make_unique<FileOperations>();
   ops_->SetHomeTrash(other_->filePath(QStringLiteral("Trash")).toLocal8Bit());
   // Questions (conflicts, errors) would wait for an answer: skip them.
-  connect(ops_.get(), &TFileOperations::questionAsked, this,
-          [](quint64, const TFileOpQuestion& q) { q.Answer(TFileOpAnswer::Skip); });
+  connect(ops_.get(), &FileOperations::questionAsked, this,
+          [](quint64, const FileOpQuestion& q) { q.Answer(FileOpAnswer::Skip); });
   SetProgramFileOperations(ops_.get());
   QGuiApplication::clipboard()->clear();
 }
@@ -220,7 +220,7 @@ void TestItemMenu::copyOrCutThenPaste() {
   QCOMPARE(data->data(QString::fromLatin1(kKdeCutSelectionMime)),
            cut ? QByteArray("1") : QByteArray("0"));
 
-  QSignalSpy done(ops_.get(), &TFileOperations::finished);
+  QSignalSpy done(ops_.get(), &FileOperations::finished);
   Press(to.get(), Qt::Key_V, Qt::ControlModifier);
   QVERIFY(Finished(done));
   const QDir target(other_->path());
@@ -262,7 +262,7 @@ void TestItemMenu::pasteOtherPrograms() {
   QGuiApplication::clipboard()->setMimeData(data);
   Pane to = OpenPane(other_->path());
   QVERIFY(to);
-  QSignalSpy done(ops_.get(), &TFileOperations::finished);
+  QSignalSpy done(ops_.get(), &FileOperations::finished);
   QVERIFY(to->PasteFromClipboard());
   QVERIFY(Finished(done));
   QCOMPARE(QFileInfo(other_->filePath(QStringLiteral("charlie.txt"))).size(), 200);
@@ -272,10 +272,10 @@ void TestItemMenu::pasteOtherPrograms() {
 namespace {
 
 // Every folder refuses writes, as a read-only mount would.
-class TReadOnlyFileSystem : public TFileSystem {
+class TReadOnlyFileSystem : public FileSystem {
  public:
   int Access(const QByteArray& path, int mode) override {
-    return (mode & W_OK) ? -EROFS : TFileSystem::Access(path, mode);
+    return (mode & W_OK) ? -EROFS : FileSystem::Access(path, mode);
   }
 };
 
@@ -303,7 +303,7 @@ void TestItemMenu::pasteRefused() {
   else
     data->setText(QStringLiteral("just text"));
   QGuiApplication::clipboard()->setMimeData(data);
-  TFileOperations readOnly(std::make_shared<TReadOnlyFileSystem>());
+  FileOperations readOnly(std::make_shared<TReadOnlyFileSystem>());
   if (where == QLatin1String("read-only")) SetProgramFileOperations(&readOnly);
   Pane lv = OpenPane(other_->path());
   QVERIFY(lv);
@@ -341,7 +341,7 @@ void TestItemMenu::deleteAsks() {
   QStringList paths;
   for (const QString& n : names) paths << Path(n);
   Select(lv.get(), paths);
-  QSignalSpy done(ops_.get(), &TFileOperations::finished);
+  QSignalSpy done(ops_.get(), &FileOperations::finished);
   Press(lv.get(), Qt::Key_Delete, Qt::ShiftModifier);
   QCOMPARE(questions.size(), 1);
   QVERIFY2(questions.first().contains(named), qPrintable(questions.first()));
@@ -357,7 +357,7 @@ void TestItemMenu::trashThenUndo() {
   Pane lv = OpenPane(tree_.Root());
   QVERIFY(lv);
   Select(lv.get(), {Path(QStringLiteral("Bravo.md"))});
-  QSignalSpy done(ops_.get(), &TFileOperations::finished);
+  QSignalSpy done(ops_.get(), &FileOperations::finished);
   Press(lv.get(), Qt::Key_Delete, Qt::NoModifier);
   QVERIFY(Finished(done));
   QVERIFY(!QFile::exists(Path(QStringLiteral("Bravo.md"))));
@@ -374,13 +374,13 @@ void TestItemMenu::trashThenUndo() {
 void TestItemMenu::renameThenUndo() {
   Pane lv = OpenPane(tree_.Root());
   QVERIFY(lv);
-  QSignalSpy renamed(lv->Model(), &TFolderModel::Renamed);
+  QSignalSpy renamed(lv->Model(), &FolderModel::renamed);
   QString error;
   QVERIFY(lv->Model()->Rename(lv->FindNode(Path(QStringLiteral("echo.txt"))).Index(),
                               QStringLiteral("foxtrot.txt"), &error));
   QVERIFY(renamed.wait(5000));
   QVERIFY(QFile::exists(Path(QStringLiteral("foxtrot.txt"))));
-  QSignalSpy done(ops_.get(), &TFileOperations::finished);
+  QSignalSpy done(ops_.get(), &FileOperations::finished);
   Press(lv.get(), Qt::Key_Z, Qt::ControlModifier);
   QVERIFY(Finished(done));
   QVERIFY(QFile::exists(Path(QStringLiteral("echo.txt"))));
@@ -391,7 +391,7 @@ void TestItemMenu::createLinkBeside() {
   Pane lv = OpenPane(tree_.Root());
   QVERIFY(lv);
   Select(lv.get(), {Path(QStringLiteral("beta.txt"))});
-  QSignalSpy done(ops_.get(), &TFileOperations::finished);
+  QSignalSpy done(ops_.get(), &FileOperations::finished);
   lv->CreateLinks();
   QVERIFY(Finished(done));
   done.clear();
@@ -420,7 +420,7 @@ void TestItemMenu::copyPath() {
   lv->CopyPathToClipboard();
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   QVERIFY(data->text().startsWith(Path(QStringLiteral("beta.txt")) + u'\n'));
-  const std::optional<TClipboardFiles> files = DecodeClipboardFiles(data);
+  const std::optional<ClipboardFiles> files = DecodeClipboardFiles(data);
   QVERIFY(files);
   QVERIFY(files->paths.contains(raw));
   ::unlink(raw.constData());  // QTemporaryDir cannot remove a name that is not UTF-8
@@ -481,7 +481,7 @@ void TestItemMenu::openWithListsTheDefaultFirst() {
   Pane lv = OpenPane(tree_.Root());
   QVERIFY(lv);
   const PVirtualNode beta = lv->FindNode(Path(QStringLiteral("beta.txt")));
-  const QString mime = beta.Index().data(TFolderModel::MimeTypeRole).toString();
+  const QString mime = beta.Index().data(FolderModel::MimeTypeRole).toString();
   QCOMPARE(mime, QStringLiteral("text/plain"));
   const QList<TApplicationInfo> apps = ApplicationsForType(mime);
   QVERIFY(!apps.isEmpty());
@@ -526,7 +526,7 @@ void TestItemMenu::failingLaunchIsReported() {
   QVERIFY(Listed(lv.get()));
   const PVirtualNode unknown = lv->FindNode(Path(QStringLiteral("data.hexapane-unknown")));
   QVERIFY(unknown);
-  if (DefaultApplicationForType(unknown.Index().data(TFolderModel::MimeTypeRole).toString())
+  if (DefaultApplicationForType(unknown.Index().data(FolderModel::MimeTypeRole).toString())
           .id.isEmpty()) {
     lv->OpenNode(unknown);
     QVERIFY2(lv->MessageText().contains(QStringLiteral("No application is set")),

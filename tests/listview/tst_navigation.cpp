@@ -83,7 +83,7 @@ void TestNavigation::activation() {
   QCOMPARE(asked, 1);
   QCOMPARE(lv.Model()->rowCount(), 0);  // inactive: lists nothing
 
-  QSignalSpy started(lv.Model(), &TFolderModel::LoadStarted);
+  QSignalSpy started(lv.Model(), &FolderModel::loadStarted);
   lv.SetActive(true);
   QCOMPARE(asked, 2);
   QVERIFY(Listed(&lv));
@@ -249,7 +249,7 @@ void TestNavigation::openingManyAsksFirst() {
 void TestNavigation::backAndForward() {
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
-  TPaneController* c = lv->Controller();
+  PaneController* c = lv->Controller();
   QVERIFY(!c->CanGoBack());
   lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("alpha"))));
   lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("alpha/inner"))));
@@ -353,7 +353,7 @@ void TestNavigation::historySkipsVanishedFolders() {
 void TestNavigation::folderChangedOncePerChange() {
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
-  QSignalSpy changed(lv->Controller(), &TPaneController::FolderChanged);
+  QSignalSpy changed(lv->Controller(), &PaneController::folderChanged);
   lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("alpha"))));
   QCOMPARE(changed.size(), 1);
   QCOMPARE(changed[0][0].value<TNamespace>(), TNamespace::FromPath(Path(QStringLiteral("alpha"))));

@@ -6,7 +6,7 @@
 #include "platform/shell/core/FolderFormat.h"
 #include "platform/shell/view/PaneStatusLine.h"
 
-Q_DECLARE_METATYPE(TFolderModel::Totals)
+Q_DECLARE_METATYPE(FolderModel::Totals)
 
 class TestStatusLine : public QObject {
   Q_OBJECT
@@ -29,23 +29,23 @@ class TestStatusLine : public QObject {
 
 void TestStatusLine::texts_data() {
   QTest::addColumn<int>("items");
-  QTest::addColumn<TFolderModel::Totals>("selected");
+  QTest::addColumn<FolderModel::Totals>("selected");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("empty") << 0 << TFolderModel::Totals{} << QStringLiteral("0 items");
-  QTest::newRow("one") << 1 << TFolderModel::Totals{} << QStringLiteral("1 item");
-  QTest::newRow("many") << 12 << TFolderModel::Totals{} << QStringLiteral("12 items");
-  QTest::newRow("files") << 12 << TFolderModel::Totals{0, 2, 3010}
+  QTest::newRow("empty") << 0 << FolderModel::Totals{} << QStringLiteral("0 items");
+  QTest::newRow("one") << 1 << FolderModel::Totals{} << QStringLiteral("1 item");
+  QTest::newRow("many") << 12 << FolderModel::Totals{} << QStringLiteral("12 items");
+  QTest::newRow("files") << 12 << FolderModel::Totals{0, 2, 3010}
                          << QStringLiteral("2 of 12 selected, ") + FormatDataSize(3010);
-  QTest::newRow("a folder") << 12 << TFolderModel::Totals{1, 0, 0}
+  QTest::newRow("a folder") << 12 << FolderModel::Totals{1, 0, 0}
                             << QStringLiteral("1 of 12 selected (1 folder)");
   QTest::newRow("folders and a file")
-      << 12 << TFolderModel::Totals{2, 1, 200}
+      << 12 << FolderModel::Totals{2, 1, 200}
       << QStringLiteral("3 of 12 selected (2 folders), ") + FormatDataSize(200);
 }
 
 void TestStatusLine::texts() {
   QFETCH(int, items);
-  QFETCH(TFolderModel::Totals, selected);
+  QFETCH(FolderModel::Totals, selected);
   QFETCH(QString, expected);
   QCOMPARE(TPaneStatusLine::ItemsText(items, selected), expected);
 }

@@ -57,34 +57,34 @@ bool TestTree::Exists(const QByteArray& rawName) const {
   return ::lstat(PathOf(rawName).constData(), &st) == 0;
 }
 
-bool WaitForLoad(TFolderModel& model) {
+bool WaitForLoad(FolderModel& model) {
   if (!model.IsLoading()) return true;
-  QSignalSpy finished(&model, &TFolderModel::LoadFinished);
-  QSignalSpy failed(&model, &TFolderModel::LoadFailed);
+  QSignalSpy finished(&model, &FolderModel::loadFinished);
+  QSignalSpy failed(&model, &FolderModel::loadFailed);
   for (int i = 0; i < 200 && finished.isEmpty() && failed.isEmpty(); ++i) {
     finished.wait(50);
   }
   return !finished.isEmpty() || !failed.isEmpty();
 }
 
-bool LoadFolder(TFolderModel& model, const QByteArray& path) {
+bool LoadFolder(FolderModel& model, const QByteArray& path) {
   model.SetFolder(TNamespace::FromPath(path));
   return WaitForLoad(model);
 }
 
-QList<QByteArray> RowNames(const TFolderModel& model) {
+QList<QByteArray> RowNames(const FolderModel& model) {
   QList<QByteArray> names;
   for (int r = 0; r < model.rowCount(); ++r) {
-    names.append(model.index(r, 0).data(TFolderModel::RawNameRole).toByteArray());
+    names.append(model.index(r, 0).data(FolderModel::RawNameRole).toByteArray());
   }
   return names;
 }
 
-bool RenameAndWait(TFolderModel& model, const QModelIndex& index, const QString& newName,
+bool RenameAndWait(FolderModel& model, const QModelIndex& index, const QString& newName,
                    QString* error) {
-  QSignalSpy renamed(&model, &TFolderModel::Renamed);
-  QSignalSpy failed(&model, &TFolderModel::RenameFailed);
-  const bool same = index.data(TFolderModel::RawNameRole).toByteArray() == EncodeFileName(newName);
+  QSignalSpy renamed(&model, &FolderModel::renamed);
+  QSignalSpy failed(&model, &FolderModel::renameFailed);
+  const bool same = index.data(FolderModel::RawNameRole).toByteArray() == EncodeFileName(newName);
   if (!model.Rename(index, newName, error)) return false;
   if (same) return true;
   if (!QTest::qWaitFor([&] { return !renamed.isEmpty() || !failed.isEmpty(); }, 10'000)) {

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-class TFolderModel;
+class FolderModel;
 
 class TestTree {
  public:
@@ -33,12 +33,12 @@ class TestTree {
 
 // Waits for LoadFinished or LoadFailed of a listing started before; false
 // when neither came.
-bool WaitForLoad(TFolderModel& model);
+bool WaitForLoad(FolderModel& model);
 // Starts listing `path` and waits for it.
-bool LoadFolder(TFolderModel& model, const QByteArray& path);
+bool LoadFolder(FolderModel& model, const QByteArray& path);
 // The rows' raw names, top to bottom.
-QList<QByteArray> RowNames(const TFolderModel& model);
+QList<QByteArray> RowNames(const FolderModel& model);
 // Renames the row to `newName` and waits for the model's answer: true when
 // the row was renamed (or the name is the same), false with the message.
-bool RenameAndWait(TFolderModel& model, const QModelIndex& index, const QString& newName,
+bool RenameAndWait(FolderModel& model, const QModelIndex& index, const QString& newName,
                    QString* error);

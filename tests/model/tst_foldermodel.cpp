@@ -1,4 +1,4 @@
-// TFolderModel over temporary folders: what is listed, how it is sorted,
+// FolderModel over temporary folders: what is listed, how it is sorted,
 // sizes, lookups, renaming, reloading and incremental changes, failures, and
 // stale results of a folder the model has left.
 #include <dirent.h>
@@ -111,23 +111,23 @@ void TestFolderModel::listsEverything() {
   t.File(".hidden");
   t.Dir("sub");
   t.Dir(".hiddendir");
-  TFolderModel m;
-  QSignalSpy started(&m, &TFolderModel::LoadStarted);
-  QSignalSpy first(&m, &TFolderModel::FirstBatch);
+  FolderModel m;
+  QSignalSpy started(&m, &FolderModel::loadStarted);
+  QSignalSpy first(&m, &FolderModel::firstBatch);
   QVERIFY(LoadFolder(m, t.Path()));
   QCOMPARE(started.size(), 1);
   QCOMPARE(first.size(), 1);
   QVERIFY(!m.IsLoading());
   // Folders first, each group by name; hidden items are listed too.
   QCOMPARE(RowNames(m), (QList<QByteArray>{".hiddendir", "sub", ".hidden", "a.txt"}));
-  QCOMPARE(m.index(1, 0).data(TFolderModel::IsFolderRole).toBool(), true);
-  QCOMPARE(m.index(3, 0).data(TFolderModel::IsFolderRole).toBool(), false);
-  QCOMPARE(m.index(3, 0).data(TFolderModel::SizeRole).toLongLong(), 10);
-  QCOMPARE(m.index(1, 0).data(TFolderModel::SizeRole).toLongLong(), -1);
+  QCOMPARE(m.index(1, 0).data(FolderModel::IsFolderRole).toBool(), true);
+  QCOMPARE(m.index(3, 0).data(FolderModel::IsFolderRole).toBool(), false);
+  QCOMPARE(m.index(3, 0).data(FolderModel::SizeRole).toLongLong(), 10);
+  QCOMPARE(m.index(1, 0).data(FolderModel::SizeRole).toLongLong(), -1);
   QCOMPARE(m.index(1, 2).data().toString(), QStringLiteral("Folder"));
   // The type database is read on a worker; the type follows.
   QTRY_COMPARE(m.index(3, 2).data().toString(), QStringLiteral("plain text document"));
-  QCOMPARE(m.index(3, 0).data(TFolderModel::MimeTypeRole).toString(), QStringLiteral("text/plain"));
+  QCOMPARE(m.index(3, 0).data(FolderModel::MimeTypeRole).toString(), QStringLiteral("text/plain"));
   QVERIFY(!m.index(3, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
   QVERIFY(!m.index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
 
@@ -142,7 +142,7 @@ void TestFolderModel::nonUtf8NameRoundTrips() {
   TestTree t;
   t.File(kLatin1Name, 3);
   t.Dir("d\xff");
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   QCOMPARE(RowNames(m), (QList<QByteArray>{"d\xff", kLatin1Name}));
   const QModelIndex file = m.index(1, 0);
@@ -156,7 +156,7 @@ void TestFolderModel::nonUtf8NameRoundTrips() {
   QCOMPARE(TNamespace::FromPath(ns.GetNameForParsing()), ns);
   QCOMPARE(TNamespace::FromIdentifier(ns.Identifier()), ns);
   // A folder with such a name lists.
-  TFolderModel inner;
+  FolderModel inner;
   QVERIFY(LoadFolder(inner, m.ItemNamespace(m.index(0, 0)).RawPath()));
   QCOMPARE(inner.rowCount(), 0);
   // Renaming keeps the bytes the user did not touch.
@@ -173,18 +173,18 @@ void TestFolderModel::linksShowTheirTargets() {
   t.Link("target", "linkdir");
   t.Link("data.txt", "linkfile");
   t.Link("missing", "broken");
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   QCOMPARE(RowNames(m), (QList<QByteArray>{"linkdir", "target", "broken", "data.txt", "linkfile"}));
-  QVERIFY(m.index(0, 0).data(TFolderModel::IsFolderRole).toBool());
-  QCOMPARE(m.index(4, 0).data(TFolderModel::SizeRole).toLongLong(), 5000);
+  QVERIFY(m.index(0, 0).data(FolderModel::IsFolderRole).toBool());
+  QCOMPARE(m.index(4, 0).data(FolderModel::SizeRole).toLongLong(), 5000);
   QCOMPARE(m.index(4, 1).data().toString(), QStringLiteral("5 KB"));
-  QVERIFY(!m.index(2, 0).data(TFolderModel::IsFolderRole).toBool());
+  QVERIFY(!m.index(2, 0).data(FolderModel::IsFolderRole).toBool());
   QVERIFY(!m.index(2, 2).data().toString().isEmpty());
 }
 
 void TestFolderModel::columns() {
-  TFolderModel m;
+  FolderModel m;
   TestTree t;
   QVERIFY(LoadFolder(m, t.Path()));
   QCOMPARE(m.ColumnCaptions(), (QStringList{"Name", "Size", "Type", "Date Modified"}));
@@ -223,7 +223,7 @@ void TestFolderModel::sizeColumnTexts() {
   TestTree t;
   t.File("f", 1025);
   t.Dir("d");
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   QCOMPARE(m.index(0, 1).data().toString(), QString());  // folders show no size
   QCOMPARE(m.index(1, 1).data().toString(), QStringLiteral("2 KB"));
@@ -238,7 +238,7 @@ void TestFolderModel::naturalNameOrder() {
   }
   t.Dir("dir 10");
   t.Dir("Dir 9");
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   QCOMPARE(RowNames(m), (QList<QByteArray>{"Dir 9", "dir 10", "b", "file1", "file2", "file02b",
                                            "File3", "file10", "x 9 y", "x 10 y"}));
@@ -291,11 +291,11 @@ void TestFolderModel::sortColumns() {
   const timespec yTime[2] = {{1'400'000'000, 0}, {1'400'000'000, 0}};
   QCOMPARE(::utimensat(AT_FDCWD, t.PathOf("x").constData(), xTime, 0), 0);
   QCOMPARE(::utimensat(AT_FDCWD, t.PathOf("y").constData(), yTime, 0), 0);
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   // The item focused stays focused however the rows move.
   const QPersistentModelIndex focus = m.IndexOfName("c.pdf");
-  QSignalSpy sorted(&m, &TFolderModel::Sorted);
+  QSignalSpy sorted(&m, &FolderModel::sorted);
   m.SetFileSort(TFileSort(fileSort));
   m.SortTree(column, TSortDirection(direction));
   QTRY_VERIFY(!m.IsSorting());
@@ -303,7 +303,7 @@ void TestFolderModel::sortColumns() {
   QCOMPARE(m.SortDirection(), TSortDirection(direction));
   QCOMPARE(m.FileSort(), TFileSort(fileSort));
   QCOMPARE(RowNames(m), order);
-  QCOMPARE(focus.data(TFolderModel::RawNameRole).toByteArray(), QByteArray("c.pdf"));
+  QCOMPARE(focus.data(FolderModel::RawNameRole).toByteArray(), QByteArray("c.pdf"));
   // Sorting again the same way changes nothing.
   m.SortTree(column, TSortDirection(direction));
   QTRY_VERIFY(!m.IsSorting());
@@ -315,7 +315,7 @@ void TestFolderModel::sortColumnMinusOneKeepsListingOrder() {
   for (int i = 0; i < 40; ++i) t.File("n" + QByteArray::number(i * 7919 % 101));
   t.Dir("zdir");
   const QList<QByteArray> listing = ReaddirOrder(t.Path());
-  TFolderModel m;
+  FolderModel m;
   m.SortTree(-1, sdAscending);
   QVERIFY(LoadFolder(m, t.Path()));
   QCOMPARE(m.SortColumn(), -1);
@@ -335,26 +335,26 @@ void TestFolderModel::largeSortRunsOffTheGuiThreadAndKeepsIndexes() {
   TestTree t;
   const int count = 3000;  // more than is sorted on the GUI thread
   for (int i = 0; i < count; ++i) t.File("f" + QByteArray::number(i), (i * 37) % 1000);
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   QCOMPARE(m.rowCount(), count);
   const QPersistentModelIndex f5 = m.IndexOfName("f5");
   QItemSelectionModel selection(&m);
   selection.select(m.IndexOfName("f17"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  QSignalSpy sorted(&m, &TFolderModel::Sorted);
+  QSignalSpy sorted(&m, &FolderModel::sorted);
   m.SortTree(1, sdDescending);
   QVERIFY(m.IsSorting());  // the rows move later, when the worker is done
   QVERIFY(sorted.wait(10000));
   QVERIFY(!m.IsSorting());
   qint64 last = std::numeric_limits<qint64>::max();
   for (int r = 0; r < m.rowCount(); ++r) {
-    const qint64 size = m.index(r, 0).data(TFolderModel::SizeRole).toLongLong();
+    const qint64 size = m.index(r, 0).data(FolderModel::SizeRole).toLongLong();
     QVERIFY(size <= last);
     last = size;
   }
-  QCOMPARE(f5.data(TFolderModel::RawNameRole).toByteArray(), QByteArray("f5"));
+  QCOMPARE(f5.data(FolderModel::RawNameRole).toByteArray(), QByteArray("f5"));
   QCOMPARE(selection.selectedRows().size(), 1);
-  QCOMPARE(selection.selectedRows().first().data(TFolderModel::RawNameRole).toByteArray(),
+  QCOMPARE(selection.selectedRows().first().data(FolderModel::RawNameRole).toByteArray(),
            QByteArray("f17"));
 }
 
@@ -362,9 +362,9 @@ void TestFolderModel::indexOfPath() {
   TestTree t;
   t.File("one");
   t.File("two");
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
-  QCOMPARE(m.IndexOfPath(t.PathOf("two")).data(TFolderModel::RawNameRole).toByteArray(),
+  QCOMPARE(m.IndexOfPath(t.PathOf("two")).data(FolderModel::RawNameRole).toByteArray(),
            QByteArray("two"));
   QCOMPARE(m.IndexOfPath(QString::fromUtf8(t.PathOf("one"))).row(), 0);
   QCOMPARE(m.IndexOfPath(t.Path() + "//two/").row(), 1);
@@ -380,7 +380,7 @@ void TestFolderModel::renameOnDisk() {
   t.File("b", 1);
   t.File("c", 2);
   t.File("d", 3);
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   const QPersistentModelIndex item = m.IndexOfName("b");
   QString error;
@@ -420,7 +420,7 @@ void TestFolderModel::renameRefused() {
   t.File("me.txt", 11);
   t.File("other.txt", 22);
   t.Dir("folder");
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   QString error;
   QVERIFY(!RenameAndWait(m, m.IndexOfName("me.txt"), newName, &error));
@@ -437,9 +437,9 @@ void TestFolderModel::setDataReportsRefusal() {
   TestTree t;
   t.File("a");
   t.File("b");
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
-  QSignalSpy refused(&m, &TFolderModel::RenameFailed);
+  QSignalSpy refused(&m, &FolderModel::renameFailed);
   // The disk is asked on a worker; the refusal follows.
   QVERIFY(m.setData(m.index(0, 0), QStringLiteral("b"), Qt::EditRole));
   QVERIFY(refused.wait());
@@ -448,7 +448,7 @@ void TestFolderModel::setDataReportsRefusal() {
   // A name that cannot be is refused at once.
   QVERIFY(!m.setData(m.index(0, 0), QStringLiteral("x/y"), Qt::EditRole));
   QCOMPARE(refused.size(), 2);
-  QSignalSpy renamed(&m, &TFolderModel::Renamed);
+  QSignalSpy renamed(&m, &FolderModel::renamed);
   QVERIFY(m.setData(m.index(0, 0), QStringLiteral("c"), Qt::EditRole));
   QVERIFY(renamed.wait());
   QVERIFY(t.Exists("c"));
@@ -459,7 +459,7 @@ void TestFolderModel::setDataReportsRefusal() {
 void TestFolderModel::reloadKeepsPersistentIndexes() {
   TestTree t;
   for (const char* n : {"a", "keep", "gone", "m"}) t.File(n);
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   const QPersistentModelIndex keep = m.IndexOfName("keep");
   const QPersistentModelIndex gone = m.IndexOfName("gone");
@@ -478,7 +478,7 @@ void TestFolderModel::reloadKeepsPersistentIndexes() {
   QCOMPARE(selection.currentIndex().row(), 2);
   QCOMPARE(selection.selectedRows().size(), 1);
   QCOMPARE(selection.selectedRows().first().row(), 2);
-  QCOMPARE(m.IndexOfName("zz").data(TFolderModel::SizeRole).toLongLong(), 7);
+  QCOMPARE(m.IndexOfName("zz").data(FolderModel::SizeRole).toLongLong(), 7);
 }
 
 void TestFolderModel::reloadWithViewsAttached() {
@@ -486,7 +486,7 @@ void TestFolderModel::reloadWithViewsAttached() {
   // a pane and their shared selection follow it.
   TestTree t;
   for (int i = 0; i < 50; ++i) t.File("f" + QByteArray::number(i));
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   QTreeView details;
   QListView list;
@@ -511,7 +511,7 @@ void TestFolderModel::reloadWithViewsAttached() {
   // Of f0, f5 ... f45 the odd ones are left.
   QCOMPARE(selection.selectedRows().size(), 5);
   for (const QModelIndex& i : selection.selectedRows()) {
-    const int n = i.data(TFolderModel::RawNameRole).toByteArray().mid(1).toInt();
+    const int n = i.data(FolderModel::RawNameRole).toByteArray().mid(1).toInt();
     QVERIFY(n % 5 == 0 && n % 2 == 1);
   }
 }
@@ -521,10 +521,10 @@ void TestFolderModel::applyChanges() {
   t.File("b");
   t.File("d", 10);
   t.File("f");
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   const QPersistentModelIndex f = m.IndexOfName("f");
-  QSignalSpy applied(&m, &TFolderModel::ChangesApplied);
+  QSignalSpy applied(&m, &FolderModel::changesApplied);
   QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
   QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
   QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
@@ -539,7 +539,7 @@ void TestFolderModel::applyChanges() {
   t.File("d", 5000);  // written
   m.ApplyChanges({"d"});
   QVERIFY(applied.wait());
-  QCOMPARE(m.IndexOfName("d").data(TFolderModel::SizeRole).toLongLong(), 5000);
+  QCOMPARE(m.IndexOfName("d").data(FolderModel::SizeRole).toLongLong(), 5000);
 
   t.Remove("b");  // deleted
   m.ApplyChanges({"b", "never-existed"});
@@ -568,7 +568,7 @@ void TestFolderModel::applyChanges() {
 void TestFolderModel::applyManyChanges() {
   TestTree t;
   for (int i = 0; i < 20; ++i) t.File("keep" + QByteArray::number(i));
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   const QPersistentModelIndex keep7 = m.IndexOfName("keep7");
   QList<QByteArray> names;
@@ -578,14 +578,14 @@ void TestFolderModel::applyManyChanges() {
   }
   t.Remove("keep3");
   names.append("keep3");
-  QSignalSpy applied(&m, &TFolderModel::ChangesApplied);
+  QSignalSpy applied(&m, &FolderModel::changesApplied);
   m.ApplyChanges(names);
   QVERIFY(applied.wait());
   QCOMPARE(m.rowCount(), 319);
   QCOMPARE(RowNames(m).first(), QByteArray("keep0"));
   QCOMPARE(RowNames(m).last(), QByteArray("new299"));
   QVERIFY(!m.IndexOfName("keep3").isValid());
-  QCOMPARE(keep7.data(TFolderModel::RawNameRole).toByteArray(), QByteArray("keep7"));
+  QCOMPARE(keep7.data(FolderModel::RawNameRole).toByteArray(), QByteArray("keep7"));
 }
 
 void TestFolderModel::failedListing_data() {
@@ -600,9 +600,9 @@ void TestFolderModel::failedListing() {
   QFETCH(QString, message);
   TestTree t;
   t.File("file");
-  TFolderModel m;
-  QSignalSpy failed(&m, &TFolderModel::LoadFailed);
-  QSignalSpy finished(&m, &TFolderModel::LoadFinished);
+  FolderModel m;
+  QSignalSpy failed(&m, &FolderModel::loadFailed);
+  QSignalSpy finished(&m, &FolderModel::loadFinished);
   m.SetFolder(TNamespace::FromPath(t.PathOf(relative)));
   QVERIFY(failed.wait());
   QCOMPARE(failed.first().first().toString(), message.arg(QString::fromUtf8(t.PathOf(relative))));
@@ -619,12 +619,12 @@ void TestFolderModel::folderVanishes() {
   t.Dir("sub");
   const QByteArray sub = t.PathOf("sub");
   QCOMPARE(::close(::creat((sub + "/x").constData(), 0644)), 0);
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, sub));
   QCOMPARE(m.rowCount(), 1);
   QCOMPARE(::unlink((sub + "/x").constData()), 0);
   t.Remove("sub");
-  QSignalSpy vanished(&m, &TFolderModel::FolderVanished);
+  QSignalSpy vanished(&m, &FolderModel::folderVanished);
   m.ApplyChanges({"x"});
   QVERIFY(vanished.wait());
   QCOMPARE(m.rowCount(), 0);
@@ -639,9 +639,9 @@ void TestFolderModel::folderMadeAgainAtOnce() {
   t.Dir("sub/inner");
   t.File("sub/inner/old");
   const QByteArray inner = t.PathOf("sub/inner");
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, inner));
-  QSignalSpy vanished(&m, &TFolderModel::FolderVanished);
+  QSignalSpy vanished(&m, &FolderModel::folderVanished);
   // Deleted and made again, as build and checkout tools do: the notifier
   // says it is gone, but it is there, and it is listed anew.
   t.Remove("sub/inner/old");
@@ -688,8 +688,8 @@ void TestFolderModel::entriesThatCannotBeLookedAt() {
   } else {
     QCOMPARE(::chmod(locked.constData(), 0444), 0);
   }
-  TFolderModel m;
-  QSignalSpy failed(&m, &TFolderModel::LoadFailed);
+  FolderModel m;
+  QSignalSpy failed(&m, &FolderModel::loadFailed);
   m.SetFolder(TNamespace::FromPath(locked));
   QVERIFY(failed.wait());
   QCOMPARE(failed.first().first().toString(),
@@ -724,14 +724,14 @@ void TestFolderModel::pathsLongerThanPathMax() {
   } cleanup{fd, t.Path(), level};
   QVERIFY(path.size() > PATH_MAX);
   CreateAt(fd, "deep.txt");
-  TFolderModel m;
-  QSignalSpy failed(&m, &TFolderModel::LoadFailed);
+  FolderModel m;
+  QSignalSpy failed(&m, &FolderModel::loadFailed);
   QVERIFY(LoadFolder(m, path));
   QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
   QCOMPARE(RowNames(m), QList<QByteArray>{"deep.txt"});
   // Changes and renames reach the folder too.
   CreateAt(fd, "new.txt");
-  QSignalSpy applied(&m, &TFolderModel::ChangesApplied);
+  QSignalSpy applied(&m, &FolderModel::changesApplied);
   m.ApplyChanges({"new.txt"});
   QVERIFY(applied.wait());
   QCOMPARE(RowNames(m), (QList<QByteArray>{"deep.txt", "new.txt"}));
@@ -748,11 +748,11 @@ void TestFolderModel::renameWhileListing() {
   TestTree t;
   constexpr int kFiles = 20000;
   for (int i = 0; i < kFiles; ++i) t.File("f" + QByteArray::number(i));
-  TFolderModel m;
-  QSignalSpy first(&m, &TFolderModel::FirstBatch);
+  FolderModel m;
+  QSignalSpy first(&m, &FolderModel::firstBatch);
   m.SetFolder(TNamespace::FromPath(t.Path()));
   QVERIFY(first.wait());
-  const QByteArray old = m.index(0, 0).data(TFolderModel::RawNameRole).toByteArray();
+  const QByteArray old = m.index(0, 0).data(FolderModel::RawNameRole).toByteArray();
   QString error;
   QVERIFY2(RenameAndWait(m, m.index(0, 0), QStringLiteral("renamed"), &error), qPrintable(error));
   QVERIFY(WaitForLoad(m));
@@ -762,7 +762,7 @@ void TestFolderModel::renameWhileListing() {
   QCOMPARE(count("renamed"), 1);
   QCOMPARE(count(old), 0);
   // The notifier's names for the rename change nothing.
-  QSignalSpy applied(&m, &TFolderModel::ChangesApplied);
+  QSignalSpy applied(&m, &FolderModel::changesApplied);
   m.ApplyChanges({old, "renamed"});
   QVERIFY(applied.wait());
   QCOMPARE(m.rowCount(), kFiles);
@@ -774,8 +774,8 @@ void TestFolderModel::staleBatchesAreDropped() {
   for (int i = 0; i < 6000; ++i) big.File("big" + QByteArray::number(i));
   TestTree small;
   small.File("only");
-  TFolderModel m;
-  QSignalSpy finished(&m, &TFolderModel::LoadFinished);
+  FolderModel m;
+  QSignalSpy finished(&m, &FolderModel::loadFinished);
   m.SetFolder(TNamespace::FromPath(big.Path()));
   // Keep the GUI thread from running until the big folder's listing is done
   // and all its batches wait in the queue, so that they are delivered after
@@ -797,10 +797,10 @@ void TestFolderModel::batchedListingEndsSortedAndKeepsIndexes() {
   constexpr int kFiles = 3000;
   TestTree t;
   for (int i = kFiles - 1; i >= 0; --i) t.File("n" + QByteArray::number(i));
-  TFolderModel m;
+  FolderModel m;
   QPersistentModelIndex early;
   QByteArray earlyName;
-  connect(&m, &TFolderModel::FirstBatch, this, [&] {
+  connect(&m, &FolderModel::firstBatch, this, [&] {
     early = m.index(m.rowCount() - 1, 0);
     earlyName = m.ItemRawName(early);
   });
@@ -817,16 +817,16 @@ void TestFolderModel::hintAndDragData() {
   TestTree t;
   t.File("notes.txt", 2048, 1'600'000'000);
   t.File(kLatin1Name);
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   const QModelIndex notes = m.IndexOfName("notes.txt");
-  const QString hint = notes.data(TFolderModel::HintRole).toString();
+  const QString hint = notes.data(FolderModel::HintRole).toString();
   QVERIFY(hint.startsWith(QStringLiteral("notes.txt\n")));
   QVERIFY(hint.contains(QStringLiteral("Type: plain text document")));
   QVERIFY(hint.contains(QStringLiteral("Size: 2.0 KB")));
   QVERIFY(hint.contains(QStringLiteral("Date Modified: ")));
   QCOMPARE(notes.data(Qt::ToolTipRole).toString(), hint);
-  QCOMPARE(notes.data(TFolderModel::ModifiedRole).toDateTime().toSecsSinceEpoch(), 1'600'000'000);
+  QCOMPARE(notes.data(FolderModel::ModifiedRole).toDateTime().toSecsSinceEpoch(), 1'600'000'000);
 
   std::unique_ptr<QMimeData> mime(m.mimeData({notes, m.IndexOfName(kLatin1Name)}));
   const QByteArray uris = mime->data(QStringLiteral("text/uri-list"));

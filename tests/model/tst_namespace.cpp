@@ -224,7 +224,7 @@ void TestNamespace::desktopFolderListsHomeComputerAndDesktopFiles() {
   QCOMPARE(::mkdir((Home().Path() + "/Desktop").constData(), 0755), 0);
   Home().File("Desktop/note.txt");
   Home().Dir("Desktop/Projects");
-  TFolderModel m;
+  FolderModel m;
   m.SetFolder(TNamespace::Desktop());
   QVERIFY(WaitForLoad(m));
   QCOMPARE(RowNames(m), (QList<QByteArray>{"Home", "Computer", "Projects", "note.txt"}));
@@ -232,7 +232,7 @@ void TestNamespace::desktopFolderListsHomeComputerAndDesktopFiles() {
   QCOMPARE(m.ItemNamespace(m.index(1, 0)), TNamespace::Computer());
   QCOMPARE(m.ItemNamespace(m.index(3, 0)).RawPath(), Home().Path() + "/Desktop/note.txt");
   QCOMPARE(m.index(1, 2).data().toString(), QStringLiteral("System Folder"));
-  QVERIFY(m.index(1, 0).data(TFolderModel::IsFolderRole).toBool());
+  QVERIFY(m.index(1, 0).data(FolderModel::IsFolderRole).toBool());
   QCOMPARE(m.IndexOf(TNamespace::Computer()).row(), 1);
   QCOMPARE(m.IndexOfPath(Home().Path()).row(), 0);
   QCOMPARE(m.IndexOfPath(Home().Path() + "/Desktop/note.txt").row(), 3);
@@ -247,7 +247,7 @@ void TestNamespace::desktopFolderListsHomeComputerAndDesktopFiles() {
   QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
   // A change in the desktop directory shows up.
   Home().File("Desktop/new.txt");
-  QSignalSpy applied(&m, &TFolderModel::ChangesApplied);
+  QSignalSpy applied(&m, &FolderModel::changesApplied);
   m.ApplyChanges({"new.txt"});
   QVERIFY(applied.wait());
   QVERIFY(m.IndexOfName("new.txt").isValid());
@@ -255,8 +255,8 @@ void TestNamespace::desktopFolderListsHomeComputerAndDesktopFiles() {
 }
 
 void TestNamespace::desktopWithoutDirectory() {
-  TFolderModel m;
-  QSignalSpy failed(&m, &TFolderModel::LoadFailed);
+  FolderModel m;
+  QSignalSpy failed(&m, &FolderModel::loadFailed);
   m.SetFolder(TNamespace::Desktop());
   QVERIFY(WaitForLoad(m));
   QCOMPARE(failed.size(), 0);
@@ -291,7 +291,7 @@ void TestNamespace::mountTable() {
 // The address box reads the volumes from a list filled on a worker.
 void TestNamespace::volumeListIsReadOffTheGuiThread() {
   TVolumeList& list = TVolumeList::Instance();
-  QSignalSpy changed(&list, &TVolumeList::Changed);
+  QSignalSpy changed(&list, &TVolumeList::changed);
   QTRY_VERIFY(list.IsKnown());
   QStringList known, direct;
   for (const VolumeInfo& v : list.Volumes()) known << DecodeFileName(v.mountPoint);

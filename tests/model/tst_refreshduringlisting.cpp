@@ -15,7 +15,7 @@ namespace {
 // Hands the watch's changes to the model, as a pane does.
 class Pane : public QObject, public IVirtualChangeNotifyTarget {
  public:
-  explicit Pane(TFolderModel* model) : model_(model) {}
+  explicit Pane(FolderModel* model) : model_(model) {}
   void KernelChangesNotified(const TKernelChangeBatch& batch) override {
     if (batch.overflow) {
       model_->Reload();
@@ -25,7 +25,7 @@ class Pane : public QObject, public IVirtualChangeNotifyTarget {
   }
 
  private:
-  TFolderModel* model_;
+  FolderModel* model_;
 };
 
 }  // namespace
@@ -50,7 +50,7 @@ void TestRefreshDuringListing::refreshDuringListing() {
   QFETCH(quint64, listings);
   TestTree t;
   for (int i = 0; i < 2000; ++i) t.File("file " + QByteArray::number(i));
-  TFolderModel m;
+  FolderModel m;
   Pane pane(&m);
   const auto notifier = ChangeNotifier();
   notifier->RegisterKernelChangeNotify(&pane, AllKernelNotifiers);
@@ -58,7 +58,7 @@ void TestRefreshDuringListing::refreshDuringListing() {
     QVERIFY(notifier->NotifyWatchFolderRaw(&pane, t.Path()));
     QTRY_VERIFY(notifier->IsWatching(t.Path()));
   }
-  const quint64 before = TFolderModel::ListingsStarted();
+  const quint64 before = FolderModel::ListingsStarted();
   m.SetFolder(TNamespace::FromPath(t.Path()));
   QVERIFY(m.IsLoading());
   // Changes while the listing runs, then the refresh.
@@ -66,7 +66,7 @@ void TestRefreshDuringListing::refreshDuringListing() {
   t.Remove("file 7");
   m.Reload();
   QVERIFY(WaitForLoad(m));
-  QCOMPARE(TFolderModel::ListingsStarted() - before, listings);
+  QCOMPARE(FolderModel::ListingsStarted() - before, listings);
   // The watch's changes, or the second listing, bring what changed.
   QTRY_VERIFY(m.IndexOfName("made during the listing").isValid());
   QTRY_VERIFY(!m.IndexOfName("file 7").isValid());

@@ -51,7 +51,7 @@ void TestTypesArrive::genericUntilTypesArrive() {
   t.Dir("sub");
   t.File("a.png");
   t.File("b.txt");
-  TFolderModel m;
+  FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
   QCOMPARE(m.rowCount(), 3);
   QVERIFY(!FileTypes::IsLoaded());

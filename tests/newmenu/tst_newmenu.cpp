@@ -47,8 +47,8 @@ long FullDisk(int, const void*, unsigned long) {
   return -1;
 }
 
-std::shared_ptr<TNewItemCalls> Calls(void (*change)(TNewItemCalls&)) {
-  auto c = std::make_shared<TNewItemCalls>(TNewItemCalls::System());
+std::shared_ptr<NewItemCalls> Calls(void (*change)(NewItemCalls&)) {
+  auto c = std::make_shared<NewItemCalls>(NewItemCalls::System());
   change(*c);
   return c;
 }
@@ -151,11 +151,11 @@ void TestNewMenu::numberedNames() {
 void TestNewMenu::createItems_data() {
   QTest::addColumn<int>("op");
   QTest::addColumn<QString>("name");
-  QTest::newRow("folder") << int(TNewItemOp::Folder) << "New Folder";
-  QTest::newRow("empty file") << int(TNewItemOp::EmptyFile) << "New Text Document.txt";
-  QTest::newRow("copy") << int(TNewItemOp::CopyOfFile) << "New Text Document.txt";
-  QTest::newRow("data") << int(TNewItemOp::Data) << "New Text Document.txt";
-  QTest::newRow("link") << int(TNewItemOp::SymbolicLink) << "New Text Document.txt";
+  QTest::newRow("folder") << int(NewItemOp::Folder) << "New Folder";
+  QTest::newRow("empty file") << int(NewItemOp::EmptyFile) << "New Text Document.txt";
+  QTest::newRow("copy") << int(NewItemOp::CopyOfFile) << "New Text Document.txt";
+  QTest::newRow("data") << int(NewItemOp::Data) << "New Text Document.txt";
+  QTest::newRow("link") << int(NewItemOp::SymbolicLink) << "New Text Document.txt";
 }
 
 void TestNewMenu::createItems() {
@@ -163,34 +163,34 @@ void TestNewMenu::createItems() {
   QFETCH(QString, name);
   QTemporaryDir dir, source;
   QVERIFY(Write(source.path() + "/t", QByteArray(300 * 1024, 'z')));  // more than one chunk
-  TNewItemRequest r;
-  r.op = TNewItemOp(op);
+  NewItemRequest r;
+  r.op = NewItemOp(op);
   r.folder = QFile::encodeName(dir.path());
-  r.baseName = op == int(TNewItemOp::Folder) ? "New Folder" : "New Text Document";
-  r.extension = op == int(TNewItemOp::Folder) ? "" : ".txt";
+  r.baseName = op == int(NewItemOp::Folder) ? "New Folder" : "New Text Document";
+  r.extension = op == int(NewItemOp::Folder) ? "" : ".txt";
   r.source = QFile::encodeName(source.path() + "/t");
   r.data = "data bytes";
   r.target = "../somewhere";
   for (int n = 1; n <= 3; ++n) {
-    const TNewItemResult result = CreateNewItem(r, kGoOn);
+    const NewItemResult result = CreateNewItem(r, kGoOn);
     QVERIFY2(result.Ok(), qPrintable(result.error));
     const QString expected = dir.path() + u'/' + NumberedName(r.baseName, r.extension, n);
     QCOMPARE(QFile::decodeName(result.path), expected);
     QFileInfo info(expected);
     switch (r.op) {
-      case TNewItemOp::Folder:
+      case NewItemOp::Folder:
         QVERIFY(info.isDir());
         break;
-      case TNewItemOp::EmptyFile:
+      case NewItemOp::EmptyFile:
         QCOMPARE(info.size(), 0);
         break;
-      case TNewItemOp::CopyOfFile:
+      case NewItemOp::CopyOfFile:
         QCOMPARE(info.size(), 300 * 1024);
         break;
-      case TNewItemOp::Data:
+      case NewItemOp::Data:
         QCOMPARE(info.size(), 10);
         break;
-      case TNewItemOp::SymbolicLink: {
+      case NewItemOp::SymbolicLink: {
         char buf[256] = {};
         QVERIFY(::readlink(result.path.constData(), buf, sizeof buf - 1) > 0);
         QCOMPARE(QByteArray(buf), r.target);
@@ -203,12 +203,12 @@ void TestNewMenu::createItems() {
 
 void TestNewMenu::neverOverwrites() {
   QTemporaryDir dir;
-  TNewItemRequest r;
-  r.op = TNewItemOp::Folder;
+  NewItemRequest r;
+  r.op = NewItemOp::Folder;
   r.folder = QFile::encodeName(dir.path());
   r.baseName = "New Folder";
-  r.calls = Calls([](TNewItemCalls& c) { c.mkdir = RacingMkdir; });
-  const TNewItemResult result = CreateNewItem(r, kGoOn);
+  r.calls = Calls([](NewItemCalls& c) { c.mkdir = RacingMkdir; });
+  const NewItemResult result = CreateNewItem(r, kGoOn);
   QVERIFY(result.Ok());
   QCOMPARE(QFile::decodeName(result.path), dir.path() + "/New Folder (2)");
 }
@@ -223,18 +223,18 @@ void TestNewMenu::contentFallbacks() {
   QFETCH(int, fallback);
   QTemporaryDir dir;
   QVERIFY(Write(dir.path() + "/New Note.txt", "taken"));
-  TNewItemRequest r;
-  r.op = TNewItemOp::Data;
+  NewItemRequest r;
+  r.op = NewItemOp::Data;
   r.folder = QFile::encodeName(dir.path());
   r.baseName = "New Note";
   r.extension = ".txt";
   r.data = "fresh";
-  r.calls = fallback == 1 ? Calls([](TNewItemCalls& c) { c.renameNoReplace = NoExclusiveRename; })
-                          : Calls([](TNewItemCalls& c) {
+  r.calls = fallback == 1 ? Calls([](NewItemCalls& c) { c.renameNoReplace = NoExclusiveRename; })
+                          : Calls([](NewItemCalls& c) {
                               c.renameNoReplace = NoExclusiveRename;
                               c.link = NoHardLinks;
                             });
-  const TNewItemResult result = CreateNewItem(r, kGoOn);
+  const NewItemResult result = CreateNewItem(r, kGoOn);
   QVERIFY2(result.Ok(), qPrintable(result.error));
   QCOMPARE(Entries(dir.path()), (QStringList{"New Note (2).txt", "New Note.txt"}));
   QFile f(dir.path() + "/New Note (2).txt");
@@ -266,18 +266,18 @@ void TestNewMenu::failuresLeaveNothing() {
   QFETCH(QString, message);
   QTemporaryDir dir;
   QVERIFY(Write(dir.path() + "/file", "x"));
-  TNewItemRequest r;
-  r.op = what == "link"       ? TNewItemOp::SymbolicLink
-         : what == "template" ? TNewItemOp::CopyOfFile
-                              : TNewItemOp::Data;
+  NewItemRequest r;
+  r.op = what == "link"       ? NewItemOp::SymbolicLink
+         : what == "template" ? NewItemOp::CopyOfFile
+                              : NewItemOp::Data;
   r.folder = QFile::encodeName(dir.path() + (what == "missing" ? "/gone"
                                              : what == "file"  ? "/file"
                                                                : ""));
   r.baseName = what == "slash" ? "a/b" : what == "long" ? QString(300, u'n') : "New Note";
   r.data = "bytes";
   r.source = "/nonexistent/template";
-  if (what == "full") r.calls = Calls([](TNewItemCalls& c) { c.write = FullDisk; });
-  const TNewItemResult result = CreateNewItem(r, kGoOn);
+  if (what == "full") r.calls = Calls([](NewItemCalls& c) { c.write = FullDisk; });
+  const NewItemResult result = CreateNewItem(r, kGoOn);
   QVERIFY(!result.Ok());
   QVERIFY2(result.error.contains(message), qPrintable(result.error));
   QCOMPARE(Entries(dir.path()), QStringList{"file"});

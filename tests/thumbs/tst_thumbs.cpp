@@ -96,9 +96,9 @@ struct Result {
   QSize original;
 };
 
-Result Load(TThumbnailLoader& loader, const QString& path, const QString& mime, int edge = 128) {
-  QSignalSpy spy(&loader, &TThumbnailLoader::Ready);
-  const TJobPool::Group group = TJobPool::NewGroup();
+Result Load(ThumbnailLoader& loader, const QString& path, const QString& mime, int edge = 128) {
+  QSignalSpy spy(&loader, &ThumbnailLoader::ready);
+  const JobPool::Group group = JobPool::NewGroup();
   loader.Request(group, 0, QFile::encodeName(path), mime, edge);
   Result r;
   if (!spy.wait(10000)) return r;
@@ -126,7 +126,7 @@ class TestThumbs : public QObject {
  private:
   QTemporaryDir cache_;
   QTemporaryDir files_;
-  TJobPool pool_{2};
+  JobPool pool_{2};
 };
 
 void TestThumbs::initTestCase() {
@@ -179,7 +179,7 @@ void TestThumbs::decodesAtSizeAndOrientation() {
   QFETCH(bool, redOnTop);
   const QString path = files_.filePath(QString::fromLatin1(QTest::currentDataTag()));
   QVERIFY(WriteFile(path, bytes));
-  TThumbnailLoader loader(&pool_);
+  ThumbnailLoader loader(&pool_);
   const Result r = Load(loader, path, mime, edge);
   QVERIFY(r.arrived);
   if (!size.isValid()) {
@@ -204,13 +204,13 @@ void TestThumbs::cacheReusedUntilFileChanges() {
   const QString path = files_.filePath("photo.jpg");
   QVERIFY(WriteFile(path, Encode(TwoColors({300, 200}), "jpeg")));
   SetMTime(path, 1700000000);
-  TThumbnailLoader loader(&pool_);
+  ThumbnailLoader loader(&pool_);
   QCOMPARE(Load(loader, path, "image/jpeg").image.size(), QSize(128, 85));
   QCOMPARE(loader.Count().decodes.load(), 1);
   QCOMPARE(loader.Count().cacheWrites.load(), 1);
 
   // Unchanged: read back from the cache, another loader (another program) alike.
-  TThumbnailLoader other(&pool_);
+  ThumbnailLoader other(&pool_);
   QCOMPARE(Load(other, path, "image/jpeg").image.size(), QSize(128, 85));
   QCOMPARE(other.Count().decodes.load(), 0);
   QCOMPARE(other.Count().cacheHits.load(), 1);
@@ -237,7 +237,7 @@ void TestThumbs::cacheFileCarriesKeysAndPrivateMode() {
   const QString path = files_.filePath("name with space #1.png");
   QVERIFY(WriteFile(path, Encode(TwoColors({200, 100}), "png")));
   SetMTime(path, 1600000000);
-  TThumbnailLoader loader(&pool_);
+  ThumbnailLoader loader(&pool_);
   QVERIFY(!Load(loader, path, "image/png").image.isNull());
 
   const QByteArray uri =
@@ -263,7 +263,7 @@ void TestThumbs::nothingCachedForFilesInsideTheCache() {
   QVERIFY(QDir().mkpath(dir));
   const QString path = dir + "/someone-elses.png";
   QVERIFY(WriteFile(path, Encode(TwoColors({200, 100}), "png")));
-  TThumbnailLoader loader(&pool_);
+  ThumbnailLoader loader(&pool_);
   QVERIFY(!Load(loader, path, "image/png").image.isNull());
   QCOMPARE(loader.Count().cacheWrites.load(), 0);
   QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 1);
@@ -284,10 +284,10 @@ void TestThumbs::thumbnailersRunWithArgumentsAndCheckedOutput() {
   entry("liar", "application/x-liar", "cp " + data.filePath("text") + " %o");
   entry("slow", "application/x-slow", "sleep 30");
   entry("missing", "application/x-missing", "/nonexistent/thumbnailer %i %o");
-  const auto thumbnailers = TThumbnailers::LoadFrom({data.path()});
+  const auto thumbnailers = Thumbnailers::LoadFrom({data.path()});
   QVERIFY(thumbnailers->Handles("application/x-good"));
   QVERIFY(!thumbnailers->Handles("application/x-missing"));
-  QCOMPARE(TThumbnailers::ExpandExec(TThumbnailers::SplitExec("t -s %s \"%i\" %u %o 100%%"), "/a b",
+  QCOMPARE(Thumbnailers::ExpandExec(Thumbnailers::SplitExec("t -s %s \"%i\" %u %o 100%%"), "/a b",
                                      "/o.png", 128, "file:///a%20b"),
            QStringList({"t", "-s", "128", "/a b", "file:///a%20b", "/o.png", "100%"}));
 
@@ -295,7 +295,7 @@ void TestThumbs::thumbnailersRunWithArgumentsAndCheckedOutput() {
   const QString other = files_.filePath("other.x");
   QVERIFY(WriteFile(doc, "anything"));
   QVERIFY(WriteFile(other, "anything else"));
-  TThumbnailLoader loader(&pool_);
+  ThumbnailLoader loader(&pool_);
   loader.SetThumbnailers(thumbnailers);
   QVERIFY(loader.CanThumbnail("application/x-good"));
   QVERIFY(!loader.CanThumbnail("application/x-unknown"));
@@ -313,20 +313,20 @@ void TestThumbs::thumbnailersRunWithArgumentsAndCheckedOutput() {
 void TestThumbs::cancellingAGroupRunsNoneOfItsQueuedJobs() {
   const QString path = files_.filePath("many.jpg");
   QVERIFY(WriteFile(path, Encode(TwoColors({300, 200}), "jpeg")));
-  TJobPool pool(1);
-  TThumbnailLoader loader(&pool);
+  JobPool pool(1);
+  ThumbnailLoader loader(&pool);
   loader.SetOptions({false, false});
-  QSignalSpy spy(&loader, &TThumbnailLoader::Ready);
+  QSignalSpy spy(&loader, &ThumbnailLoader::ready);
   Gate gate;
-  pool.Submit(TJobPool::NewGroup(), 10, [&gate](const std::atomic<bool>&) { gate.Wait(); });
+  pool.Submit(JobPool::NewGroup(), 10, [&gate](const std::atomic<bool>&) { gate.Wait(); });
 
-  const TJobPool::Group folder = TJobPool::NewGroup();
+  const JobPool::Group folder = JobPool::NewGroup();
   for (int i = 0; i < 20; ++i)
     loader.Request(folder, 1, QFile::encodeName(path), "image/jpeg", 128);
   // One withdrawn before the folder is left: it never runs either.
-  const auto kept = TJobPool::NewGroup();
+  const auto kept = JobPool::NewGroup();
   const auto ticket = loader.Request(kept, 1, QFile::encodeName(path), "image/jpeg", 128);
-  QVERIFY(TThumbnailLoader::Withdraw(ticket));
+  QVERIFY(ThumbnailLoader::Withdraw(ticket));
   QCOMPARE(loader.Pending(folder), 20);
   loader.CancelGroup(folder);
   QCOMPARE(loader.Pending(folder), 0);
@@ -337,7 +337,7 @@ void TestThumbs::cancellingAGroupRunsNoneOfItsQueuedJobs() {
   QCOMPARE(spy.count(), 0);
 
   // A request after the pool is free again still runs.
-  loader.Request(TJobPool::NewGroup(), 1, QFile::encodeName(path), "image/jpeg", 128);
+  loader.Request(JobPool::NewGroup(), 1, QFile::encodeName(path), "image/jpeg", 128);
   QVERIFY(spy.wait(5000));
   QCOMPARE(loader.Count().decodes.load(), 1);
 }

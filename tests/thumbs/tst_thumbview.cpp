@@ -38,7 +38,7 @@ bool MakePictures(const QString& dir) {
 }
 
 bool HasThumb(const QModelIndex& index) {
-  return !index.data(TFolderModel::ThumbnailRole).value<QImage>().isNull();
+  return !index.data(FolderModel::ThumbnailRole).value<QImage>().isNull();
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ void TestThumbView::rowsInSightFirstThenOnScroll() {
   lv.BrowseTo(TNamespace::FromPath(pictures_.path()));
   lv.SetActive(true);
   lv.SetViewStyle(vsxThumbs);
-  TFolderModel* model = lv.Model();
+  FolderModel* model = lv.Model();
   QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), kPictures + 2, 10000);
   QTRY_VERIFY(!model->IsLoading() && !model->IsSorting());
   auto* requests = lv.findChild<TThumbnailRequests*>();
@@ -78,9 +78,9 @@ void TestThumbView::rowsInSightFirstThenOnScroll() {
   QTRY_VERIFY_WITH_TIMEOUT(HasThumb(first), 10000);
   QTRY_COMPARE_WITH_TIMEOUT(requests->InFlight(), 0, 10000);
   // Fits the icon's place, in device pixels, and keeps the shape.
-  const QImage thumb = first.data(TFolderModel::ThumbnailRole).value<QImage>();
+  const QImage thumb = first.data(FolderModel::ThumbnailRole).value<QImage>();
   QCOMPARE(thumb.size(), QSize(96, 48));
-  QVERIFY(first.data(TFolderModel::HintRole).toString().contains("Dimensions: 400 x 200"));
+  QVERIFY(first.data(FolderModel::HintRole).toString().contains("Dimensions: 400 x 200"));
   // Far below the view: not asked for yet; a folder and a text file never.
   QVERIFY(!HasThumb(last));
   QVERIFY(!HasThumb(model->IndexOfPath(pictures_.filePath("sub"))));
@@ -101,9 +101,9 @@ void TestThumbView::rowsInSightFirstThenOnScroll() {
 
 void TestThumbView::leavingTheFolderCancelsItsWork() {
   // Every thread of the shared pool held, so the requests stay queued.
-  TJobPool& pool = TThumbnailLoader::SharedPool();
+  JobPool& pool = ThumbnailLoader::SharedPool();
   Gate gate;
-  const TJobPool::Group holders = TJobPool::NewGroup();
+  const JobPool::Group holders = JobPool::NewGroup();
   for (int i = 0; i < pool.MaxThreads(); ++i)
     pool.Submit(holders, 100, [&gate](const std::atomic<bool>&) { gate.Wait(); });
 
@@ -117,7 +117,7 @@ void TestThumbView::leavingTheFolderCancelsItsWork() {
   auto* requests = lv.findChild<TThumbnailRequests*>();
   QVERIFY(requests);
   QTRY_VERIFY_WITH_TIMEOUT(requests->InFlight() > 0, 10000);
-  const TJobPool::Group group = requests->Group();
+  const JobPool::Group group = requests->Group();
   QVERIFY(pool.Pending(group) > 0);
 
   lv.BrowseTo(TNamespace::FromPath(other_.path()));

@@ -265,5 +265,5 @@ void TTemplateCatalog::Finished(std::shared_ptr<const QList<TTemplateInfo>> resu
     again_ = false;
     Rescan();
   }
-  emit Scanned();
+  emit scanned();
 }

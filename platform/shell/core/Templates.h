@@ -65,7 +65,7 @@ class TTemplateCatalog : public QObject {
   bool ScanPending() const { return running_ || again_; }
 
  signals:
-  void Scanned();
+  void scanned();
 
  private:
   TTemplateCatalog();

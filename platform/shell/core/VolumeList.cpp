@@ -61,6 +61,6 @@ void TVolumeList::OnRead(const std::shared_ptr<const std::vector<VolumeInfo>>& v
   reading_ = false;
   volumes_ = *volumes;
   known_ = true;
-  emit Changed();
+  emit changed();
   if (std::exchange(again_, false)) Refresh();
 }

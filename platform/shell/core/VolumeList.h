@@ -29,7 +29,7 @@ class TVolumeList : public QObject {
 
  signals:
   // A read came in (the first, or after a change of the mount table).
-  void Changed();
+  void changed();
 
  private:
   TVolumeList();

@@ -45,7 +45,7 @@ std::optional<QByteArray> FileUrlToPath(QByteArrayView url) {
   return path;
 }
 
-void EncodeClipboardFiles(const TClipboardFiles& files, QMimeData* data) {
+void EncodeClipboardFiles(const ClipboardFiles& files, QMimeData* data) {
   QByteArray uriList, gnome = files.cut ? "cut" : "copy";
   QString text;
   for (const QByteArray& path : files.paths) {
@@ -61,9 +61,9 @@ void EncodeClipboardFiles(const TClipboardFiles& files, QMimeData* data) {
   data->setText(text);
 }
 
-std::optional<TClipboardFiles> DecodeClipboardFiles(const QMimeData* data) {
+std::optional<ClipboardFiles> DecodeClipboardFiles(const QMimeData* data) {
   if (!data) return std::nullopt;
-  TClipboardFiles files;
+  ClipboardFiles files;
   const QString gnomeMime = QString::fromLatin1(kGnomeCopiedFilesMime);
   const QString uriMime = QString::fromLatin1(kUriListMime);
   if (data->hasFormat(gnomeMime)) {

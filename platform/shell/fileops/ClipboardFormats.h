@@ -14,7 +14,7 @@ inline constexpr char kUriListMime[] = "text/uri-list";
 inline constexpr char kGnomeCopiedFilesMime[] = "x-special/gnome-copied-files";
 inline constexpr char kKdeCutSelectionMime[] = "application/x-kde-cutselection";
 
-struct TClipboardFiles {
+struct ClipboardFiles {
   QList<QByteArray> paths;  // absolute, raw bytes
   bool cut = false;
 };
@@ -27,7 +27,7 @@ std::optional<QByteArray> FileUrlToPath(QByteArrayView url);
 
 // Puts the files on `data` in all three forms, plus plain text of the paths
 // for programs that take only text.
-void EncodeClipboardFiles(const TClipboardFiles& files, QMimeData* data);
+void EncodeClipboardFiles(const ClipboardFiles& files, QMimeData* data);
 // The files on `data`, from whichever form is there; nothing when it holds
 // no local files.
-std::optional<TClipboardFiles> DecodeClipboardFiles(const QMimeData* data);
+std::optional<ClipboardFiles> DecodeClipboardFiles(const QMimeData* data);

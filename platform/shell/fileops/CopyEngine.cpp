@@ -26,14 +26,14 @@ QString Name(const QByteArray& path) {
 
 }  // namespace
 
-TCopyEngine::TCopyEngine(TFileOpContext& ctx, TFileOpKind kind)
-    : ctx_(ctx), kind_(kind), move_(kind == TFileOpKind::Move) {}
+CopyEngine::CopyEngine(FileOpContext& ctx, FileOpKind kind)
+    : ctx_(ctx), kind_(kind), move_(kind == FileOpKind::Move) {}
 
-bool TCopyEngine::IsTemporaryName(QByteArrayView name) {
+bool CopyEngine::IsTemporaryName(QByteArrayView name) {
   return name.startsWith(kTempPrefix) && name.endsWith(kTempSuffix);
 }
 
-void TCopyEngine::Run(const TFileOpRequest& request) {
+void CopyEngine::Run(const FileOpRequest& request) {
   const bool explicitTargets = !request.targets.isEmpty();
   if (!explicitTargets && Refused(request)) return;
 
@@ -46,7 +46,7 @@ void TCopyEngine::Run(const TFileOpRequest& request) {
     // A rename moves a whole tree at once: count it as one item.
     if (move_ && (!dstKnown || st.st_dev == dst.st_dev))
       ++files;
-    else if (kind_ == TFileOpKind::Link)
+    else if (kind_ == FileOpKind::Link)
       ++files;
     else
       Count(src, st, &files, &bytes);
@@ -58,7 +58,7 @@ void TCopyEngine::Run(const TFileOpRequest& request) {
     if (ctx_.Stop()) return;
     const QByteArray& src = request.sources[i];
     Step step;
-    if (kind_ == TFileOpKind::Link) {
+    if (kind_ == FileOpKind::Link) {
       step = MakeLink(src, request.destDir);
     } else {
       struct stat sst;
@@ -67,7 +67,7 @@ void TCopyEngine::Run(const TFileOpRequest& request) {
         r = ctx_.Fs().Lstat(src, &sst);
         if (r == 0) break;
         if (ctx_.AskError(move_ ? QStringLiteral("move") : QStringLiteral("copy"), src, r) !=
-            TFileOpAnswer::Retry)
+            FileOpAnswer::Retry)
           break;
       }
       if (r != 0) {
@@ -95,9 +95,9 @@ void TCopyEngine::Run(const TFileOpRequest& request) {
   }
 }
 
-bool TCopyEngine::Refused(const TFileOpRequest& request) {
-  TFileSystem& fs = ctx_.Fs();
-  TFileOpResult& result = ctx_.Result();
+bool CopyEngine::Refused(const FileOpRequest& request) {
+  FileSystem& fs = ctx_.Fs();
+  FileOpResult& result = ctx_.Result();
   struct stat dst;
   QByteArray dstReal;
   int r = fs.Stat(request.destDir, &dst);
@@ -114,7 +114,7 @@ bool TCopyEngine::Refused(const TFileOpRequest& request) {
                          .arg(DecodeFileName(request.destDir));
     return true;
   }
-  if (kind_ == TFileOpKind::Link) return false;
+  if (kind_ == FileOpKind::Link) return false;
   for (const QByteArray& src : request.sources) {
     struct stat sst, tst;
     if (fs.Lstat(src, &sst) != 0) continue;  // asked about when its turn comes
@@ -136,7 +136,7 @@ bool TCopyEngine::Refused(const TFileOpRequest& request) {
   return false;
 }
 
-void TCopyEngine::Count(const QByteArray& path, const struct stat& st, qint64* files,
+void CopyEngine::Count(const QByteArray& path, const struct stat& st, qint64* files,
                         qint64* bytes) {
   if (!S_ISDIR(st.st_mode)) {
     ++*files;
@@ -152,13 +152,13 @@ void TCopyEngine::Count(const QByteArray& path, const struct stat& st, qint64* f
   }
 }
 
-void TCopyEngine::SkipItem(const struct stat& st) {
+void CopyEngine::SkipItem(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return;
   if (S_ISREG(st.st_mode)) ctx_.Progress().AddBytes(st.st_size);
   ctx_.Progress().AddFile();
 }
 
-TCopyEngine::Step TCopyEngine::Transfer(const QByteArray& src, const struct stat& sst,
+CopyEngine::Step CopyEngine::Transfer(const QByteArray& src, const struct stat& sst,
                                         const QByteArray& dstDir, QByteArray name,
                                         bool dstDirIsNew) {
   // Someone took the name between our look and our rename: look again.
@@ -169,11 +169,11 @@ TCopyEngine::Step TCopyEngine::Transfer(const QByteArray& src, const struct stat
   }
 }
 
-TCopyEngine::Step TCopyEngine::TransferOnce(const QByteArray& src, const struct stat& sst,
+CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct stat& sst,
                                             const QByteArray& dstDir, QByteArray name,
                                             bool dstDirIsNew) {
-  TFileSystem& fs = ctx_.Fs();
-  TFileOpResult& result = ctx_.Result();
+  FileSystem& fs = ctx_.Fs();
+  FileOpResult& result = ctx_.Result();
   if (ctx_.Stop()) return Step::Cancelled;
   ctx_.Progress().SetCurrent(src);
   const bool isDir = S_ISDIR(sst.st_mode);
@@ -187,9 +187,9 @@ TCopyEngine::Step TCopyEngine::TransferOnce(const QByteArray& src, const struct 
     if (r == -ENOENT) break;
     if (r != 0) {
       const auto answer = ctx_.AskError(QStringLiteral("write"), target, r);
-      if (answer == TFileOpAnswer::Retry) continue;
-      if (answer == TFileOpAnswer::Skip) SkipItem(sst);
-      return answer == TFileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+      if (answer == FileOpAnswer::Retry) continue;
+      if (answer == FileOpAnswer::Skip) SkipItem(sst);
+      return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
     }
     if (tst.st_dev == sst.st_dev && tst.st_ino == sst.st_ino) {
       result.errors.append(QStringLiteral("“%1” cannot be copied onto itself.").arg(Name(src)));
@@ -197,14 +197,14 @@ TCopyEngine::Step TCopyEngine::TransferOnce(const QByteArray& src, const struct 
       return Step::Skipped;
     }
     switch (ctx_.AskConflict(src, target, sst, tst)) {
-      case TFileOpAnswer::Skip:
+      case FileOpAnswer::Skip:
         SkipItem(sst);
         return Step::Skipped;
-      case TFileOpAnswer::KeepBoth:
+      case FileOpAnswer::KeepBoth:
         name = UniqueName(fs, dstDir, name, isDir);
         target = JoinPath(dstDir, name);
         break;
-      case TFileOpAnswer::Replace:
+      case FileOpAnswer::Replace:
         if (isDir && S_ISDIR(tst.st_mode)) {
           merge = true;
         } else if (isDir != S_ISDIR(tst.st_mode)) {
@@ -240,8 +240,8 @@ TCopyEngine::Step TCopyEngine::TransferOnce(const QByteArray& src, const struct 
         break;
       }
       const auto answer = ctx_.AskError(QStringLiteral("move"), src, r, target);
-      if (answer == TFileOpAnswer::Retry) continue;
-      return answer == TFileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+      if (answer == FileOpAnswer::Retry) continue;
+      return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
     }
   }
 
@@ -271,7 +271,7 @@ TCopyEngine::Step TCopyEngine::TransferOnce(const QByteArray& src, const struct 
   return step;
 }
 
-TCopyEngine::Step TCopyEngine::MakeLink(const QByteArray& src, const QByteArray& dstDir) {
+CopyEngine::Step CopyEngine::MakeLink(const QByteArray& src, const QByteArray& dstDir) {
   struct stat sst {};
   sst.st_mode = S_IFLNK;
   QByteArray name = BaseName(src);
@@ -291,14 +291,14 @@ TCopyEngine::Step TCopyEngine::MakeLink(const QByteArray& src, const QByteArray&
     if (ctx_.Fs().Lstat(target, &tst) == 0) {
       ctx_.Fs().Lstat(src, &sst);
       switch (ctx_.AskConflict(src, target, sst, tst)) {
-        case TFileOpAnswer::Skip:
+        case FileOpAnswer::Skip:
           ctx_.Progress().AddFile();
           return Step::Skipped;
-        case TFileOpAnswer::KeepBoth:
+        case FileOpAnswer::KeepBoth:
           name = UniqueName(ctx_.Fs(), dstDir, name, false);
           target = JoinPath(dstDir, name);
           break;
-        case TFileOpAnswer::Replace:
+        case FileOpAnswer::Replace:
           if (S_ISDIR(tst.st_mode)) {
             ctx_.Result().errors.append(
                 QStringLiteral("“%1” was skipped: a link cannot replace a folder.").arg(Name(src)));
@@ -320,9 +320,9 @@ TCopyEngine::Step TCopyEngine::MakeLink(const QByteArray& src, const QByteArray&
   }
 }
 
-TCopyEngine::Step TCopyEngine::CopyDir(const QByteArray& src, const struct stat& sst,
+CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& sst,
                                        const QByteArray& target, bool merge) {
-  TFileSystem& fs = ctx_.Fs();
+  FileSystem& fs = ctx_.Fs();
   if (!merge) {
     for (;;) {
       // Owner-writable while it fills; its own mode comes at the end.
@@ -335,8 +335,8 @@ TCopyEngine::Step TCopyEngine::CopyDir(const QByteArray& src, const struct stat&
       }
       if (r == -EEXIST) return Step::Raced;
       const auto answer = ctx_.AskError(QStringLiteral("create the folder"), target, r);
-      if (answer == TFileOpAnswer::Retry) continue;
-      return answer == TFileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+      if (answer == FileOpAnswer::Retry) continue;
+      return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
     }
   }
   QList<QByteArray> names;
@@ -345,9 +345,9 @@ TCopyEngine::Step TCopyEngine::CopyDir(const QByteArray& src, const struct stat&
     if (r == 0) break;
     names.clear();
     const auto answer = ctx_.AskError(QStringLiteral("read the folder"), src, r);
-    if (answer == TFileOpAnswer::Retry) continue;
+    if (answer == FileOpAnswer::Retry) continue;
     if (!merge) fs.Rmdir(target);
-    return answer == TFileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+    return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
   }
   Step step = Step::Done;
   for (const QByteArray& name : names) {
@@ -357,7 +357,7 @@ TCopyEngine::Step TCopyEngine::CopyDir(const QByteArray& src, const struct stat&
     for (;;) {
       r = fs.Lstat(child, &cst);
       if (r == 0) break;
-      if (ctx_.AskError(QStringLiteral("read"), child, r) != TFileOpAnswer::Retry) break;
+      if (ctx_.AskError(QStringLiteral("read"), child, r) != FileOpAnswer::Retry) break;
     }
     Step childStep = Step::Skipped;
     if (r == 0) childStep = Transfer(child, cst, target, name, !merge);
@@ -375,7 +375,7 @@ TCopyEngine::Step TCopyEngine::CopyDir(const QByteArray& src, const struct stat&
   return step;
 }
 
-int TCopyEngine::CreateTemporary(const QByteArray& dir, QByteArray* path) {
+int CopyEngine::CreateTemporary(const QByteArray& dir, QByteArray* path) {
   for (;;) {
     *path = JoinPath(dir, kTempPrefix.toByteArray() +
                               QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
@@ -385,8 +385,8 @@ int TCopyEngine::CreateTemporary(const QByteArray& dir, QByteArray* path) {
   }
 }
 
-int TCopyEngine::CopyData(int in, int out, qint64 size, qint64* copied) {
-  TFileSystem& fs = ctx_.Fs();
+int CopyEngine::CopyData(int in, int out, qint64 size, qint64* copied) {
+  FileSystem& fs = ctx_.Fs();
   if (size > 0 && cloneWorks_) {
     const int r = fs.CloneFile(in, out);
     if (r == 0) {
@@ -430,26 +430,26 @@ int TCopyEngine::CopyData(int in, int out, qint64 size, qint64* copied) {
   }
 }
 
-TCopyEngine::Step TCopyEngine::CopyFile(const QByteArray& src, const struct stat& sst,
+CopyEngine::Step CopyEngine::CopyFile(const QByteArray& src, const struct stat& sst,
                                         const QByteArray& target, bool replace) {
-  TFileSystem& fs = ctx_.Fs();
+  FileSystem& fs = ctx_.Fs();
   const QByteArray dir = ParentPath(target);
   for (;;) {
     const int in = fs.OpenRead(src);
     if (in < 0) {
       const auto answer = ctx_.AskError(QStringLiteral("read"), src, in);
-      if (answer == TFileOpAnswer::Retry) continue;
-      if (answer == TFileOpAnswer::Skip) SkipItem(sst);
-      return answer == TFileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+      if (answer == FileOpAnswer::Retry) continue;
+      if (answer == FileOpAnswer::Skip) SkipItem(sst);
+      return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
     }
     QByteArray temp;
     const int out = CreateTemporary(dir, &temp);
     if (out < 0) {
       fs.Close(in);
       const auto answer = ctx_.AskError(QStringLiteral("write"), target, out);
-      if (answer == TFileOpAnswer::Retry) continue;
-      if (answer == TFileOpAnswer::Skip) SkipItem(sst);
-      return answer == TFileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+      if (answer == FileOpAnswer::Retry) continue;
+      if (answer == FileOpAnswer::Skip) SkipItem(sst);
+      return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
     }
     qint64 copied = 0;
     int err = CopyData(in, out, sst.st_size, &copied);
@@ -476,13 +476,13 @@ TCopyEngine::Step TCopyEngine::CopyFile(const QByteArray& src, const struct stat
     if (err == -EEXIST) return Step::Raced;
     const auto answer =
         ctx_.AskError(move_ ? QStringLiteral("move") : QStringLiteral("copy"), src, err, target);
-    if (answer == TFileOpAnswer::Retry) continue;
-    if (answer == TFileOpAnswer::Skip) SkipItem(sst);
-    return answer == TFileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+    if (answer == FileOpAnswer::Retry) continue;
+    if (answer == FileOpAnswer::Skip) SkipItem(sst);
+    return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
   }
 }
 
-TCopyEngine::Step TCopyEngine::CopySymlink(const QByteArray& src, const struct stat& sst,
+CopyEngine::Step CopyEngine::CopySymlink(const QByteArray& src, const struct stat& sst,
                                            const QByteArray& target, bool replace) {
   for (;;) {
     QByteArray linkTarget;
@@ -493,16 +493,16 @@ TCopyEngine::Step TCopyEngine::CopySymlink(const QByteArray& src, const struct s
       return step;
     }
     const auto answer = ctx_.AskError(QStringLiteral("read the link"), src, r);
-    if (answer == TFileOpAnswer::Retry) continue;
-    if (answer == TFileOpAnswer::Skip) SkipItem(sst);
-    return answer == TFileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+    if (answer == FileOpAnswer::Retry) continue;
+    if (answer == FileOpAnswer::Skip) SkipItem(sst);
+    return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
   }
 }
 
-TCopyEngine::Step TCopyEngine::PlaceSymlink(const QByteArray& linkTarget, const struct stat* st,
+CopyEngine::Step CopyEngine::PlaceSymlink(const QByteArray& linkTarget, const struct stat* st,
                                             const QByteArray& target, bool replace,
                                             const QByteArray& src) {
-  TFileSystem& fs = ctx_.Fs();
+  FileSystem& fs = ctx_.Fs();
   const QByteArray dir = ParentPath(target);
   for (;;) {
     QByteArray temp;
@@ -527,18 +527,18 @@ TCopyEngine::Step TCopyEngine::PlaceSymlink(const QByteArray& linkTarget, const 
       if (r == -EEXIST) return Step::Raced;
     }
     const auto answer = ctx_.AskError(QStringLiteral("create the link"), target, r, src);
-    if (answer == TFileOpAnswer::Retry) continue;
-    return answer == TFileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+    if (answer == FileOpAnswer::Retry) continue;
+    return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
   }
 }
 
-TCopyEngine::Step TCopyEngine::RemoveSource(const QByteArray& src, bool isDir) {
+CopyEngine::Step CopyEngine::RemoveSource(const QByteArray& src, bool isDir) {
   for (;;) {
     const int r = isDir ? ctx_.Fs().Rmdir(src) : ctx_.Fs().Unlink(src);
     if (r == 0 || r == -ENOENT) return Step::Done;
     // The copy is whole and in place; the source stays. Nothing is lost.
     const auto answer = ctx_.AskError(QStringLiteral("remove the moved item"), src, r);
-    if (answer == TFileOpAnswer::Retry) continue;
-    return answer == TFileOpAnswer::Skip ? Step::Partial : Step::Cancelled;
+    if (answer == FileOpAnswer::Retry) continue;
+    return answer == FileOpAnswer::Skip ? Step::Partial : Step::Cancelled;
   }
 }

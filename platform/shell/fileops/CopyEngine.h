@@ -9,10 +9,10 @@
 
 #include "platform/shell/fileops/FileOpContext.h"
 
-class TCopyEngine {
+class CopyEngine {
  public:
-  TCopyEngine(TFileOpContext& ctx, TFileOpKind kind);
-  void Run(const TFileOpRequest& request);
+  CopyEngine(FileOpContext& ctx, FileOpKind kind);
+  void Run(const FileOpRequest& request);
 
   // The hidden name a file is written under before it is renamed into place.
   static bool IsTemporaryName(QByteArrayView name);
@@ -20,7 +20,7 @@ class TCopyEngine {
  private:
   enum class Step { Done, Partial, Skipped, Cancelled, Raced };
 
-  bool Refused(const TFileOpRequest& request);
+  bool Refused(const FileOpRequest& request);
   void Count(const QByteArray& path, const struct stat& st, qint64* files, qint64* bytes);
   Step Transfer(const QByteArray& src, const struct stat& sst, const QByteArray& dstDir,
                 QByteArray name, bool dstDirIsNew);
@@ -41,8 +41,8 @@ class TCopyEngine {
   int CreateTemporary(const QByteArray& dir, QByteArray* path);
   void SkipItem(const struct stat& st);
 
-  TFileOpContext& ctx_;
-  TFileOpKind kind_;
+  FileOpContext& ctx_;
+  FileOpKind kind_;
   bool move_;
   bool crossDevice_ = false;  // a move that copies: flush before removing
   bool cloneWorks_ = true;

@@ -35,8 +35,8 @@ QString ShownName(const QByteArray& path) {
 
 }  // namespace
 
-TDroppedFiles FilesOfUriList(const QByteArray& uriList) {
-  TDroppedFiles files;
+DroppedFiles FilesOfUriList(const QByteArray& uriList) {
+  DroppedFiles files;
   for (QByteArray line : uriList.split('\n')) {
     line = line.trimmed();  // "\r\n" line ends
     if (line.isEmpty() || line.startsWith('#')) continue;
@@ -105,30 +105,30 @@ Qt::DropAction ChooseDropAction(Qt::KeyboardModifiers keys, Qt::DropActions poss
   return Qt::IgnoreAction;
 }
 
-TDropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
+DropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
                    Qt::DropAction action) {
-  TDropPlan plan;
+  DropPlan plan;
   switch (action) {
     case Qt::MoveAction:
     case Qt::TargetMoveAction:
-      plan.kind = TFileOpKind::Move;
+      plan.kind = FileOpKind::Move;
       break;
     case Qt::LinkAction:
-      plan.kind = TFileOpKind::Link;
+      plan.kind = FileOpKind::Link;
       break;
     case Qt::CopyAction:
-      plan.kind = TFileOpKind::Copy;
+      plan.kind = FileOpKind::Copy;
       break;
     default:
       return plan;  // Nothing
   }
-  const QString verb = plan.kind == TFileOpKind::Move   ? QStringLiteral("moved")
-                       : plan.kind == TFileOpKind::Link ? QStringLiteral("linked")
+  const QString verb = plan.kind == FileOpKind::Move   ? QStringLiteral("moved")
+                       : plan.kind == FileOpKind::Link ? QStringLiteral("linked")
                                                         : QStringLiteral("copied");
   for (const QByteArray& source : sources) {
     if (source.isEmpty()) continue;
     if (IsUnder(destDir, source)) {
-      plan.outcome = TDropPlan::Refused;
+      plan.outcome = DropPlan::Refused;
       plan.message =
           QStringLiteral("The folder “%1” cannot be %2 into itself.").arg(ShownName(source), verb);
       plan.sources.clear();
@@ -138,6 +138,6 @@ TDropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
     if (ParentPath(source) == destDir) continue;
     if (!plan.sources.contains(source)) plan.sources.append(source);
   }
-  plan.outcome = plan.sources.isEmpty() ? TDropPlan::Nothing : TDropPlan::Run;
+  plan.outcome = plan.sources.isEmpty() ? DropPlan::Nothing : DropPlan::Run;
   return plan;
 }

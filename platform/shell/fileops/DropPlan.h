@@ -12,11 +12,11 @@
 
 // The files of a dropped `text/uri-list`: local paths (raw bytes) and the
 // URLs that are not local files, which a file manager cannot take.
-struct TDroppedFiles {
+struct DroppedFiles {
   QList<QByteArray> paths;
   QList<QByteArray> others;
 };
-TDroppedFiles FilesOfUriList(const QByteArray& uriList);
+DroppedFiles FilesOfUriList(const QByteArray& uriList);
 
 // The mount points of this process's mount table, raw. The table is the
 // kernel's (/proc), not a user's path: reading it never waits on a mount.
@@ -38,15 +38,15 @@ bool OnSameMount(const QList<QByteArray>& sources, const QByteArray& destDir,
 Qt::DropAction ChooseDropAction(Qt::KeyboardModifiers keys, Qt::DropActions possible,
                                 bool sameFileSystem);
 
-struct TDropPlan {
+struct DropPlan {
   enum Outcome { Run, Nothing, Refused };
   Outcome outcome = Nothing;
-  TFileOpKind kind = TFileOpKind::Copy;
+  FileOpKind kind = FileOpKind::Copy;
   QList<QByteArray> sources;  // the files to copy, move or link
   QString message;            // why it was refused
 };
 // The drop of `sources` into `destDir` with `action`: nothing for files
 // already in the folder (dropped where they came from), refused for a
 // folder dropped into itself or below itself.
-TDropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
+DropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
                    Qt::DropAction action);

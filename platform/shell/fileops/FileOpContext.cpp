@@ -3,51 +3,51 @@
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/jobs/Jobs.h"
 
-TFileOpContext::TFileOpContext(TFileOpEnv& env, TFileOpResult& result)
+FileOpContext::FileOpContext(FileOpEnv& env, FileOpResult& result)
     : env_(env), result_(result), progress_(env.progress, env.progressIntervalMs) {}
 
-bool TFileOpContext::Stop() {
+bool FileOpContext::Stop() {
   if (!env_.control) return result_.cancelled;
   if (env_.control->CheckPoint()) result_.cancelled = true;
   return result_.cancelled;
 }
 
-std::optional<TFileOpReply> TFileOpContext::Ask(const TFileOpQuestion& q) {
+std::optional<FileOpReply> FileOpContext::Ask(const FileOpQuestion& q) {
   if (!env_.ask) return std::nullopt;
   Progress().Finish();  // the window shows where the job stands while it waits
   return env_.ask(q);
 }
 
-TFileOpAnswer TFileOpContext::AskError(const QString& what, const QByteArray& path, int err,
+FileOpAnswer FileOpContext::AskError(const QString& what, const QByteArray& path, int err,
                                        const QByteArray& other) {
   const QString message = QStringLiteral("Could not %1 “%2”: %3")
                               .arg(what, DecodeFileName(BaseName(path)), ErrorText(err));
   if (!skipErrorsAll_) {
-    TFileOpQuestion q;
-    q.kind = TFileOpQuestion::Error;
+    FileOpQuestion q;
+    q.kind = FileOpQuestion::Error;
     q.source = path;
     q.target = other;
     q.message = message;
     q.error = err < 0 ? -err : err;
     const auto reply = Ask(q);
-    if (!reply || reply->answer == TFileOpAnswer::Cancel) {
+    if (!reply || reply->answer == FileOpAnswer::Cancel) {
       result_.cancelled = true;
-      return TFileOpAnswer::Cancel;
+      return FileOpAnswer::Cancel;
     }
-    if (reply->answer == TFileOpAnswer::Retry) return TFileOpAnswer::Retry;
+    if (reply->answer == FileOpAnswer::Retry) return FileOpAnswer::Retry;
     if (reply->applyToAll) skipErrorsAll_ = true;
   }
   result_.errors.append(message);
-  return TFileOpAnswer::Skip;
+  return FileOpAnswer::Skip;
 }
 
-TFileOpAnswer TFileOpContext::AskConflict(const QByteArray& source, const QByteArray& target,
+FileOpAnswer FileOpContext::AskConflict(const QByteArray& source, const QByteArray& target,
                                           const struct stat& s, const struct stat& t) {
   const bool merge = S_ISDIR(s.st_mode) && S_ISDIR(t.st_mode);
-  std::optional<TFileOpAnswer>& all = merge ? folderMergeAll_ : fileConflictAll_;
+  std::optional<FileOpAnswer>& all = merge ? folderMergeAll_ : fileConflictAll_;
   if (all) return *all;
-  TFileOpQuestion q;
-  q.kind = merge ? TFileOpQuestion::FolderMerge : TFileOpQuestion::Conflict;
+  FileOpQuestion q;
+  q.kind = merge ? FileOpQuestion::FolderMerge : FileOpQuestion::Conflict;
   q.source = source;
   q.target = target;
   q.sourceIsDir = S_ISDIR(s.st_mode);
@@ -60,9 +60,9 @@ TFileOpAnswer TFileOpContext::AskConflict(const QByteArray& source, const QByteA
   q.message = merge ? QStringLiteral("A folder named “%1” already exists here.").arg(name)
                     : QStringLiteral("An item named “%1” already exists here.").arg(name);
   const auto reply = Ask(q);
-  if (!reply || reply->answer == TFileOpAnswer::Cancel || reply->answer == TFileOpAnswer::Retry) {
+  if (!reply || reply->answer == FileOpAnswer::Cancel || reply->answer == FileOpAnswer::Retry) {
     result_.cancelled = true;
-    return TFileOpAnswer::Cancel;
+    return FileOpAnswer::Cancel;
   }
   if (reply->applyToAll) all = reply->answer;
   return reply->answer;
@@ -87,7 +87,7 @@ QByteArray NumberedName(const QByteArray& name, int n, bool isDir) {
   return stem + " (" + QByteArray::number(n) + ")" + ext;
 }
 
-QByteArray UniqueName(TFileSystem& fs, const QByteArray& dir, const QByteArray& name, bool isDir) {
+QByteArray UniqueName(FileSystem& fs, const QByteArray& dir, const QByteArray& name, bool isDir) {
   struct stat st;
   for (int n = 2;; ++n) {
     const QByteArray candidate = NumberedName(name, n, isDir);

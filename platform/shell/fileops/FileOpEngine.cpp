@@ -23,8 +23,8 @@ QString BadName(const QByteArray& name) {
   return {};
 }
 
-void RunRename(TFileOpContext& ctx, const TFileOpRequest& request) {
-  TFileOpResult& result = ctx.Result();
+void RunRename(FileOpContext& ctx, const FileOpRequest& request) {
+  FileOpResult& result = ctx.Result();
   if (request.sources.size() != 1) {
     result.refused = QStringLiteral("Only one item can be renamed at a time.");
     return;
@@ -47,12 +47,12 @@ void RunRename(TFileOpContext& ctx, const TFileOpRequest& request) {
       result.refused = QStringLiteral("An item named “%1” already exists.").arg(Name(target));
       return;
     }
-    if (ctx.AskError(QStringLiteral("rename"), src, r) != TFileOpAnswer::Retry) return;
+    if (ctx.AskError(QStringLiteral("rename"), src, r) != FileOpAnswer::Retry) return;
   }
 }
 
-void RunNewFolder(TFileOpContext& ctx, const TFileOpRequest& request) {
-  TFileOpResult& result = ctx.Result();
+void RunNewFolder(FileOpContext& ctx, const FileOpRequest& request) {
+  FileOpResult& result = ctx.Result();
   if (const QString bad = BadName(request.newName); !bad.isEmpty()) {
     result.refused = bad;
     return;
@@ -69,14 +69,14 @@ void RunNewFolder(TFileOpContext& ctx, const TFileOpRequest& request) {
       name = UniqueName(ctx.Fs(), request.destDir, request.newName, true);
       continue;
     }
-    if (ctx.AskError(QStringLiteral("create"), target, r) != TFileOpAnswer::Retry) return;
+    if (ctx.AskError(QStringLiteral("create"), target, r) != FileOpAnswer::Retry) return;
   }
 }
 
 // Removes a tree for good, links as links. False when something stayed.
-bool RemoveTree(TFileOpContext& ctx, const QByteArray& path) {
+bool RemoveTree(FileOpContext& ctx, const QByteArray& path) {
   if (ctx.Stop()) return false;
-  TFileSystem& fs = ctx.Fs();
+  FileSystem& fs = ctx.Fs();
   struct stat st;
   int r = fs.Lstat(path, &st);
   if (r == -ENOENT) return true;
@@ -89,7 +89,7 @@ bool RemoveTree(TFileOpContext& ctx, const QByteArray& path) {
       r = fs.ListDir(path, &names);
       if (r == 0) break;
       const auto answer = ctx.AskError(QStringLiteral("read the folder"), path, r);
-      if (answer != TFileOpAnswer::Retry) return false;
+      if (answer != FileOpAnswer::Retry) return false;
     }
     for (const QByteArray& name : names) {
       whole = RemoveTree(ctx, JoinPath(path, name)) && whole;
@@ -104,12 +104,12 @@ bool RemoveTree(TFileOpContext& ctx, const QByteArray& path) {
       return true;
     }
     const auto answer = ctx.AskError(QStringLiteral("delete"), path, r);
-    if (answer != TFileOpAnswer::Retry) return false;
+    if (answer != FileOpAnswer::Retry) return false;
     r = fs.Lstat(path, &st);
   }
 }
 
-void RunDelete(TFileOpContext& ctx, const TFileOpRequest& request) {
+void RunDelete(FileOpContext& ctx, const FileOpRequest& request) {
   ctx.Progress().SetTotals(request.sources.size(), 0);
   for (const QByteArray& path : request.sources) {
     if (path.isEmpty() || CleanPath(path) == "/") {
@@ -121,14 +121,14 @@ void RunDelete(TFileOpContext& ctx, const TFileOpRequest& request) {
   }
 }
 
-void RunTrash(TFileOpContext& ctx, const TFileOpRequest& request) {
-  TTrash trash(ctx.Env().fs, ctx.Env().homeTrash);
+void RunTrash(FileOpContext& ctx, const FileOpRequest& request) {
+  TrashCan trash(ctx.Env().fs, ctx.Env().homeTrash);
   ctx.Progress().SetTotals(request.sources.size(), 0);
   for (const QByteArray& path : request.sources) {
     if (ctx.Stop()) return;
     ctx.Progress().SetCurrent(path);
     for (;;) {
-      TTrashedItem item;
+      TrashedItem item;
       const int r = trash.Trash(path, &item);
       if (r == 0) {
         ctx.Result().trashed.append(item);
@@ -142,17 +142,17 @@ void RunTrash(TFileOpContext& ctx, const TFileOpRequest& request) {
                 .arg(Name(path)));
         break;
       }
-      if (ctx.AskError(QStringLiteral("move to the trash"), path, r) != TFileOpAnswer::Retry) break;
+      if (ctx.AskError(QStringLiteral("move to the trash"), path, r) != FileOpAnswer::Retry) break;
     }
     if (ctx.Result().cancelled) return;
     ctx.Progress().AddFile();
   }
 }
 
-void RunRestore(TFileOpContext& ctx, const TFileOpRequest& request) {
-  TTrash trash(ctx.Env().fs, ctx.Env().homeTrash);
+void RunRestore(FileOpContext& ctx, const FileOpRequest& request) {
+  TrashCan trash(ctx.Env().fs, ctx.Env().homeTrash);
   ctx.Progress().SetTotals(request.restore.size(), 0);
-  for (const TTrashedItem& item : request.restore) {
+  for (const TrashedItem& item : request.restore) {
     if (ctx.Stop()) return;
     QByteArray as;
     for (;;) {
@@ -170,7 +170,7 @@ void RunRestore(TFileOpContext& ctx, const TFileOpRequest& request) {
         ctx.Fs().Lstat(item.originalPath, &t);
         const auto answer =
             ctx.AskConflict(item.trashDir + "/files/" + item.name, item.originalPath, s, t);
-        if (answer == TFileOpAnswer::KeepBoth || answer == TFileOpAnswer::Replace) {
+        if (answer == FileOpAnswer::KeepBoth || answer == FileOpAnswer::Replace) {
           // Restoring never replaces: a "Replace" keeps both as well.
           as = UniqueName(ctx.Fs(), ParentPath(item.originalPath), BaseName(item.originalPath),
                           S_ISDIR(s.st_mode));
@@ -178,7 +178,7 @@ void RunRestore(TFileOpContext& ctx, const TFileOpRequest& request) {
         }
         break;
       }
-      if (ctx.AskError(QStringLiteral("restore"), item.originalPath, r) != TFileOpAnswer::Retry)
+      if (ctx.AskError(QStringLiteral("restore"), item.originalPath, r) != FileOpAnswer::Retry)
         break;
     }
     if (ctx.Result().cancelled) return;
@@ -188,30 +188,30 @@ void RunRestore(TFileOpContext& ctx, const TFileOpRequest& request) {
 
 }  // namespace
 
-TFileOpResult RunFileOperation(const TFileOpRequest& request, TFileOpEnv& env) {
-  TFileOpResult result;
+FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
+  FileOpResult result;
   result.kind = request.kind;
   result.fromUndo = request.fromUndo;
-  TFileOpContext ctx(env, result);
+  FileOpContext ctx(env, result);
   switch (request.kind) {
-    case TFileOpKind::Copy:
-    case TFileOpKind::Move:
-    case TFileOpKind::Link:
-      TCopyEngine(ctx, request.kind).Run(request);
+    case FileOpKind::Copy:
+    case FileOpKind::Move:
+    case FileOpKind::Link:
+      CopyEngine(ctx, request.kind).Run(request);
       break;
-    case TFileOpKind::Rename:
+    case FileOpKind::Rename:
       RunRename(ctx, request);
       break;
-    case TFileOpKind::NewFolder:
+    case FileOpKind::NewFolder:
       RunNewFolder(ctx, request);
       break;
-    case TFileOpKind::Delete:
+    case FileOpKind::Delete:
       RunDelete(ctx, request);
       break;
-    case TFileOpKind::Trash:
+    case FileOpKind::Trash:
       RunTrash(ctx, request);
       break;
-    case TFileOpKind::Restore:
+    case FileOpKind::Restore:
       RunRestore(ctx, request);
       break;
   }

@@ -10,16 +10,16 @@
 #include "platform/shell/fileops/FileOpTypes.h"
 #include "platform/shell/fileops/FileSystem.h"
 
-class TJobControl;
+class JobControl;
 
-struct TFileOpEnv {
-  std::shared_ptr<TFileSystem> fs = RealFileSystem();
-  TJobControl* control = nullptr;
+struct FileOpEnv {
+  std::shared_ptr<FileSystem> fs = RealFileSystem();
+  JobControl* control = nullptr;
   // Returns nothing when the job was cancelled while asking.
-  std::function<std::optional<TFileOpReply>(const TFileOpQuestion&)> ask;
-  std::function<void(const TFileOpProgress&)> progress;
+  std::function<std::optional<FileOpReply>(const FileOpQuestion&)> ask;
+  std::function<void(const FileOpProgress&)> progress;
   qint64 progressIntervalMs = 100;
   QByteArray homeTrash;  // $XDG_DATA_HOME/Trash; empty: from the environment
 };
 
-TFileOpResult RunFileOperation(const TFileOpRequest& request, TFileOpEnv& env);
+FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env);

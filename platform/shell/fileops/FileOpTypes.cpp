@@ -4,19 +4,19 @@
 
 #include "platform/shell/jobs/Jobs.h"
 
-void TAnswerSlot::Answer(TFileOpReply reply) {
+void AnswerSlot::Answer(FileOpReply reply) {
   std::lock_guard lock(mutex_);
   if (reply_) return;
   reply_ = reply;
   answered_.notify_all();
 }
 
-bool TAnswerSlot::IsAnswered() const {
+bool AnswerSlot::IsAnswered() const {
   std::lock_guard lock(mutex_);
   return reply_.has_value();
 }
 
-std::optional<TFileOpReply> TAnswerSlot::Wait(TJobControl& control) {
+std::optional<FileOpReply> AnswerSlot::Wait(JobControl& control) {
   std::unique_lock lock(mutex_);
   // The job control has its own condition, which cannot wake this one; a
   // cancel is seen within the poll interval, short enough for a button.

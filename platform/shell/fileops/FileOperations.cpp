@@ -5,44 +5,44 @@
 #include "platform/shell/fileops/FileOpEngine.h"
 #include "platform/shell/jobs/Jobs.h"
 
-TFileOperations::TFileOperations(std::shared_ptr<TFileSystem> fs, QObject* parent)
+FileOperations::FileOperations(std::shared_ptr<FileSystem> fs, QObject* parent)
     : QObject(parent),
       fs_(std::move(fs)),
-      queue_(std::make_unique<TJobQueue>()),
+      queue_(std::make_unique<JobQueue>()),
       channel_(MakeChannel(this)) {}
 
-TFileOperations::~TFileOperations() {
+FileOperations::~FileOperations() {
   channel_->Close();
   queue_->CancelAll();
   // A job stuck on a dead mount is left behind; it holds no pointer to us.
   queue_->WaitIdle(std::chrono::seconds(3));
 }
 
-TFileOperations::Id TFileOperations::Start(TFileOpRequest request) {
+FileOperations::Id FileOperations::Start(FileOpRequest request) {
   const Id id = nextId_++;
   auto channel = channel_;
-  TFileOpEnv env;
+  FileOpEnv env;
   env.fs = fs_;
   env.homeTrash = homeTrash_;
   env.progressIntervalMs = progressIntervalMs_;
   auto state = std::make_shared<std::atomic<int>>(0);
-  auto control = queue_->Enqueue([id, channel, env, request, state](TJobControl& control) mutable {
+  auto control = queue_->Enqueue([id, channel, env, request, state](JobControl& control) mutable {
     if (state->exchange(1) == 2) return;
     env.control = &control;
-    env.progress = [id, channel](const TFileOpProgress& p) {
-      channel->PostTo(&TFileOperations::OnProgress, id, p);
+    env.progress = [id, channel](const FileOpProgress& p) {
+      channel->PostTo(&FileOperations::OnProgress, id, p);
     };
-    env.ask = [id, channel, &control](const TFileOpQuestion& q) -> std::optional<TFileOpReply> {
+    env.ask = [id, channel, &control](const FileOpQuestion& q) -> std::optional<FileOpReply> {
       if (channel->IsClosed()) return std::nullopt;
-      TFileOpQuestion question = q;
-      question.slot = std::make_shared<TAnswerSlot>();
-      channel->PostTo(&TFileOperations::OnQuestion, id, question);
+      FileOpQuestion question = q;
+      question.slot = std::make_shared<AnswerSlot>();
+      channel->PostTo(&FileOperations::OnQuestion, id, question);
       return question.slot->Wait(control);
     };
-    TFileOpResult result = RunFileOperation(request, env);
+    FileOpResult result = RunFileOperation(request, env);
     // Also a cancelled job reports: the window closes its progress and the
     // part it did can still be undone.
-    channel->PostTo(&TFileOperations::OnFinished, id, std::move(result));
+    channel->PostTo(&FileOperations::OnFinished, id, std::move(result));
   });
   controls_[id] = {control, state};
   emit started(id, request);
@@ -51,9 +51,9 @@ TFileOperations::Id TFileOperations::Start(TFileOpRequest request) {
 
 namespace {
 
-TFileOpRequest Request(TFileOpKind kind, const QList<QByteArray>& sources,
+FileOpRequest Request(FileOpKind kind, const QList<QByteArray>& sources,
                        const QByteArray& destDir = {}, const QByteArray& newName = {}) {
-  TFileOpRequest request;
+  FileOpRequest request;
   request.kind = kind;
   request.sources = sources;
   request.destDir = destDir;
@@ -63,88 +63,88 @@ TFileOpRequest Request(TFileOpKind kind, const QList<QByteArray>& sources,
 
 }  // namespace
 
-TFileOperations::Id TFileOperations::Copy(const QList<QByteArray>& sources,
+FileOperations::Id FileOperations::Copy(const QList<QByteArray>& sources,
                                           const QByteArray& destDir) {
-  return Start(Request(TFileOpKind::Copy, sources, destDir));
+  return Start(Request(FileOpKind::Copy, sources, destDir));
 }
 
-TFileOperations::Id TFileOperations::Move(const QList<QByteArray>& sources,
+FileOperations::Id FileOperations::Move(const QList<QByteArray>& sources,
                                           const QByteArray& destDir) {
-  return Start(Request(TFileOpKind::Move, sources, destDir));
+  return Start(Request(FileOpKind::Move, sources, destDir));
 }
 
-TFileOperations::Id TFileOperations::Link(const QList<QByteArray>& sources,
+FileOperations::Id FileOperations::Link(const QList<QByteArray>& sources,
                                           const QByteArray& destDir) {
-  return Start(Request(TFileOpKind::Link, sources, destDir));
+  return Start(Request(FileOpKind::Link, sources, destDir));
 }
 
-TFileOperations::Id TFileOperations::Rename(const QByteArray& path, const QByteArray& newName) {
-  return Start(Request(TFileOpKind::Rename, {path}, {}, newName));
+FileOperations::Id FileOperations::Rename(const QByteArray& path, const QByteArray& newName) {
+  return Start(Request(FileOpKind::Rename, {path}, {}, newName));
 }
 
-TFileOperations::Id TFileOperations::Trash(const QList<QByteArray>& paths) {
-  return Start(Request(TFileOpKind::Trash, paths));
+FileOperations::Id FileOperations::Trash(const QList<QByteArray>& paths) {
+  return Start(Request(FileOpKind::Trash, paths));
 }
 
-TFileOperations::Id TFileOperations::Delete(const QList<QByteArray>& paths) {
-  return Start(Request(TFileOpKind::Delete, paths));
+FileOperations::Id FileOperations::Delete(const QList<QByteArray>& paths) {
+  return Start(Request(FileOpKind::Delete, paths));
 }
 
-TFileOperations::Id TFileOperations::NewFolder(const QByteArray& dir, const QByteArray& name) {
-  return Start(Request(TFileOpKind::NewFolder, {}, dir, name));
+FileOperations::Id FileOperations::NewFolder(const QByteArray& dir, const QByteArray& name) {
+  return Start(Request(FileOpKind::NewFolder, {}, dir, name));
 }
 
-TFileOperations::Id TFileOperations::Undo() {
+FileOperations::Id FileOperations::Undo() {
   auto request = undo_.TakeUndo();
   return request ? Start(std::move(*request)) : 0;
 }
 
-void TFileOperations::Pause(Id id) {
+void FileOperations::Pause(Id id) {
   if (auto it = controls_.find(id); it != controls_.end()) it->second.control->Pause();
 }
 
-void TFileOperations::Resume(Id id) {
+void FileOperations::Resume(Id id) {
   if (auto it = controls_.find(id); it != controls_.end()) it->second.control->Resume();
 }
 
-bool TFileOperations::IsPaused(Id id) const {
+bool FileOperations::IsPaused(Id id) const {
   auto it = controls_.find(id);
   return it != controls_.end() && it->second.control->IsPaused();
 }
 
-void TFileOperations::CancelJob(Id id, Job& job) {
+void FileOperations::CancelJob(Id id, Job& job) {
   job.control->Cancel();
   // A job that never started posts nothing; report it here. When it started
   // just now, its own report comes, and the second one is dropped.
   if (job.state->exchange(2) == 0) {
-    TFileOpResult result;
+    FileOpResult result;
     result.cancelled = true;
-    channel_->PostTo(&TFileOperations::OnFinished, id, std::move(result));
+    channel_->PostTo(&FileOperations::OnFinished, id, std::move(result));
   }
 }
 
-void TFileOperations::Cancel(Id id) {
+void FileOperations::Cancel(Id id) {
   if (auto it = controls_.find(id); it != controls_.end()) CancelJob(id, it->second);
 }
 
-void TFileOperations::CancelAll() {
+void FileOperations::CancelAll() {
   for (auto& [id, job] : controls_) CancelJob(id, job);
 }
 
-void TFileOperations::OnProgress(quint64 id, TFileOpProgress progress) {
+void FileOperations::OnProgress(quint64 id, FileOpProgress progress) {
   if (IsRunning(id)) emit progressed(id, progress);
 }
 
-void TFileOperations::OnQuestion(quint64 id, TFileOpQuestion question) {
+void FileOperations::OnQuestion(quint64 id, FileOpQuestion question) {
   // With no one to ask, the job would wait for good: stop it instead.
-  if (!isSignalConnected(QMetaMethod::fromSignal(&TFileOperations::questionAsked))) {
-    question.Answer(TFileOpAnswer::Cancel);
+  if (!isSignalConnected(QMetaMethod::fromSignal(&FileOperations::questionAsked))) {
+    question.Answer(FileOpAnswer::Cancel);
     return;
   }
   emit questionAsked(id, question);
 }
 
-void TFileOperations::OnFinished(quint64 id, TFileOpResult result) {
+void FileOperations::OnFinished(quint64 id, FileOpResult result) {
   if (controls_.erase(id) == 0) return;
   undo_.Record(result);
   emit finished(id, result);

@@ -3,7 +3,7 @@
 // operation runs on the one file-operation queue (one after another) and
 // talks back by queued calls: progress at most ten times a second, a
 // question when it needs a decision (answer it with
-// TFileOpQuestion::Answer, from a dialog or a test; the job waits, or
+// FileOpQuestion::Answer, from a dialog or a test; the job waits, or
 // stops when cancelled), and its result when it ends, also when cancelled.
 // Finished operations go on the undo stack.
 #include <QObject>
@@ -16,19 +16,19 @@
 #include "platform/shell/fileops/UndoStack.h"
 
 class JobChannel;
-class TJobControl;
-class TJobQueue;
+class JobControl;
+class JobQueue;
 
-class TFileOperations : public QObject {
+class FileOperations : public QObject {
   Q_OBJECT
  public:
-  explicit TFileOperations(std::shared_ptr<TFileSystem> fs = RealFileSystem(),
+  explicit FileOperations(std::shared_ptr<FileSystem> fs = RealFileSystem(),
                            QObject* parent = nullptr);
   // Cancels what runs and waits a bounded time for it.
-  ~TFileOperations() override;
+  ~FileOperations() override;
 
   using Id = quint64;
-  Id Start(TFileOpRequest request);
+  Id Start(FileOpRequest request);
   Id Copy(const QList<QByteArray>& sources, const QByteArray& destDir);
   Id Move(const QList<QByteArray>& sources, const QByteArray& destDir);
   Id Link(const QList<QByteArray>& sources, const QByteArray& destDir);
@@ -38,7 +38,7 @@ class TFileOperations : public QObject {
   Id NewFolder(const QByteArray& dir, const QByteArray& name);
   // Starts the inverse of the last recorded operation; 0 when there is none.
   Id Undo();
-  TUndoStack& UndoStack() { return undo_; }
+  UndoStack& UndoHistory() { return undo_; }
 
   void Pause(Id id);
   void Resume(Id id);
@@ -54,31 +54,31 @@ class TFileOperations : public QObject {
   void SetProgressInterval(qint64 ms) { progressIntervalMs_ = ms; }
 
  signals:
-  void started(quint64 id, const TFileOpRequest& request);
-  void progressed(quint64 id, const TFileOpProgress& progress);
-  void questionAsked(quint64 id, const TFileOpQuestion& question);
-  void finished(quint64 id, const TFileOpResult& result);
+  void started(quint64 id, const FileOpRequest& request);
+  void progressed(quint64 id, const FileOpProgress& progress);
+  void questionAsked(quint64 id, const FileOpQuestion& question);
+  void finished(quint64 id, const FileOpResult& result);
 
  private:
-  void OnProgress(quint64 id, TFileOpProgress progress);
-  void OnQuestion(quint64 id, TFileOpQuestion question);
-  void OnFinished(quint64 id, TFileOpResult result);
+  void OnProgress(quint64 id, FileOpProgress progress);
+  void OnQuestion(quint64 id, FileOpQuestion question);
+  void OnFinished(quint64 id, FileOpResult result);
 
-  std::shared_ptr<TFileSystem> fs_;
-  std::unique_ptr<TJobQueue> queue_;
+  std::shared_ptr<FileSystem> fs_;
+  std::unique_ptr<JobQueue> queue_;
   std::shared_ptr<JobChannel> channel_;
   struct Job {
-    std::shared_ptr<TJobControl> control;
+    std::shared_ptr<JobControl> control;
     // 0 queued, 1 running, 2 cancelled before it ran (reported here).
     std::shared_ptr<std::atomic<int>> state;
   };
   void CancelJob(Id id, Job& job);
 
   std::map<Id, Job> controls_;
-  TUndoStack undo_;
+  UndoStack undo_;
   QByteArray homeTrash_;
   qint64 progressIntervalMs_ = 100;
   Id nextId_ = 1;
 };
 
-Q_DECLARE_METATYPE(TFileOpRequest)
+Q_DECLARE_METATYPE(FileOpRequest)

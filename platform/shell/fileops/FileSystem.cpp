@@ -33,15 +33,15 @@ auto Retry(F f) {
 
 }  // namespace
 
-int TFileSystem::Lstat(const QByteArray& path, struct stat* st) {
+int FileSystem::Lstat(const QByteArray& path, struct stat* st) {
   return Err(::lstat(path.constData(), st));
 }
 
-int TFileSystem::Stat(const QByteArray& path, struct stat* st) {
+int FileSystem::Stat(const QByteArray& path, struct stat* st) {
   return Err(::stat(path.constData(), st));
 }
 
-int TFileSystem::ListDir(const QByteArray& dir, QList<QByteArray>* names) {
+int FileSystem::ListDir(const QByteArray& dir, QList<QByteArray>* names) {
   DIR* d = ::opendir(dir.constData());
   if (!d) return -errno;
   errno = 0;
@@ -55,41 +55,41 @@ int TFileSystem::ListDir(const QByteArray& dir, QList<QByteArray>* names) {
   return -err;
 }
 
-int TFileSystem::OpenRead(const QByteArray& path) {
+int FileSystem::OpenRead(const QByteArray& path) {
   return Err(Retry([&] { return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); }));
 }
 
-int TFileSystem::CreateExclusive(const QByteArray& path, mode_t mode) {
+int FileSystem::CreateExclusive(const QByteArray& path, mode_t mode) {
   return Err(Retry([&] {
     return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
   }));
 }
 
-int TFileSystem::Close(int fd) {
+int FileSystem::Close(int fd) {
   return Err(::close(fd));
 }
 
-int TFileSystem::CloneFile(int in, int out) {
+int FileSystem::CloneFile(int in, int out) {
   return Err(::ioctl(out, FICLONE, in));
 }
 
-qint64 TFileSystem::CopyRange(int in, int out, qint64 len) {
+qint64 FileSystem::CopyRange(int in, int out, qint64 len) {
   return Err64(Retry([&] { return ::copy_file_range(in, nullptr, out, nullptr, size_t(len), 0); }));
 }
 
-qint64 TFileSystem::Read(int fd, char* buf, qint64 len) {
+qint64 FileSystem::Read(int fd, char* buf, qint64 len) {
   return Err64(Retry([&] { return ::read(fd, buf, size_t(len)); }));
 }
 
-qint64 TFileSystem::Write(int fd, const char* buf, qint64 len) {
+qint64 FileSystem::Write(int fd, const char* buf, qint64 len) {
   return Err64(Retry([&] { return ::write(fd, buf, size_t(len)); }));
 }
 
-int TFileSystem::Fsync(int fd) {
+int FileSystem::Fsync(int fd) {
   return Err(::fsync(fd));
 }
 
-int TFileSystem::FsyncPath(const QByteArray& path) {
+int FileSystem::FsyncPath(const QByteArray& path) {
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return -errno;
   const int r = Err(::fsync(fd));
@@ -97,39 +97,39 @@ int TFileSystem::FsyncPath(const QByteArray& path) {
   return r;
 }
 
-int TFileSystem::Fchmod(int fd, mode_t mode) {
+int FileSystem::Fchmod(int fd, mode_t mode) {
   return Err(::fchmod(fd, mode));
 }
 
-int TFileSystem::Futimens(int fd, const struct timespec times[2]) {
+int FileSystem::Futimens(int fd, const struct timespec times[2]) {
   return Err(::futimens(fd, times));
 }
 
-int TFileSystem::SetTimes(const QByteArray& path, const struct timespec times[2]) {
+int FileSystem::SetTimes(const QByteArray& path, const struct timespec times[2]) {
   return Err(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW));
 }
 
-int TFileSystem::Chmod(const QByteArray& path, mode_t mode) {
+int FileSystem::Chmod(const QByteArray& path, mode_t mode) {
   return Err(::chmod(path.constData(), mode));
 }
 
-int TFileSystem::Mkdir(const QByteArray& path, mode_t mode) {
+int FileSystem::Mkdir(const QByteArray& path, mode_t mode) {
   return Err(::mkdir(path.constData(), mode));
 }
 
-int TFileSystem::Rmdir(const QByteArray& path) {
+int FileSystem::Rmdir(const QByteArray& path) {
   return Err(::rmdir(path.constData()));
 }
 
-int TFileSystem::Unlink(const QByteArray& path) {
+int FileSystem::Unlink(const QByteArray& path) {
   return Err(::unlink(path.constData()));
 }
 
-int TFileSystem::Symlink(const QByteArray& target, const QByteArray& path) {
+int FileSystem::Symlink(const QByteArray& target, const QByteArray& path) {
   return Err(::symlink(target.constData(), path.constData()));
 }
 
-int TFileSystem::Readlink(const QByteArray& path, QByteArray* target) {
+int FileSystem::Readlink(const QByteArray& path, QByteArray* target) {
   QByteArray buf(PATH_MAX, Qt::Uninitialized);
   for (;;) {
     const ssize_t n = ::readlink(path.constData(), buf.data(), size_t(buf.size()));
@@ -142,7 +142,7 @@ int TFileSystem::Readlink(const QByteArray& path, QByteArray* target) {
   }
 }
 
-int TFileSystem::Rename(const QByteArray& from, const QByteArray& to, bool noReplace) {
+int FileSystem::Rename(const QByteArray& from, const QByteArray& to, bool noReplace) {
   if (!noReplace) return Err(::rename(from.constData(), to.constData()));
   const int r = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
   if (r == 0) return 0;
@@ -160,7 +160,7 @@ int TFileSystem::Rename(const QByteArray& from, const QByteArray& to, bool noRep
   return Err(::rename(from.constData(), to.constData()));
 }
 
-int TFileSystem::RealPath(const QByteArray& path, QByteArray* resolved) {
+int FileSystem::RealPath(const QByteArray& path, QByteArray* resolved) {
   char* r = ::realpath(path.constData(), nullptr);
   if (!r) return -errno;
   *resolved = QByteArray(r);
@@ -168,12 +168,12 @@ int TFileSystem::RealPath(const QByteArray& path, QByteArray* resolved) {
   return 0;
 }
 
-int TFileSystem::Access(const QByteArray& path, int mode) {
+int FileSystem::Access(const QByteArray& path, int mode) {
   return ::access(path.constData(), mode) == 0 ? 0 : -errno;
 }
 
-std::shared_ptr<TFileSystem> RealFileSystem() {
-  static const std::shared_ptr<TFileSystem> fs = std::make_shared<TFileSystem>();
+std::shared_ptr<FileSystem> RealFileSystem() {
+  static const std::shared_ptr<FileSystem> fs = std::make_shared<FileSystem>();
   return fs;
 }
 

@@ -11,9 +11,9 @@
 #include <QList>
 #include <memory>
 
-class TFileSystem {
+class FileSystem {
  public:
-  virtual ~TFileSystem() = default;
+  virtual ~FileSystem() = default;
 
   // Never follows a final symbolic link.
   virtual int Lstat(const QByteArray& path, struct stat* st);
@@ -52,7 +52,7 @@ class TFileSystem {
 };
 
 // The real file system, shared.
-std::shared_ptr<TFileSystem> RealFileSystem();
+std::shared_ptr<FileSystem> RealFileSystem();
 
 // A short, plain sentence for an errno ("There is no space left on the
 // disk."), for the error question and the report.

@@ -87,8 +87,8 @@ QString CheckName(const QString& name) {
 // Where the bytes of a new file come from: a template file or given bytes.
 class Content {
  public:
-  Content(const TNewItemRequest& r) : data_(r.data) {
-    if (r.op == TNewItemOp::CopyOfFile) {
+  Content(const NewItemRequest& r) : data_(r.data) {
+    if (r.op == NewItemOp::CopyOfFile) {
       fd_ = ::open(r.source.constData(), O_RDONLY | O_CLOEXEC);
       openError_ = fd_ < 0 ? errno : 0;
     }
@@ -100,7 +100,7 @@ class Content {
 
   // Writes everything to `out` from the start; 0, or the errno of the
   // failure; -1 when cancelled. A read error is reported as readError.
-  int WriteTo(int out, const TNewItemCalls& calls, const std::atomic<bool>& cancelled,
+  int WriteTo(int out, const NewItemCalls& calls, const std::atomic<bool>& cancelled,
               bool* readError) {
     *readError = false;
     if (fd_ < 0) return WriteAll(out, data_.constData(), size_t(data_.size()), calls);
@@ -120,7 +120,7 @@ class Content {
   }
 
  private:
-  static int WriteAll(int out, const char* p, size_t n, const TNewItemCalls& calls) {
+  static int WriteAll(int out, const char* p, size_t n, const NewItemCalls& calls) {
     while (n > 0) {
       const long w = calls.write(out, p, n);
       if (w < 0 && errno == EINTR) continue;
@@ -138,19 +138,19 @@ class Content {
 
 class Creation {
  public:
-  Creation(const TNewItemRequest& r, const std::atomic<bool>& cancelled)
+  Creation(const NewItemRequest& r, const std::atomic<bool>& cancelled)
       : r_(r),
-        calls_(r.calls ? *r.calls : TNewItemCalls::System()),
+        calls_(r.calls ? *r.calls : NewItemCalls::System()),
         cancelled_(cancelled),
         folderText_(DecodeFileName(r.folder)) {}
 
-  TNewItemResult Run() {
+  NewItemResult Run() {
     const QString first = NumberedName(r_.baseName, r_.extension, 1);
     if (QString problem = CheckName(first); !problem.isEmpty()) return Failed(problem);
     switch (r_.op) {
-      case TNewItemOp::Folder:
+      case NewItemOp::Folder:
         return Exclusive([this](const char* p) { return calls_.mkdir(p, 0777); });
-      case TNewItemOp::EmptyFile:
+      case NewItemOp::EmptyFile:
         return Exclusive([this](const char* p) {
           const int fd = calls_.open(p, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
           if (fd < 0) return -1;
@@ -160,12 +160,12 @@ class Creation {
           errno = err;
           return -1;
         });
-      case TNewItemOp::SymbolicLink:
+      case NewItemOp::SymbolicLink:
         if (r_.target.isEmpty()) return Failed(Tr("A link needs a target."));
         return Exclusive(
             [this](const char* p) { return calls_.symlink(r_.target.constData(), p); });
-      case TNewItemOp::CopyOfFile:
-      case TNewItemOp::Data:
+      case NewItemOp::CopyOfFile:
+      case NewItemOp::Data:
         return WithContent();
     }
     return Failed(Describe(EINVAL, folderText_, first));
@@ -177,18 +177,18 @@ class Creation {
   }
   QString NameFor(int n) const { return NumberedName(r_.baseName, r_.extension, n); }
 
-  TNewItemResult Failed(const QString& error) const {
-    TNewItemResult result;
+  NewItemResult Failed(const QString& error) const {
+    NewItemResult result;
     result.error = error;
     return result;
   }
-  TNewItemResult Done(const QByteArray& path) const {
-    TNewItemResult result;
+  NewItemResult Done(const QByteArray& path) const {
+    NewItemResult result;
     result.path = path;
     return result;
   }
-  TNewItemResult Cancelled() const {
-    TNewItemResult result;
+  NewItemResult Cancelled() const {
+    NewItemResult result;
     result.cancelled = true;
     return result;
   }
@@ -196,7 +196,7 @@ class Creation {
   // Tries "name", "name (2)" ... with `create`, which fails with EEXIST for
   // a name that is taken.
   template <class F>
-  TNewItemResult Exclusive(F create) {
+  NewItemResult Exclusive(F create) {
     for (int n = 1; n <= kMostNumbers; ++n) {
       if (cancelled_.load()) return Cancelled();
       const QByteArray path = PathFor(n);
@@ -206,7 +206,7 @@ class Creation {
     return Failed(Tr("“%1” holds too many items named “%2”.").arg(folderText_, NameFor(1)));
   }
 
-  TNewItemResult WithContent() {
+  NewItemResult WithContent() {
     Content content(r_);
     if (const int err = content.OpenError()) {
       return Failed(Tr("The template “%1” could not be read: %2.")
@@ -226,7 +226,7 @@ class Creation {
       if (fd < 0 && errno != EEXIST) return Failed(Describe(errno, folderText_, NameFor(1)));
     }
     if (fd < 0) return Failed(Describe(EEXIST, folderText_, NameFor(1)));
-    if (TNewItemResult r = Fill(fd, temp, content); !r.Ok()) return r;
+    if (NewItemResult r = Fill(fd, temp, content); !r.Ok()) return r;
 
     enum { Rename, Link } how = Rename;
     for (int n = 1; n <= kMostNumbers; ++n) {
@@ -257,7 +257,7 @@ class Creation {
 
   // Writes the content to the open `fd` of `path` and closes it; on failure
   // or cancel the file is removed.
-  TNewItemResult Fill(int fd, const QByteArray& path, Content& content) {
+  NewItemResult Fill(int fd, const QByteArray& path, Content& content) {
     bool readError = false;
     int err = content.WriteTo(fd, calls_, cancelled_, &readError);
     if (calls_.close(fd) != 0 && err == 0) err = errno;
@@ -271,7 +271,7 @@ class Creation {
     return Failed(Describe(err, folderText_, NameFor(1)));
   }
 
-  TNewItemResult InPlace(Content& content, int from) {
+  NewItemResult InPlace(Content& content, int from) {
     for (int n = from; n <= kMostNumbers; ++n) {
       if (cancelled_.load()) return Cancelled();
       const QByteArray path = PathFor(n);
@@ -283,16 +283,16 @@ class Creation {
     return Failed(Tr("“%1” holds too many items named “%2”.").arg(folderText_, NameFor(1)));
   }
 
-  const TNewItemRequest& r_;
-  const TNewItemCalls& calls_;
+  const NewItemRequest& r_;
+  const NewItemCalls& calls_;
   const std::atomic<bool>& cancelled_;
   const QString folderText_;
 };
 
 }  // namespace
 
-const TNewItemCalls& TNewItemCalls::System() {
-  static const TNewItemCalls calls{SysMkdir,           SysOpen, SysWrite,   SysClose,
+const NewItemCalls& NewItemCalls::System() {
+  static const NewItemCalls calls{SysMkdir,           SysOpen, SysWrite,   SysClose,
                                    SysRenameNoReplace, SysLink, SysSymlink, SysUnlink};
   return calls;
 }
@@ -302,15 +302,15 @@ QString NumberedName(const QString& baseName, const QString& extension, int n) {
   return QStringLiteral("%1 (%2)%3").arg(baseName).arg(n).arg(extension);
 }
 
-TNewItemResult CreateNewItem(const TNewItemRequest& request, const std::atomic<bool>& cancelled) {
+NewItemResult CreateNewItem(const NewItemRequest& request, const std::atomic<bool>& cancelled) {
   return Creation(request, cancelled).Run();
 }
 
-void StartNewItemJob(TNewItemRequest request, CancelFlag cancelled,
-                     std::function<void(TNewItemResult)> post) {
+void StartNewItemJob(NewItemRequest request, CancelFlag cancelled,
+                     std::function<void(NewItemResult)> post) {
   StartWorker(
       [request = std::move(request), cancelled = std::move(cancelled), post = std::move(post)] {
-        TNewItemResult result = CreateNewItem(request, *cancelled);
+        NewItemResult result = CreateNewItem(request, *cancelled);
         if (cancelled->load() || result.cancelled) return;
         post(std::move(result));
       });

@@ -15,12 +15,12 @@
 
 #include "platform/shell/jobs/Jobs.h"
 
-enum class TNewItemOp { Folder, EmptyFile, CopyOfFile, Data, SymbolicLink };
+enum class NewItemOp { Folder, EmptyFile, CopyOfFile, Data, SymbolicLink };
 
 // The system calls the creation makes; tests replace some to fail as a full
 // disk or a read-only folder would (the tests run as root, who may write
 // anywhere). Each returns what the system call returns, with errno set.
-struct TNewItemCalls {
+struct NewItemCalls {
   int (*mkdir)(const char* path, unsigned mode);
   int (*open)(const char* path, int flags, unsigned mode);
   long (*write)(int fd, const void* data, unsigned long size);
@@ -29,21 +29,21 @@ struct TNewItemCalls {
   int (*link)(const char* from, const char* to);
   int (*symlink)(const char* target, const char* path);
   int (*unlink)(const char* path);
-  static const TNewItemCalls& System();
+  static const NewItemCalls& System();
 };
 
-struct TNewItemRequest {
-  TNewItemOp op = TNewItemOp::Folder;
+struct NewItemRequest {
+  NewItemOp op = NewItemOp::Folder;
   QByteArray folder;                           // where (raw path)
   QString baseName;                            // "New Folder"; numbers are added to it
   QString extension;                           // ".txt"; stays at the end of the name
   QByteArray source;                           // CopyOfFile: the template file
   QByteArray data;                             // Data: the bytes
   QByteArray target;                           // SymbolicLink: what the link points to
-  std::shared_ptr<const TNewItemCalls> calls;  // null: the system's
+  std::shared_ptr<const NewItemCalls> calls;  // null: the system's
 };
 
-struct TNewItemResult {
+struct NewItemResult {
   QByteArray path;  // the created item (raw), when it succeeded
   QString error;    // why nothing was created, for the user
   bool cancelled = false;
@@ -54,18 +54,18 @@ struct TNewItemResult {
 QString NumberedName(const QString& baseName, const QString& extension, int n);
 
 // Creates the item now, on the calling thread (a worker's).
-TNewItemResult CreateNewItem(const TNewItemRequest& request, const std::atomic<bool>& cancelled);
+NewItemResult CreateNewItem(const NewItemRequest& request, const std::atomic<bool>& cancelled);
 
 // Creates the item on a worker thread of its own and hands the result to
 // receiver->*member on the channel's receiver thread; nothing arrives once
 // `cancelled` is raised or the channel closed.
-void StartNewItemJob(TNewItemRequest request, CancelFlag cancelled,
-                     std::function<void(TNewItemResult)> post);
+void StartNewItemJob(NewItemRequest request, CancelFlag cancelled,
+                     std::function<void(NewItemResult)> post);
 template <class R>
-void StartNewItem(TNewItemRequest request, std::shared_ptr<JobChannel> channel,
-                  CancelFlag cancelled, void (R::*member)(TNewItemResult)) {
+void StartNewItem(NewItemRequest request, std::shared_ptr<JobChannel> channel,
+                  CancelFlag cancelled, void (R::*member)(NewItemResult)) {
   StartNewItemJob(std::move(request), std::move(cancelled),
-                  [channel = std::move(channel), member](TNewItemResult result) {
+                  [channel = std::move(channel), member](NewItemResult result) {
                     channel->PostTo(member, std::move(result));
                   });
 }

@@ -1,30 +1,30 @@
 #include "platform/shell/fileops/ProgressReporter.h"
 
-TProgressReporter::TProgressReporter(Sink sink, qint64 intervalMs)
+ProgressReporter::ProgressReporter(Sink sink, qint64 intervalMs)
     : sink_(std::move(sink)), intervalMs_(intervalMs) {
   clock_.start();
 }
 
-void TProgressReporter::SetTotals(qint64 files, qint64 bytes) {
+void ProgressReporter::SetTotals(qint64 files, qint64 bytes) {
   progress_.filesTotal = files;
   progress_.bytesTotal = bytes;
 }
 
-void TProgressReporter::AddBytes(qint64 n) {
+void ProgressReporter::AddBytes(qint64 n) {
   progress_.bytesDone += n;
   MaybePost();
 }
 
-void TProgressReporter::AddFile() {
+void ProgressReporter::AddFile() {
   ++progress_.filesDone;
   MaybePost();
 }
 
-void TProgressReporter::Finish() {
+void ProgressReporter::Finish() {
   Post();
 }
 
-void TProgressReporter::MaybePost() {
+void ProgressReporter::MaybePost() {
   const qint64 now = clock_.elapsed();
   // The first report waits one interval too: a quick job posts nothing
   // until it finishes.
@@ -32,7 +32,7 @@ void TProgressReporter::MaybePost() {
   Post();
 }
 
-void TProgressReporter::Post() {
+void ProgressReporter::Post() {
   const qint64 now = clock_.elapsed();
   lastPostMs_ = now;
   progress_.elapsedMs = now;

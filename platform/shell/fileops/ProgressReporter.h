@@ -8,10 +8,10 @@
 
 #include "platform/shell/fileops/FileOpTypes.h"
 
-class TProgressReporter {
+class ProgressReporter {
  public:
-  using Sink = std::function<void(const TFileOpProgress&)>;
-  explicit TProgressReporter(Sink sink, qint64 intervalMs = 100);
+  using Sink = std::function<void(const FileOpProgress&)>;
+  explicit ProgressReporter(Sink sink, qint64 intervalMs = 100);
 
   void SetTotals(qint64 files, qint64 bytes);
   void SetCurrent(const QByteArray& path) { progress_.current = path; }
@@ -19,7 +19,7 @@ class TProgressReporter {
   void AddFile();
   // Posts the final state (always).
   void Finish();
-  const TFileOpProgress& Current() const { return progress_; }
+  const FileOpProgress& Current() const { return progress_; }
 
  private:
   void MaybePost();
@@ -29,5 +29,5 @@ class TProgressReporter {
   qint64 intervalMs_;
   QElapsedTimer clock_;
   qint64 lastPostMs_ = -1;
-  TFileOpProgress progress_;
+  FileOpProgress progress_;
 };

@@ -16,22 +16,22 @@ QByteArray InfoFile(const QByteArray& trashDir, const QByteArray& name) {
 
 }  // namespace
 
-TTrash::TTrash(std::shared_ptr<TFileSystem> fs, QByteArray homeTrash)
+TrashCan::TrashCan(std::shared_ptr<FileSystem> fs, QByteArray homeTrash)
     : fs_(std::move(fs)), homeTrash_(homeTrash.isEmpty() ? HomeTrashPath() : homeTrash) {}
 
-QByteArray TTrash::HomeTrashPath() {
+QByteArray TrashCan::HomeTrashPath() {
   QByteArray data = qgetenv("XDG_DATA_HOME");
   if (data.isEmpty() || !data.startsWith('/'))
     data = QFile::encodeName(QDir::homePath()) + "/.local/share";
   return CleanPath(data + "/Trash");
 }
 
-QByteArray TTrash::InfoText(const QByteArray& path, const QDateTime& when) {
+QByteArray TrashCan::InfoText(const QByteArray& path, const QDateTime& when) {
   return "[Trash Info]\nPath=" + path.toPercentEncoding("/") +
          "\nDeletionDate=" + when.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
 }
 
-bool TTrash::ParseInfoPath(const QByteArray& text, QByteArray* path) {
+bool TrashCan::ParseInfoPath(const QByteArray& text, QByteArray* path) {
   bool inSection = false;
   for (QByteArray line : text.split('\n')) {
     line = line.trimmed();
@@ -45,7 +45,7 @@ bool TTrash::ParseInfoPath(const QByteArray& text, QByteArray* path) {
   return false;
 }
 
-int TTrash::EnsureTrashDir(const QByteArray& dir) {
+int TrashCan::EnsureTrashDir(const QByteArray& dir) {
   // Made with 0700: other users must not read what one trashed.
   QByteArray made;
   for (const QByteArray& part : dir.split('/')) {
@@ -64,7 +64,7 @@ int TTrash::EnsureTrashDir(const QByteArray& dir) {
   return S_ISDIR(st.st_mode) ? 0 : -ENOTDIR;
 }
 
-QByteArray TTrash::TopDir(const QByteArray& path) {
+QByteArray TrashCan::TopDir(const QByteArray& path) {
   struct stat st;
   if (fs_->Lstat(path, &st) != 0) return {};
   QByteArray top = path;
@@ -77,7 +77,7 @@ QByteArray TTrash::TopDir(const QByteArray& path) {
   return top;
 }
 
-QByteArray TTrash::TrashDirForTop(const QByteArray& topDir) {
+QByteArray TrashCan::TrashDirForTop(const QByteArray& topDir) {
   const QByteArray uid = QByteArray::number(uint(::getuid()));
   // An administrator's shared $topdir/.Trash: only when it is a real
   // sticky folder, so that no one can plant a link to elsewhere.
@@ -96,8 +96,8 @@ QByteArray TTrash::TrashDirForTop(const QByteArray& topDir) {
   return {};
 }
 
-int TTrash::TrashInto(const QByteArray& trashDir, const QByteArray& path,
-                      const QByteArray& infoPath, TTrashedItem* item) {
+int TrashCan::TrashInto(const QByteArray& trashDir, const QByteArray& path,
+                      const QByteArray& infoPath, TrashedItem* item) {
   const QByteArray base = BaseName(path);
   struct stat st;
   const bool isDir = fs_->Lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -133,7 +133,7 @@ int TTrash::TrashInto(const QByteArray& trashDir, const QByteArray& path,
   }
 }
 
-int TTrash::Trash(const QByteArray& path, TTrashedItem* item) {
+int TrashCan::Trash(const QByteArray& path, TrashedItem* item) {
   struct stat st;
   int r = fs_->Lstat(path, &st);
   if (r != 0) return r;
@@ -155,7 +155,7 @@ int TTrash::Trash(const QByteArray& path, TTrashedItem* item) {
   return TrashInto(dir, path, relative, item);
 }
 
-int TTrash::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name, QByteArray* path) {
+int TrashCan::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name, QByteArray* path) {
   const int fd = fs_->OpenRead(InfoFile(trashDir, name));
   if (fd < 0) return fd;
   QByteArray text(64 * 1024, Qt::Uninitialized);
@@ -176,7 +176,7 @@ int TTrash::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name,
   return 0;
 }
 
-int TTrash::Restore(const TTrashedItem& item, const QByteArray& as, QByteArray* restoredTo) {
+int TrashCan::Restore(const TrashedItem& item, const QByteArray& as, QByteArray* restoredTo) {
   QByteArray original = item.originalPath;
   if (original.isEmpty()) {
     const int r = ReadOriginalPath(item.trashDir, item.name, &original);

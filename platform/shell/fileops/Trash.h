@@ -14,19 +14,19 @@
 #include "platform/shell/fileops/FileOpTypes.h"
 #include "platform/shell/fileops/FileSystem.h"
 
-class TTrash {
+class TrashCan {
  public:
   // `homeTrash` empty: $XDG_DATA_HOME/Trash (~/.local/share/Trash).
-  explicit TTrash(std::shared_ptr<TFileSystem> fs, QByteArray homeTrash = {});
+  explicit TrashCan(std::shared_ptr<FileSystem> fs, QByteArray homeTrash = {});
 
   static QByteArray HomeTrashPath();
   const QByteArray& HomeTrash() const { return homeTrash_; }
 
   // Moves `path` to its trash; 0 or -errno.
-  int Trash(const QByteArray& path, TTrashedItem* item);
+  int Trash(const QByteArray& path, TrashedItem* item);
   // Puts a trashed item back where it was (under `as` in that folder when
   // given); -EEXIST when the name is taken there.
-  int Restore(const TTrashedItem& item, const QByteArray& as, QByteArray* restoredTo);
+  int Restore(const TrashedItem& item, const QByteArray& as, QByteArray* restoredTo);
   // The original path an info file records (for an item of `trashDir`).
   int ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name, QByteArray* path);
 
@@ -43,8 +43,8 @@ class TTrash {
  private:
   int EnsureTrashDir(const QByteArray& dir);
   int TrashInto(const QByteArray& trashDir, const QByteArray& path, const QByteArray& infoPath,
-                TTrashedItem* item);
+                TrashedItem* item);
 
-  std::shared_ptr<TFileSystem> fs_;
+  std::shared_ptr<FileSystem> fs_;
   QByteArray homeTrash_;
 };

@@ -2,19 +2,19 @@
 
 namespace {
 
-QString KindName(TFileOpKind kind) {
+QString KindName(FileOpKind kind) {
   switch (kind) {
-    case TFileOpKind::Copy:
+    case FileOpKind::Copy:
       return QStringLiteral("Copy");
-    case TFileOpKind::Move:
+    case FileOpKind::Move:
       return QStringLiteral("Move");
-    case TFileOpKind::Link:
+    case FileOpKind::Link:
       return QStringLiteral("Create Link");
-    case TFileOpKind::Rename:
+    case FileOpKind::Rename:
       return QStringLiteral("Rename");
-    case TFileOpKind::Trash:
+    case FileOpKind::Trash:
       return QStringLiteral("Move to Trash");
-    case TFileOpKind::NewFolder:
+    case FileOpKind::NewFolder:
       return QStringLiteral("New Folder");
     default:
       return {};
@@ -27,41 +27,41 @@ QString Items(qsizetype n) {
 
 }  // namespace
 
-std::optional<TFileOpRequest> TUndoStack::Inverse(const TFileOpResult& result) {
-  TFileOpRequest inverse;
+std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
+  FileOpRequest inverse;
   inverse.fromUndo = true;
   switch (result.kind) {
-    case TFileOpKind::Copy:
-    case TFileOpKind::Link:
-    case TFileOpKind::NewFolder:
+    case FileOpKind::Copy:
+    case FileOpKind::Link:
+    case FileOpKind::NewFolder:
       if (result.created.isEmpty()) return std::nullopt;
       // To the trash rather than gone: an undo by mistake loses nothing.
-      inverse.kind = TFileOpKind::Trash;
+      inverse.kind = FileOpKind::Trash;
       inverse.sources = result.created;
       return inverse;
-    case TFileOpKind::Move:
-    case TFileOpKind::Rename:
+    case FileOpKind::Move:
+    case FileOpKind::Rename:
       if (result.moved.isEmpty()) return std::nullopt;
-      inverse.kind = TFileOpKind::Move;
+      inverse.kind = FileOpKind::Move;
       // Back in the reverse order: a later move may sit inside an earlier one.
       for (auto it = result.moved.crbegin(); it != result.moved.crend(); ++it) {
         inverse.sources.append(it->second);
         inverse.targets.append(it->first);
       }
       return inverse;
-    case TFileOpKind::Trash:
+    case FileOpKind::Trash:
       if (result.trashed.isEmpty()) return std::nullopt;
-      inverse.kind = TFileOpKind::Restore;
+      inverse.kind = FileOpKind::Restore;
       inverse.restore = result.trashed;
       return inverse;
-    case TFileOpKind::Delete:
-    case TFileOpKind::Restore:
+    case FileOpKind::Delete:
+    case FileOpKind::Restore:
       return std::nullopt;
   }
   return std::nullopt;
 }
 
-void TUndoStack::Record(const TFileOpResult& result) {
+void UndoStack::Record(const FileOpResult& result) {
   if (result.fromUndo) return;
   auto inverse = Inverse(result);
   if (!inverse) return;
@@ -71,22 +71,22 @@ void TUndoStack::Record(const TFileOpResult& result) {
   while (int(entries_.size()) > limit_) entries_.pop_front();
 }
 
-void TUndoStack::RecordNewItem(const QByteArray& path) {
-  TFileOpResult result;
-  result.kind = TFileOpKind::NewFolder;
+void UndoStack::RecordNewItem(const QByteArray& path) {
+  FileOpResult result;
+  result.kind = FileOpKind::NewFolder;
   result.created = {path};
   auto inverse = Inverse(result);
   entries_.push_back({QStringLiteral("Undo New Item"), std::move(*inverse)});
   while (int(entries_.size()) > limit_) entries_.pop_front();
 }
 
-QString TUndoStack::UndoText() const {
+QString UndoStack::UndoText() const {
   return entries_.empty() ? QStringLiteral("Undo") : entries_.back().text;
 }
 
-std::optional<TFileOpRequest> TUndoStack::TakeUndo() {
+std::optional<FileOpRequest> UndoStack::TakeUndo() {
   if (entries_.empty()) return std::nullopt;
-  TFileOpRequest request = std::move(entries_.back().inverse);
+  FileOpRequest request = std::move(entries_.back().inverse);
   entries_.pop_back();
   return request;
 }

@@ -8,13 +8,13 @@
 
 #include "platform/shell/fileops/FileOpTypes.h"
 
-class TUndoStack {
+class UndoStack {
  public:
-  explicit TUndoStack(int limit = 50) : limit_(limit) {}
+  explicit UndoStack(int limit = 50) : limit_(limit) {}
 
   // Records what a finished operation did (also a cancelled one's part);
   // results of undoing are not recorded again.
-  void Record(const TFileOpResult& result);
+  void Record(const FileOpResult& result);
   // An item made elsewhere (a document from a template by the New menu):
   // undone by moving it to the trash.
   void RecordNewItem(const QByteArray& path);
@@ -23,16 +23,16 @@ class TUndoStack {
   // "Undo Copy of 3 items" for a menu.
   QString UndoText() const;
   // The operation that takes the last one back, removed from the stack.
-  std::optional<TFileOpRequest> TakeUndo();
+  std::optional<FileOpRequest> TakeUndo();
   void Clear() { entries_.clear(); }
 
   // The request that takes `result` back; nothing when there is none.
-  static std::optional<TFileOpRequest> Inverse(const TFileOpResult& result);
+  static std::optional<FileOpRequest> Inverse(const FileOpResult& result);
 
  private:
   struct Entry {
     QString text;
-    TFileOpRequest inverse;
+    FileOpRequest inverse;
   };
   int limit_;
   std::deque<Entry> entries_;

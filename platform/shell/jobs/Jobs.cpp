@@ -89,16 +89,16 @@ bool WaitForJobs(std::chrono::milliseconds timeout) {
   return t.idle.wait_for(lock, timeout, [&] { return t.running == 0; });
 }
 
-// --- TCpuTurns ------------------------------------------------------------------
+// --- CpuTurns ------------------------------------------------------------------
 
-struct TCpuTurns::State {
+struct CpuTurns::State {
   int turnCount;
   Duration slice;
   Duration stale;
   mutable std::mutex mutex;
   std::condition_variable changed;
-  std::deque<const TCpuTurn*> queue;  // waiting, first come first
-  std::vector<const TCpuTurn*> holders;
+  std::deque<const CpuTurn*> queue;  // waiting, first come first
+  std::vector<const CpuTurn*> holders;
   std::atomic<int> waiting{0};  // queue.size(), read without the lock
 
   int ActiveLocked(std::chrono::steady_clock::rep now) const;
@@ -106,43 +106,43 @@ struct TCpuTurns::State {
   Duration NextCheck(std::chrono::steady_clock::rep now) const;
 };
 
-TCpuTurns::TCpuTurns(int turnCount, Duration slice, Duration stale)
+CpuTurns::CpuTurns(int turnCount, Duration slice, Duration stale)
     : state_(std::make_unique<State>()) {
   state_->turnCount = std::max(1, turnCount);
   state_->slice = slice;
   state_->stale = stale;
 }
 
-TCpuTurns::~TCpuTurns() = default;
+CpuTurns::~CpuTurns() = default;
 
-TCpuTurns& TCpuTurns::Listings() {
+CpuTurns& CpuTurns::Listings() {
   using namespace std::chrono_literals;
   // One processor is left to the GUI thread and the threads it hands its
   // painting to. Never destroyed: detached listings may take turns at exit.
-  static TCpuTurns* turns =
-      new TCpuTurns(std::max(1, int(std::thread::hardware_concurrency()) - 1), 50ms, 100ms);
+  static CpuTurns* turns =
+      new CpuTurns(std::max(1, int(std::thread::hardware_concurrency()) - 1), 50ms, 100ms);
   return *turns;
 }
 
-int TCpuTurns::Active() const {
+int CpuTurns::Active() const {
   std::lock_guard lock(state_->mutex);
   return state_->ActiveLocked(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-int TCpuTurns::Waiting() const {
+int CpuTurns::Waiting() const {
   return state_->waiting.load();
 }
 
-TCpuTurn::TCpuTurn(TCpuTurns& turns, const std::atomic<bool>& cancel)
+CpuTurn::CpuTurn(CpuTurns& turns, const std::atomic<bool>& cancel)
     : turns_(turns), cancel_(cancel) {
   Acquire();
 }
 
-TCpuTurn::~TCpuTurn() {
+CpuTurn::~CpuTurn() {
   Release();
 }
 
-void TCpuTurn::Beat() {
+void CpuTurn::Beat() {
   const auto now = std::chrono::steady_clock::now();
   lastBeat_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
   if (!held_) {
@@ -156,9 +156,9 @@ void TCpuTurn::Beat() {
   }
 }
 
-void TCpuTurn::Acquire() {
+void CpuTurn::Acquire() {
   if (held_ || cancel_.load()) return;
-  TCpuTurns::State& s = *turns_.state_;
+  CpuTurns::State& s = *turns_.state_;
   std::unique_lock lock(s.mutex);
   s.queue.push_back(this);
   ++s.waiting;
@@ -184,35 +184,35 @@ void TCpuTurn::Acquire() {
   s.changed.notify_all();
 }
 
-void TCpuTurn::Release() {
+void CpuTurn::Release() {
   if (!held_) return;
-  TCpuTurns::State& s = *turns_.state_;
+  CpuTurns::State& s = *turns_.state_;
   std::lock_guard lock(s.mutex);
   s.holders.erase(std::find(s.holders.begin(), s.holders.end(), this));
   held_ = false;
   s.changed.notify_all();
 }
 
-std::chrono::steady_clock::duration TCpuTurns::State::NextCheck(
+std::chrono::steady_clock::duration CpuTurns::State::NextCheck(
     std::chrono::steady_clock::rep now) const {
   using namespace std::chrono_literals;
   Duration wait = std::min<Duration>(stale, 50ms);
-  for (const TCpuTurn* h : holders) {
+  for (const CpuTurn* h : holders) {
     const Duration quietIn = stale - Duration(now - h->LastBeat());
     if (quietIn > 0s) wait = std::min(wait, quietIn);
   }
   return std::max<Duration>(wait, 1ms);
 }
 
-int TCpuTurns::State::ActiveLocked(std::chrono::steady_clock::rep now) const {
+int CpuTurns::State::ActiveLocked(std::chrono::steady_clock::rep now) const {
   int n = 0;
-  for (const TCpuTurn* h : holders) n += now - h->LastBeat() < stale.count();
+  for (const CpuTurn* h : holders) n += now - h->LastBeat() < stale.count();
   return n;
 }
 
-// --- TJobPool ------------------------------------------------------------------
+// --- JobPool ------------------------------------------------------------------
 
-struct TJobPool::State {
+struct JobPool::State {
   struct Job {
     Group group;
     int priority;
@@ -259,11 +259,11 @@ struct TJobPool::State {
   }
 };
 
-TJobPool::TJobPool(int maxThreads) : state_(std::make_shared<State>()) {
+JobPool::JobPool(int maxThreads) : state_(std::make_shared<State>()) {
   state_->maxThreads = std::max(1, maxThreads);
 }
 
-TJobPool::~TJobPool() {
+JobPool::~JobPool() {
   {
     std::lock_guard lock(state_->mutex);
     state_->closed = true;
@@ -273,12 +273,12 @@ TJobPool::~TJobPool() {
   WaitIdle(kExitWait);
 }
 
-TJobPool::Group TJobPool::NewGroup() {
+JobPool::Group JobPool::NewGroup() {
   static std::atomic<quint64> next{1};
   return next.fetch_add(1);
 }
 
-void TJobPool::Submit(Group group, int priority, Work work) {
+void JobPool::Submit(Group group, int priority, Work work) {
   std::shared_ptr<State> s = state_;
   bool start = false;
   {
@@ -293,7 +293,7 @@ void TJobPool::Submit(Group group, int priority, Work work) {
   if (start) StartCountedThread([s] { State::Loop(s); });
 }
 
-void TJobPool::CancelGroup(Group group) {
+void JobPool::CancelGroup(Group group) {
   std::vector<Work> dropped;  // destroyed outside the lock
   std::lock_guard lock(state_->mutex);
   for (auto it = state_->queue.begin(); it != state_->queue.end();) {
@@ -309,7 +309,7 @@ void TJobPool::CancelGroup(Group group) {
   if (state_->queue.empty() && state_->running.empty()) state_->idle.notify_all();
 }
 
-void TJobPool::Reprioritize(Group group, int priority) {
+void JobPool::Reprioritize(Group group, int priority) {
   std::lock_guard lock(state_->mutex);
   std::deque<State::Job> moved;
   for (auto it = state_->queue.begin(); it != state_->queue.end();) {
@@ -324,7 +324,7 @@ void TJobPool::Reprioritize(Group group, int priority) {
   for (auto& j : moved) state_->Insert(std::move(j));
 }
 
-int TJobPool::Pending(Group group) const {
+int JobPool::Pending(Group group) const {
   std::lock_guard lock(state_->mutex);
   int n = 0;
   for (const auto& j : state_->queue) n += (group == 0 || j.group == group);
@@ -332,45 +332,45 @@ int TJobPool::Pending(Group group) const {
   return n;
 }
 
-bool TJobPool::WaitIdle(std::chrono::milliseconds timeout) const {
+bool JobPool::WaitIdle(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(state_->mutex);
   return state_->idle.wait_for(lock, timeout, [&] { return state_->threads == 0; });
 }
 
-int TJobPool::MaxThreads() const {
+int JobPool::MaxThreads() const {
   return state_->maxThreads;
 }
 
-// --- TJobControl ---------------------------------------------------------------
+// --- JobControl ---------------------------------------------------------------
 
-void TJobControl::Cancel() {
+void JobControl::Cancel() {
   std::lock_guard lock(mutex_);
   cancelled_.store(true);
   resumed_.notify_all();
 }
 
-void TJobControl::Pause() {
+void JobControl::Pause() {
   std::lock_guard lock(mutex_);
   paused_ = true;
 }
 
-void TJobControl::Resume() {
+void JobControl::Resume() {
   std::lock_guard lock(mutex_);
   paused_ = false;
   resumed_.notify_all();
 }
 
-bool TJobControl::IsPaused() const {
+bool JobControl::IsPaused() const {
   std::lock_guard lock(mutex_);
   return paused_;
 }
 
-bool TJobControl::IsHeld() const {
+bool JobControl::IsHeld() const {
   std::lock_guard lock(mutex_);
   return held_;
 }
 
-bool TJobControl::CheckPoint() {
+bool JobControl::CheckPoint() {
   std::unique_lock lock(mutex_);
   held_ = true;
   resumed_.wait(lock, [&] { return !paused_ || cancelled_.load(); });
@@ -378,19 +378,19 @@ bool TJobControl::CheckPoint() {
   return cancelled_.load();
 }
 
-// --- TJobQueue -----------------------------------------------------------------
+// --- JobQueue -----------------------------------------------------------------
 
-TJobQueue::TJobQueue()
+JobQueue::JobQueue()
     : pool_(1),
       mutex_(std::make_shared<std::mutex>()),
-      controls_(std::make_shared<std::vector<std::weak_ptr<TJobControl>>>()) {}
+      controls_(std::make_shared<std::vector<std::weak_ptr<JobControl>>>()) {}
 
-TJobQueue::~TJobQueue() {
+JobQueue::~JobQueue() {
   CancelAll();
 }
 
-std::shared_ptr<TJobControl> TJobQueue::Enqueue(Work work) {
-  auto control = std::make_shared<TJobControl>();
+std::shared_ptr<JobControl> JobQueue::Enqueue(Work work) {
+  auto control = std::make_shared<JobControl>();
   {
     std::lock_guard lock(*mutex_);
     auto& list = *controls_;
@@ -406,15 +406,15 @@ std::shared_ptr<TJobControl> TJobQueue::Enqueue(Work work) {
   return control;
 }
 
-int TJobQueue::Pending() const {
+int JobQueue::Pending() const {
   return pool_.Pending();
 }
 
-bool TJobQueue::WaitIdle(std::chrono::milliseconds timeout) const {
+bool JobQueue::WaitIdle(std::chrono::milliseconds timeout) const {
   return pool_.WaitIdle(timeout);
 }
 
-void TJobQueue::CancelAll() {
+void JobQueue::CancelAll() {
   std::lock_guard lock(*mutex_);
   for (auto& w : *controls_)
     if (auto c = w.lock()) c->Cancel();

@@ -9,7 +9,7 @@
 //     after the receiver closed it or died.
 //  2. Results cross threads as plain values: QImage (never QPixmap),
 //     QByteArray, std::shared_ptr<const T> of structs of such values.
-//  3. Every job is cancellable: it receives a cancel flag (or a TJobControl)
+//  3. Every job is cancellable: it receives a cancel flag (or a JobControl)
 //     and looks at it between steps; a cancelled job posts nothing.
 //  4. Shutdown waits a bounded time (WaitForJobs, called once at exit):
 //     a job stuck in the kernel on a dead mount is left behind rather than
@@ -19,10 +19,10 @@
 //  - StartWorker: a thread of its own, for work that may block for good on
 //    one path (listing a folder, stat of a typed path); one stuck job holds
 //    up nothing else.
-//  - TJobPool: a bounded pool with priorities and groups, for many small
+//  - JobPool: a bounded pool with priorities and groups, for many small
 //    jobs (thumbnails); a group's queued jobs are dropped at once when it is
 //    cancelled (a pane left the folder).
-//  - TJobQueue: one job at a time in order, with pause and cancel, for file
+//  - JobQueue: one job at a time in order, with pause and cancel, for file
 //    operations (copy, move, trash ...).
 #include <QMetaObject>
 #include <QObject>
@@ -145,23 +145,23 @@ void YieldToGuiThread();
 // on two processors. A holder that has not reported for a while (waiting on
 // a slow disk or a dead mount) uses no processor and is not counted, so it
 // holds up no one.
-class TCpuTurns {
+class CpuTurns {
  public:
   using Duration = std::chrono::steady_clock::duration;
-  TCpuTurns(int turnCount, Duration slice, Duration stale);
-  ~TCpuTurns();
-  TCpuTurns(const TCpuTurns&) = delete;
-  TCpuTurns& operator=(const TCpuTurns&) = delete;
+  CpuTurns(int turnCount, Duration slice, Duration stale);
+  ~CpuTurns();
+  CpuTurns(const CpuTurns&) = delete;
+  CpuTurns& operator=(const CpuTurns&) = delete;
   // The turns of every folder listing: one fewer than there are processors
   // (at least one), the last being the GUI thread's.
-  static TCpuTurns& Listings();
+  static CpuTurns& Listings();
 
   // Holders that have reported within the stale time.
   int Active() const;
   int Waiting() const;
 
  private:
-  friend class TCpuTurn;
+  friend class CpuTurn;
   struct State;
   std::unique_ptr<State> state_;
 };
@@ -170,12 +170,12 @@ class TCpuTurns {
 // destruction. Beat() often while working: it marks the holder busy and,
 // when others wait and the slice is used up, passes the turn on and waits
 // for the next. A cancel raised while waiting ends the wait without a turn.
-class TCpuTurn {
+class CpuTurn {
  public:
-  TCpuTurn(TCpuTurns& turns, const std::atomic<bool>& cancel);
-  ~TCpuTurn();
-  TCpuTurn(const TCpuTurn&) = delete;
-  TCpuTurn& operator=(const TCpuTurn&) = delete;
+  CpuTurn(CpuTurns& turns, const std::atomic<bool>& cancel);
+  ~CpuTurn();
+  CpuTurn(const CpuTurn&) = delete;
+  CpuTurn& operator=(const CpuTurn&) = delete;
   void Beat();
   bool Held() const { return held_; }
   // steady_clock ticks of the last report, for the turns' bookkeeping.
@@ -186,7 +186,7 @@ class TCpuTurn {
  private:
   void Acquire();
   void Release();
-  TCpuTurns& turns_;
+  CpuTurns& turns_;
   const std::atomic<bool>& cancel_;
   std::atomic<std::chrono::steady_clock::rep> lastBeat_{0};
   std::chrono::steady_clock::time_point since_;
@@ -204,16 +204,16 @@ inline bool WaitForWorkers(std::chrono::milliseconds timeout) {
 // A bounded pool. Jobs run by priority (higher first), then in the order
 // they came. Threads are started as work arrives, up to the bound, and end
 // when the queue is empty.
-class TJobPool {
+class JobPool {
  public:
   using Group = quint64;
   using Work = std::function<void(const std::atomic<bool>& cancelled)>;
 
-  explicit TJobPool(int maxThreads);
+  explicit JobPool(int maxThreads);
   // Cancels everything and waits a bounded time for running jobs.
-  ~TJobPool();
-  TJobPool(const TJobPool&) = delete;
-  TJobPool& operator=(const TJobPool&) = delete;
+  ~JobPool();
+  JobPool(const JobPool&) = delete;
+  JobPool& operator=(const JobPool&) = delete;
 
   // A group number no one else uses (one per folder shown, say).
   static Group NewGroup();
@@ -235,7 +235,7 @@ class TJobPool {
 };
 
 // What a running file operation can be told, and tells.
-class TJobControl {
+class JobControl {
  public:
   void Cancel();
   bool IsCancelled() const { return cancelled_.load(); }
@@ -259,17 +259,17 @@ class TJobControl {
 };
 
 // One job at a time, in order.
-class TJobQueue {
+class JobQueue {
  public:
-  using Work = std::function<void(TJobControl& control)>;
-  TJobQueue();
-  ~TJobQueue();
-  TJobQueue(const TJobQueue&) = delete;
-  TJobQueue& operator=(const TJobQueue&) = delete;
+  using Work = std::function<void(JobControl& control)>;
+  JobQueue();
+  ~JobQueue();
+  JobQueue(const JobQueue&) = delete;
+  JobQueue& operator=(const JobQueue&) = delete;
 
   // Queues `work`; the returned control pauses or cancels it, also while it
   // waits its turn (a cancelled job that has not started never runs).
-  std::shared_ptr<TJobControl> Enqueue(Work work);
+  std::shared_ptr<JobControl> Enqueue(Work work);
   // Jobs queued or running.
   int Pending() const;
   bool WaitIdle(std::chrono::milliseconds timeout) const;
@@ -277,7 +277,7 @@ class TJobQueue {
   void CancelAll();
 
  private:
-  TJobPool pool_;
+  JobPool pool_;
   std::shared_ptr<std::mutex> mutex_;
-  std::shared_ptr<std::vector<std::weak_ptr<TJobControl>>> controls_;
+  std::shared_ptr<std::vector<std::weak_ptr<JobControl>>> controls_;
 };

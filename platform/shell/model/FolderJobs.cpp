@@ -98,14 +98,14 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   Clock::time_point lastSent = start;
   // Taken once the listing has shown it is not a small one: a small folder
   // is listed before it would have waited its turn.
-  std::optional<TCpuTurn> turn;
+  std::optional<CpuTurn> turn;
   if (job.reload) YieldToGuiThread();  // a reload shows nothing until it is done
   const auto progress = [&] {
     if (turn) {
       turn->Beat();
     } else if (job.reload &&
                (all.size() >= kFirstBatchItems || Clock::now() - start >= kFirstBatchDelay)) {
-      turn.emplace(TCpuTurns::Listings(), *job.cancel);
+      turn.emplace(CpuTurns::Listings(), *job.cancel);
     }
     if (job.reload) return;
     const Clock::time_point now = Clock::now();
@@ -125,7 +125,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
     // panes of it at start-up) must not keep the GUI thread from painting.
     if (first) {
       YieldToGuiThread();
-      turn.emplace(TCpuTurns::Listings(), *job.cancel);
+      turn.emplace(CpuTurns::Listings(), *job.cancel);
     }
   };
 

@@ -1,4 +1,4 @@
-// TFolderModel: folder, listing, jobs and re-layouts. Item texts, roles and
+// FolderModel: folder, listing, jobs and re-layouts. Item texts, roles and
 // renaming are in FolderModelData.cpp.
 #include "platform/shell/model/FolderModel.h"
 
@@ -22,7 +22,7 @@ constexpr size_t kPacedRows = 20000;
 
 }  // namespace
 
-TFolderModel::TFolderModel(QObject* parent)
+FolderModel::FolderModel(QObject* parent)
     : QAbstractTableModel(parent),
       channel_(std::make_shared<JobChannel>(this)),
       cancel_(std::make_shared<std::atomic<bool>>(false)) {
@@ -33,12 +33,12 @@ TFolderModel::TFolderModel(QObject* parent)
   FileTypes::WarmUp();
 }
 
-TFolderModel::~TFolderModel() {
+FolderModel::~FolderModel() {
   channel_->Close();
   cancel_->store(true);
 }
 
-void TFolderModel::CancelJobs() {
+void FolderModel::CancelJobs() {
   cancel_->store(true);
   listStarted_.reset();
   cancel_ = std::make_shared<std::atomic<bool>>(false);
@@ -50,7 +50,7 @@ void TFolderModel::CancelJobs() {
   renamedWhileLoading_.clear();
 }
 
-void TFolderModel::SetFolder(const TNamespace& folder) {
+void FolderModel::SetFolder(const TNamespace& folder) {
   CancelJobs();
   ++generation_;
   beginResetModel();
@@ -80,11 +80,11 @@ void TFolderModel::SetFolder(const TNamespace& folder) {
   if (folder_.IsValid()) StartLoad(false);
 }
 
-const TNamespace& TFolderModel::Folder() const {
+const TNamespace& FolderModel::Folder() const {
   return folder_;
 }
 
-quint64 TFolderModel::ListingsStarted() {
+quint64 FolderModel::ListingsStarted() {
   return g_listingsStarted;
 }
 
@@ -96,7 +96,7 @@ quint64 TFolderModel::ListingsStarted() {
 // is all a second listing would give: the refresh joins the one in flight.
 // A watch armed later (or not at all, or dead) may have missed a change the
 // listing also missed, so then the folder is listed again.
-bool TFolderModel::ListingInFlightSuffices() const {
+bool FolderModel::ListingInFlightSuffices() const {
   if (!loading_ || !listStarted_ || dir_.isEmpty()) return false;
   const qint64 watchedSince = ChangeNotifier()->WatchedSince(dir_);
   if (watchedSince < 0) return false;
@@ -108,7 +108,7 @@ bool TFolderModel::ListingInFlightSuffices() const {
 // on the watching thread while the listing starts on a worker): a change in
 // between may be in neither, so the folder is listed again. Armed before the
 // listing began, the watch reports everything the listing may miss.
-void TFolderModel::WatchArmed() {
+void FolderModel::WatchArmed() {
   if (!folder_.IsValid() || !listStarted_ || dir_.isEmpty()) return;
   const qint64 started = listStarted_->load();
   const qint64 since = ChangeNotifier()->WatchedSince(dir_);
@@ -117,7 +117,7 @@ void TFolderModel::WatchArmed() {
   ScheduleNext();
 }
 
-void TFolderModel::Reload() {
+void FolderModel::Reload() {
   if (!folder_.IsValid()) return;
   if (ListingInFlightSuffices()) return;
   // Otherwise the folder is listed again after what runs now; a first
@@ -128,7 +128,7 @@ void TFolderModel::Reload() {
   ScheduleNext();
 }
 
-void TFolderModel::Clear() {
+void FolderModel::Clear() {
   CancelJobs();
   ++generation_;
   beginResetModel();
@@ -136,7 +136,7 @@ void TFolderModel::Clear() {
   endResetModel();
 }
 
-void TFolderModel::DropRows() {
+void FolderModel::DropRows() {
   items_.clear();
   apart_.clear();
   items_.shrink_to_fit();
@@ -146,15 +146,15 @@ void TFolderModel::DropRows() {
   ++revision_;
 }
 
-bool TFolderModel::IsLoading() const {
+bool FolderModel::IsLoading() const {
   return loading_;
 }
 
-void TFolderModel::SetFileObjects(bool folders, bool nonFolders, bool hidden) {
+void FolderModel::SetFileObjects(bool folders, bool nonFolders, bool hidden) {
   options_ = ListOptions{folders, nonFolders, hidden, options_.showHidden};
 }
 
-void TFolderModel::SetShowHidden(bool show) {
+void FolderModel::SetShowHidden(bool show) {
   if (options_.showHidden == show) return;
   options_.showHidden = show;
   if (!folder_.IsValid() || kind_ == FolderKind::Computer) return;
@@ -171,7 +171,7 @@ void TFolderModel::SetShowHidden(bool show) {
     PutHiddenApart();
 }
 
-void TFolderModel::ShowApart() {
+void FolderModel::ShowApart() {
   if (apart_.empty()) return;
   FolderRows rows = std::exchange(apart_, {});
   for (FolderItem& item : rows) item.seq = nextSeq_++;
@@ -180,7 +180,7 @@ void TFolderModel::ShowApart() {
   ScheduleNext();
 }
 
-void TFolderModel::PutHiddenApart() {
+void FolderModel::PutHiddenApart() {
   FolderRows kept;
   kept.reserve(items_.size());
   std::vector<int> oldToNew(items_.size(), -1);
@@ -197,7 +197,7 @@ void TFolderModel::PutHiddenApart() {
   ApplyReplacement(std::move(kept), oldToNew);
 }
 
-void TFolderModel::UpdateApart(const QList<QByteArray>& names, FolderRows&& apart) {
+void FolderModel::UpdateApart(const QList<QByteArray>& names, FolderRows&& apart) {
   if (!apart_.empty() && !names.isEmpty()) {
     const QSet<QByteArray> changed(names.begin(), names.end());
     std::erase_if(apart_, [&](const FolderItem& i) {
@@ -207,7 +207,7 @@ void TFolderModel::UpdateApart(const QList<QByteArray>& names, FolderRows&& apar
   apart_.insert(apart_.end(), apart.begin(), apart.end());
 }
 
-QStringList TFolderModel::ColumnCaptions() const {
+QStringList FolderModel::ColumnCaptions() const {
   if (kind_ == FolderKind::Computer) {
     return {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Total Size"),
             QStringLiteral("Free Space")};
@@ -218,28 +218,28 @@ QStringList TFolderModel::ColumnCaptions() const {
 
 // --- sorting ---------------------------------------------------------------
 
-void TFolderModel::SortTree(int column, TSortDirection direction) {
+void FolderModel::SortTree(int column, TSortDirection direction) {
   key_.column = column >= 0 && column < columnCount() ? column : -1;
   key_.direction = direction;
   ScheduleNext();
 }
 
-int TFolderModel::SortColumn() const {
+int FolderModel::SortColumn() const {
   return key_.column;
 }
-TSortDirection TFolderModel::SortDirection() const {
+TSortDirection FolderModel::SortDirection() const {
   return key_.direction;
 }
-TFileSort TFolderModel::FileSort() const {
+TFileSort FolderModel::FileSort() const {
   return key_.fileSort;
 }
 
-void TFolderModel::SetFileSort(TFileSort sort) {
+void FolderModel::SetFileSort(TFileSort sort) {
   key_.fileSort = sort;
   ScheduleNext();
 }
 
-bool TFolderModel::InOrderFor(const SortKey& key) const {
+bool FolderModel::InOrderFor(const SortKey& key) const {
   if (orderStale_) return false;
   if (orderKey_.column != key.column) return false;
   if (key.column < 0) return true;
@@ -247,19 +247,19 @@ bool TFolderModel::InOrderFor(const SortKey& key) const {
   return key.column != 2 || kind_ == FolderKind::Computer || orderKey_.fileSort == key.fileSort;
 }
 
-bool TFolderModel::IsSorting() const {
+bool FolderModel::IsSorting() const {
   return !InOrderFor(key_);
 }
 
-void TFolderModel::SortDone(const SortKey& key) {
+void FolderModel::SortDone(const SortKey& key) {
   orderKey_ = key;
   orderStale_ = false;
-  if (InOrderFor(key_)) emit Sorted();
+  if (InOrderFor(key_)) emit sorted();
 }
 
 // --- job scheduling ----------------------------------------------------------
 
-void TFolderModel::ApplyChanges(const QList<QByteArray>& names) {
+void FolderModel::ApplyChanges(const QList<QByteArray>& names) {
   if (!folder_.IsValid() || names.isEmpty()) return;
   // A new ".hidden" may hide or show any row: list again.
   if (names.contains(QByteArrayLiteral(".hidden"))) {
@@ -277,7 +277,7 @@ void TFolderModel::ApplyChanges(const QList<QByteArray>& names) {
   ScheduleNext();
 }
 
-void TFolderModel::ScheduleNext() {
+void FolderModel::ScheduleNext() {
   if (loading_ || jobRunning_ || !folder_.IsValid()) return;
   if (pendingReload_) {
     pendingReload_ = false;
@@ -290,7 +290,7 @@ void TFolderModel::ScheduleNext() {
   }
 }
 
-RowSnapshot TFolderModel::Snapshot() const {
+RowSnapshot FolderModel::Snapshot() const {
   RowSnapshot s;
   s.revision = revision_;
   s.items = items_;
@@ -299,13 +299,13 @@ RowSnapshot TFolderModel::Snapshot() const {
   return s;
 }
 
-void TFolderModel::AddStore(const NameStorePtr& store) {
+void FolderModel::AddStore(const NameStorePtr& store) {
   if (store && std::find(stores_.begin(), stores_.end(), store) == stores_.end()) {
     stores_.push_back(store);
   }
 }
 
-void TFolderModel::StartLoad(bool relisting) {
+void FolderModel::StartLoad(bool relisting) {
   loading_ = true;
   relisting_ = relisting;
   firstBatchSent_ = false;
@@ -318,15 +318,15 @@ void TFolderModel::StartLoad(bool relisting) {
   job.cancel = cancel_;
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
   ++g_listingsStarted;
-  emit LoadStarted();
+  emit loadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
     RunListJob(
-        job, [&](std::shared_ptr<ListBatch> b) { channel->PostTo(&TFolderModel::OnListBatch, b); },
-        [&](std::shared_ptr<ListResult> r) { channel->PostTo(&TFolderModel::OnListDone, r); });
+        job, [&](std::shared_ptr<ListBatch> b) { channel->PostTo(&FolderModel::OnListBatch, b); },
+        [&](std::shared_ptr<ListResult> r) { channel->PostTo(&FolderModel::OnListDone, r); });
   });
 }
 
-void TFolderModel::StartReload() {
+void FolderModel::StartReload() {
   if (items_.empty()) {
     // Nothing shown to carry over: an ordinary listing shows rows sooner.
     StartLoad(true);
@@ -344,16 +344,16 @@ void TFolderModel::StartReload() {
   job.cancel = cancel_;
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
   ++g_listingsStarted;
-  emit LoadStarted();
+  emit loadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
     YieldToGuiThread();
     RunListJob(job, {}, [&](std::shared_ptr<ListResult> r) {
-      channel->PostTo(&TFolderModel::OnListDone, r);
+      channel->PostTo(&FolderModel::OnListDone, r);
     });
   });
 }
 
-void TFolderModel::StartChanges() {
+void FolderModel::StartChanges() {
   if (kind_ == FolderKind::Computer) {
     // Volumes come and go with the mount table: read it again.
     pendingChanges_.clear();
@@ -376,11 +376,11 @@ void TFolderModel::StartChanges() {
   if (job.withSnapshot) job.snapshot = Snapshot();
   StartWorker([job = std::move(job), channel = channel_] {
     // A few rows change: the views shall show them at once.
-    channel->PostSmallTo(&TFolderModel::OnChangesDone, RunChangeJob(job));
+    channel->PostSmallTo(&FolderModel::OnChangesDone, RunChangeJob(job));
   });
 }
 
-void TFolderModel::StartSort() {
+void FolderModel::StartSort() {
   const SortKey key = key_;
   if (items_.size() <= 1) {
     SortDone(key);
@@ -400,13 +400,13 @@ void TFolderModel::StartSort() {
   job.snapshot = Snapshot();
   job.cancel = cancel_;
   StartWorker([job = std::move(job), channel = channel_] {
-    channel->PostTo(&TFolderModel::OnSortDone, RunSortJob(job));
+    channel->PostTo(&FolderModel::OnSortDone, RunSortJob(job));
   });
 }
 
 // --- results -----------------------------------------------------------------
 
-void TFolderModel::AppendRows(FolderRows&& rows) {
+void FolderModel::AppendRows(FolderRows&& rows) {
   if (rows.empty()) return;
   const int first = int(items_.size());
   beginInsertRows({}, first, first + int(rows.size()) - 1);
@@ -419,11 +419,11 @@ void TFolderModel::AppendRows(FolderRows&& rows) {
   endInsertRows();
   if (!firstBatchSent_) {
     firstBatchSent_ = true;
-    emit FirstBatch();
+    emit firstBatch();
   }
 }
 
-void TFolderModel::DropShownNames(FolderRows& rows) const {
+void FolderModel::DropShownNames(FolderRows& rows) const {
   if (renamedWhileLoading_.isEmpty()) return;
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [this](const FolderItem& i) {
@@ -432,7 +432,7 @@ void TFolderModel::DropShownNames(FolderRows& rows) const {
              rows.end());
 }
 
-void TFolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
+void FolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
   if (batch->generation != generation_ || !loading_ || reloading_) return;
   AddStore(batch->names);
   DropShownNames(batch->items);
@@ -445,7 +445,7 @@ void TFolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
   AppendRows(std::move(batch->items));
 }
 
-void TFolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
+void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
   if (result->generation != generation_) return;
   if (result->reload) {
     OnReloadDone(result);
@@ -482,22 +482,22 @@ void TFolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
       FolderGone();
     } else {
       listingError_ = result->error;
-      emit LoadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
+      emit loadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
     }
   } else {
-    emit LoadFinished();
-    if (InOrderFor(key_)) emit Sorted();
+    emit loadFinished();
+    if (InOrderFor(key_)) emit sorted();
   }
   ScheduleNext();
 }
 
-void TFolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
+void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
   loading_ = reloading_ = jobRunning_ = false;
   if (result->error != 0) {
     if (kind_ == FolderKind::Directory && (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
     } else {
-      emit LoadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
+      emit loadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
     }
     ScheduleNext();
     return;
@@ -518,18 +518,18 @@ void TFolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
   ApplyReplacement(std::move(result->items), result->oldToNew);
   nextSeq_ = quint32(items_.size());
   SortDone(result->key);
-  emit LoadFinished();
+  emit loadFinished();
   ScheduleNext();
 }
 
-void TFolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
+void FolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
   if (result->generation != generation_) return;
   jobRunning_ = false;
   if (result->error != 0) {
     if (kind_ == FolderKind::Directory && (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
     } else if (kind_ == FolderKind::Directory) {
-      emit LoadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
+      emit loadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
     }
     ScheduleNext();
     return;
@@ -549,11 +549,11 @@ void TFolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
     ApplyRowChanges(result->changes);
   }
   if (result->replaced) nextSeq_ = std::max(nextSeq_, result->nextSeq);
-  emit ChangesApplied();
+  emit changesApplied();
   ScheduleNext();
 }
 
-void TFolderModel::OnSortDone(const std::shared_ptr<SortResult>& result) {
+void FolderModel::OnSortDone(const std::shared_ptr<SortResult>& result) {
   if (result->generation != generation_) return;
   jobRunning_ = false;
   if (result->revision == revision_ && result->order.size() == items_.size()) {
@@ -563,7 +563,7 @@ void TFolderModel::OnSortDone(const std::shared_ptr<SortResult>& result) {
   ScheduleNext();  // sorts again when the rows or the wanted order changed meanwhile
 }
 
-void TFolderModel::VerifyFolder() {
+void FolderModel::VerifyFolder() {
   if (!folder_.IsValid()) return;
   if (kind_ != FolderKind::Directory) {
     Reload();
@@ -572,7 +572,7 @@ void TFolderModel::VerifyFolder() {
   FolderGone();
 }
 
-void TFolderModel::FolderGone() {
+void FolderModel::FolderGone() {
   // The rows stay until it is clear where the folder is: when it was made
   // anew at once, listing it again keeps selection and focus.
   if (locating_) return;
@@ -581,11 +581,11 @@ void TFolderModel::FolderGone() {
   job.generation = generation_;
   job.folder = folder_;
   StartWorker([job = std::move(job), channel = channel_] {
-    channel->PostTo(&TFolderModel::OnLocated, RunLocateJob(job));
+    channel->PostTo(&FolderModel::OnLocated, RunLocateJob(job));
   });
 }
 
-void TFolderModel::OnLocated(const std::shared_ptr<LocateResult>& result) {
+void FolderModel::OnLocated(const std::shared_ptr<LocateResult>& result) {
   if (result->generation != generation_ || !locating_) return;
   locating_ = false;
   if (result->exists) {
@@ -600,12 +600,12 @@ void TFolderModel::OnLocated(const std::shared_ptr<LocateResult>& result) {
   thumbnails_.clear();
   ++revision_;
   endResetModel();
-  emit FolderVanished(result->nearest);
+  emit folderVanished(result->nearest);
 }
 
 // --- re-layouts --------------------------------------------------------------
 
-void TFolderModel::ApplyPermutation(const std::vector<quint32>& newToOld) {
+void FolderModel::ApplyPermutation(const std::vector<quint32>& newToOld) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<int> oldToNew(items_.size(), -1);
   FolderRows next;
@@ -624,7 +624,7 @@ void TFolderModel::ApplyPermutation(const std::vector<quint32>& newToOld) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TFolderModel::ApplySortedRows(FolderRows&& rows, const std::vector<quint32>& rowOfSeq) {
+void FolderModel::ApplySortedRows(FolderRows&& rows, const std::vector<quint32>& rowOfSeq) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList from = persistentIndexList();
   QModelIndexList to;
@@ -638,7 +638,7 @@ void TFolderModel::ApplySortedRows(FolderRows&& rows, const std::vector<quint32>
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TFolderModel::ApplyReplacement(FolderRows&& rows, const std::vector<int>& oldToNew) {
+void FolderModel::ApplyReplacement(FolderRows&& rows, const std::vector<int>& oldToNew) {
   // One re-layout for any number of rows gone, added and moved: persistent
   // indexes of rows that stay follow them, those of rows gone become invalid.
   emit layoutAboutToBeChanged();
@@ -656,13 +656,13 @@ void TFolderModel::ApplyReplacement(FolderRows&& rows, const std::vector<int>& o
   emit layoutChanged();
 }
 
-int TFolderModel::SortedInsertRow(const FolderItem& item) const {
+int FolderModel::SortedInsertRow(const FolderItem& item) const {
   if (orderKey_.column < 0) return int(items_.size());
   const ItemComparator cmp(orderKey_, volumes_.get());
   return int(std::upper_bound(items_.begin(), items_.end(), item, cmp) - items_.begin());
 }
 
-void TFolderModel::MoveToSortedPosition(int row) {
+void FolderModel::MoveToSortedPosition(int row) {
   if (orderKey_.column < 0) return;
   const ItemComparator cmp(orderKey_, volumes_.get());
   const auto at = items_.begin() + row;
@@ -686,7 +686,7 @@ void TFolderModel::MoveToSortedPosition(int row) {
   endMoveRows();
 }
 
-std::vector<int> TFolderModel::RowsOfNames(const std::vector<QByteArrayView>& names) const {
+std::vector<int> FolderModel::RowsOfNames(const std::vector<QByteArrayView>& names) const {
   std::vector<int> rows(names.size(), -1);
   if (names.empty()) return rows;
   // One pass over the rows; a row's name length rules out most of them
@@ -713,7 +713,7 @@ std::vector<int> TFolderModel::RowsOfNames(const std::vector<QByteArrayView>& na
   return rows;
 }
 
-void TFolderModel::ApplyRowChanges(std::vector<ChangeResult::Change>& changes) {
+void FolderModel::ApplyRowChanges(std::vector<ChangeResult::Change>& changes) {
   const int lastColumn = columnCount() - 1;
   std::vector<QByteArrayView> names;
   names.reserve(changes.size());

@@ -1,5 +1,5 @@
 #pragma once
-// TFolderModel: the items of one folder, listed on a worker thread in batches
+// FolderModel: the items of one folder, listed on a worker thread in batches
 // and kept sorted off the GUI thread; one row per item, one column per detail.
 //
 // Threads: the GUI thread owns the model and everything it shows. A listing
@@ -36,7 +36,7 @@
 #include "platform/shell/model/FolderJobs.h"
 #include "platform/shell/model/FolderSort.h"  // TFileSort, TSortDirection
 
-class TFolderModel : public QAbstractTableModel {
+class FolderModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   // Extra roles beyond Qt's display, decoration, edit and tooltip roles.
@@ -52,8 +52,8 @@ class TFolderModel : public QAbstractTableModel {
     IsHiddenRole,                      // bool: a dot-file or named in ".hidden"
   };
 
-  explicit TFolderModel(QObject* parent = nullptr);
-  ~TFolderModel() override;
+  explicit FolderModel(QObject* parent = nullptr);
+  ~FolderModel() override;
 
   // Starts listing `folder` (an empty model at once, then batches).
   void SetFolder(const TNamespace& folder);
@@ -169,22 +169,22 @@ class TFolderModel : public QAbstractTableModel {
   Qt::DropActions supportedDragActions() const override;
 
  signals:
-  void LoadStarted();
-  void FirstBatch();    // the first rows of a listing arrived
-  void LoadFinished();  // listed and sorted
+  void loadStarted();
+  void firstBatch();    // the first rows of a listing arrived
+  void loadFinished();  // listed and sorted
   // The listing failed: permission denied, folder gone ... (a clear message).
-  void LoadFailed(const QString& message);
+  void loadFailed(const QString& message);
   // The shown folder no longer exists (deleted, unmounted); `nearest` is
   // the nearest folder above it that does.
-  void FolderVanished(const TNamespace& nearest);
-  void Sorted();          // the rows took the order SortTree asked for
-  void ChangesApplied();  // the names given to ApplyChanges are shown as they are now
+  void folderVanished(const TNamespace& nearest);
+  void sorted();          // the rows took the order SortTree asked for
+  void changesApplied();  // the names given to ApplyChanges are shown as they are now
   // A rename (Rename or an in-place edit) was refused; the message says why.
-  void RenameFailed(const QString& message);
+  void renameFailed(const QString& message);
   // A rename was done; `index` is the renamed row.
-  void Renamed(const QModelIndex& index);
+  void renamed(const QModelIndex& index);
   // A rename was done on the disk (full raw paths), for undo.
-  void RenamedOnDisk(const QByteArray& from, const QByteArray& to);
+  void renamedOnDisk(const QByteArray& from, const QByteArray& to);
 
  private:
   // Everything below is owned by and touched on the GUI thread only.

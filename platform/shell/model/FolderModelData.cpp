@@ -1,4 +1,4 @@
-// TFolderModel: what a row shows (texts, icons, hints, roles), item lookup,
+// FolderModel: what a row shows (texts, icons, hints, roles), item lookup,
 // drag data and renaming.
 #include <QDateTime>
 #include <QMimeData>
@@ -22,19 +22,19 @@ bool IsSizeColumn(FolderKind kind, int column) {
 
 }  // namespace
 
-const VolumeInfo* TFolderModel::Volume(const FolderItem& item) const {
+const VolumeInfo* FolderModel::Volume(const FolderItem& item) const {
   if (!item.Has(FolderItem::Volume) || !volumes_ || item.mode >= volumes_->size()) return nullptr;
   return &(*volumes_)[item.mode];
 }
 
-QString TFolderModel::DisplayName(const FolderItem& item) const {
+QString FolderModel::DisplayName(const FolderItem& item) const {
   if (const VolumeInfo* v = Volume(item)) return v->DisplayName();
   return DecodeFileName(item.Name());
 }
 
 // --- types as they become known ---------------------------------------------
 
-quint32 TFolderModel::ShownType(const FolderItem& item, int row) const {
+quint32 FolderModel::ShownType(const FolderItem& item, int row) const {
   if (item.type != FolderItem::kNoType || item.IsFolder() || item.Has(FolderItem::BrokenLink)) {
     return ItemType(item);
   }
@@ -49,13 +49,13 @@ quint32 TFolderModel::ShownType(const FolderItem& item, int row) const {
   typesWaitLast_ = std::max(typesWaitLast_, row);
   if (!typesWaiting_) {
     typesWaiting_ = true;
-    auto* self = const_cast<TFolderModel*>(this);
+    auto* self = const_cast<FolderModel*>(this);
     FileTypes::WhenLoaded(self, [self] { self->OnTypesLoaded(); });
   }
   return FileTypes::kNotYet;
 }
 
-void TFolderModel::OnTypesLoaded() {
+void FolderModel::OnTypesLoaded() {
   typesWaiting_ = false;
   const int first = typesWaitFirst_;
   const int last = std::min(typesWaitLast_, rowCount() - 1);
@@ -65,14 +65,14 @@ void TFolderModel::OnTypesLoaded() {
                    {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, HintRole});
 }
 
-QString TFolderModel::TypeText(const FolderItem& item, int row) const {
+QString FolderModel::TypeText(const FolderItem& item, int row) const {
   const quint32 type = ShownType(item, row);
   return type == FileTypes::kNotYet ? QString() : FileTypes::Instance().Info(type).comment;
 }
 
 // --- texts -------------------------------------------------------------------
 
-QString TFolderModel::DisplayText(const FolderItem& item, int column, int row) const {
+QString FolderModel::DisplayText(const FolderItem& item, int column, int row) const {
   if (column == 0) return DisplayName(item);
   if (const VolumeInfo* v = Volume(item)) {
     switch (column) {
@@ -99,7 +99,7 @@ QString TFolderModel::DisplayText(const FolderItem& item, int column, int row) c
   return {};
 }
 
-QString TFolderModel::HintText(const FolderItem& item, int row) const {
+QString FolderModel::HintText(const FolderItem& item, int row) const {
   QStringList lines{DisplayName(item)};
   if (const VolumeInfo* v = Volume(item)) {
     lines << QStringLiteral("Type: %1").arg(v->TypeName())
@@ -128,7 +128,7 @@ QString TFolderModel::HintText(const FolderItem& item, int row) const {
   return lines.join(QLatin1Char('\n'));
 }
 
-QIcon TFolderModel::ItemIcon(const FolderItem& item, int row) const {
+QIcon FolderModel::ItemIcon(const FolderItem& item, int row) const {
   if (const VolumeInfo* v = Volume(item)) {
     return ThemeIcon(v->IconName(), QStringLiteral("drive-harddisk"));
   }
@@ -149,18 +149,18 @@ QIcon TFolderModel::ItemIcon(const FolderItem& item, int row) const {
 // Name, Size, Type, Date Modified.
 constexpr int kColumns = 4;
 
-QModelIndex TFolderModel::index(int row, int column, const QModelIndex& parent) const {
+QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
   if (parent.isValid() || row < 0 || size_t(row) >= items_.size() || column < 0 ||
       column >= kColumns)
     return {};
   return createIndex(row, column);
 }
 
-int TFolderModel::rowCount(const QModelIndex& parent) const {
+int FolderModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(items_.size());
 }
 
-TFolderModel::Totals TFolderModel::RowTotals(const QItemSelection& rows) const {
+FolderModel::Totals FolderModel::RowTotals(const QItemSelection& rows) const {
   Totals t;
   const int n = int(items_.size());
   for (const QItemSelectionRange& range : rows) {
@@ -179,11 +179,11 @@ TFolderModel::Totals TFolderModel::RowTotals(const QItemSelection& rows) const {
   return t;
 }
 
-int TFolderModel::columnCount(const QModelIndex& parent) const {
+int FolderModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kColumns;
 }
 
-QVariant TFolderModel::data(const QModelIndex& index, int role) const {
+QVariant FolderModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || size_t(index.row()) >= items_.size()) return {};
   const FolderItem& item = items_[size_t(index.row())];
   const int column = index.column();
@@ -225,7 +225,7 @@ QVariant TFolderModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-QVariant TFolderModel::headerData(int section, Qt::Orientation o, int role) const {
+QVariant FolderModel::headerData(int section, Qt::Orientation o, int role) const {
   if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
   if (role == Qt::DisplayRole) return ColumnCaptions().at(section);
   if (role == Qt::TextAlignmentRole && IsSizeColumn(kind_, section)) {
@@ -234,7 +234,7 @@ QVariant TFolderModel::headerData(int section, Qt::Orientation o, int role) cons
   return {};
 }
 
-Qt::ItemFlags TFolderModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
   if (!index.isValid() || size_t(index.row()) >= items_.size()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
   // Asked for every row at every layout: a plain folder's rows are all alike
@@ -250,19 +250,19 @@ Qt::ItemFlags TFolderModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-bool TFolderModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || index.column() != 0) return false;
   QString error;
   if (Rename(index, value.toString(), &error)) return true;
-  emit RenameFailed(error);
+  emit renameFailed(error);
   return false;
 }
 
-QStringList TFolderModel::mimeTypes() const {
+QStringList FolderModel::mimeTypes() const {
   return {QStringLiteral("text/uri-list")};
 }
 
-QMimeData* TFolderModel::mimeData(const QModelIndexList& indexes) const {
+QMimeData* FolderModel::mimeData(const QModelIndexList& indexes) const {
   // The URLs are made from the raw bytes, so that names that are not UTF-8
   // reach the drop target unchanged.
   QByteArray uris;
@@ -279,13 +279,13 @@ QMimeData* TFolderModel::mimeData(const QModelIndexList& indexes) const {
   return mime;
 }
 
-Qt::DropActions TFolderModel::supportedDragActions() const {
+Qt::DropActions FolderModel::supportedDragActions() const {
   return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 // --- items -------------------------------------------------------------------
 
-TNamespace TFolderModel::ItemNamespace(const QModelIndex& index) const {
+TNamespace FolderModel::ItemNamespace(const QModelIndex& index) const {
   if (!index.isValid() || size_t(index.row()) >= items_.size()) return {};
   const FolderItem& item = items_[size_t(index.row())];
   if (item.Has(FolderItem::VirtualHome)) return TNamespace::Home();
@@ -294,12 +294,12 @@ TNamespace TFolderModel::ItemNamespace(const QModelIndex& index) const {
   return TNamespace::FromPath(JoinPath(dir_, item.Name()));
 }
 
-QByteArray TFolderModel::ItemRawName(const QModelIndex& index) const {
+QByteArray FolderModel::ItemRawName(const QModelIndex& index) const {
   if (!index.isValid() || size_t(index.row()) >= items_.size()) return {};
   return items_[size_t(index.row())].Name().toByteArray();
 }
 
-QModelIndex TFolderModel::IndexOfName(const QByteArray& rawName) const {
+QModelIndex FolderModel::IndexOfName(const QByteArray& rawName) const {
   for (size_t r = 0; r < items_.size(); ++r) {
     const FolderItem& item = items_[r];
     if (item.nameLen == rawName.size() && item.Name() == rawName &&
@@ -310,7 +310,7 @@ QModelIndex TFolderModel::IndexOfName(const QByteArray& rawName) const {
   return {};
 }
 
-QModelIndex TFolderModel::IndexOfPath(const QByteArray& rawPath) const {
+QModelIndex FolderModel::IndexOfPath(const QByteArray& rawPath) const {
   const QByteArray path = CleanPath(rawPath);
   if (path.isEmpty()) return {};
   switch (kind_) {
@@ -330,11 +330,11 @@ QModelIndex TFolderModel::IndexOfPath(const QByteArray& rawPath) const {
   return {};
 }
 
-QModelIndex TFolderModel::IndexOfPath(const QString& path) const {
+QModelIndex FolderModel::IndexOfPath(const QString& path) const {
   return IndexOfPath(EncodeFileName(path));
 }
 
-QModelIndex TFolderModel::IndexOf(const TNamespace& item) const {
+QModelIndex FolderModel::IndexOf(const TNamespace& item) const {
   if (item.IsComputer()) {
     for (size_t r = 0; r < items_.size(); ++r) {
       if (items_[r].Has(FolderItem::VirtualComputer)) return index(int(r), 0);
@@ -344,7 +344,7 @@ QModelIndex TFolderModel::IndexOf(const TNamespace& item) const {
   return item.IsFileSystem() ? IndexOfPath(item.RawPath()) : QModelIndex();
 }
 
-std::vector<int> TFolderModel::LongestNameRows(size_t count) const {
+std::vector<int> FolderModel::LongestNameRows(size_t count) const {
   // A heap of the longest so far, shortest on top: one pass over lengths.
   using Entry = std::pair<quint16, int>;
   const auto longer = [](const Entry& a, const Entry& b) { return a.first > b.first; };
@@ -367,7 +367,7 @@ std::vector<int> TFolderModel::LongestNameRows(size_t count) const {
   return rows;
 }
 
-void TFolderModel::SetThumbnail(const QModelIndex& index, const QImage& image) {
+void FolderModel::SetThumbnail(const QModelIndex& index, const QImage& image) {
   if (!index.isValid() || size_t(index.row()) >= items_.size()) return;
   thumbnails_.insert(items_[size_t(index.row())].Name().toByteArray(), image);
   emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(0), {ThumbnailRole});
@@ -375,7 +375,7 @@ void TFolderModel::SetThumbnail(const QModelIndex& index, const QImage& image) {
 
 // --- renaming ----------------------------------------------------------------
 
-bool TFolderModel::Rename(const QModelIndex& index, const QString& newName, QString* error) {
+bool FolderModel::Rename(const QModelIndex& index, const QString& newName, QString* error) {
   const auto fail = [&](const QString& message) {
     if (error) *error = message;
     return false;
@@ -406,22 +406,22 @@ bool TFolderModel::Rename(const QModelIndex& index, const QString& newName, QStr
   job.to = rawNew;
   job.newName = newName;
   StartWorker([job = std::move(job), channel = channel_] {
-    channel->PostTo(&TFolderModel::OnRenameDone, RunRenameJob(job));
+    channel->PostTo(&FolderModel::OnRenameDone, RunRenameJob(job));
   });
   return true;
 }
 
-void TFolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
+void FolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
   if (result->generation != generation_) return;
   const QString oldText = DecodeFileName(result->from);
   if (result->error != 0) {
     const int e = result->error;
     if (e == EEXIST) {
-      emit RenameFailed(QStringLiteral("A file named '%1' already exists.").arg(result->newName));
+      emit renameFailed(QStringLiteral("A file named '%1' already exists.").arg(result->newName));
     } else if (e == ENOENT) {
-      emit RenameFailed(QStringLiteral("'%1' no longer exists.").arg(oldText));
+      emit renameFailed(QStringLiteral("'%1' no longer exists.").arg(oldText));
     } else {
-      emit RenameFailed(
+      emit renameFailed(
           QStringLiteral("'%1' can't be renamed to '%2': %3.")
               .arg(oldText, result->newName, QString::fromLocal8Bit(std::strerror(e))));
     }
@@ -429,7 +429,7 @@ void TFolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
   }
   const QByteArray& rawOld = result->from;
   const QByteArray& rawNew = result->to;
-  emit RenamedOnDisk(JoinPath(dir_, rawOld), JoinPath(dir_, rawNew));
+  emit renamedOnDisk(JoinPath(dir_, rawOld), JoinPath(dir_, rawNew));
   const QModelIndex shown = IndexOfName(rawNew);
   const QModelIndex old = IndexOfName(rawOld);
   if (shown.isValid()) {
@@ -441,7 +441,7 @@ void TFolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
       ++revision_;
       endRemoveRows();
     }
-    emit Renamed(IndexOfName(rawNew));
+    emit renamed(IndexOfName(rawNew));
     return;
   }
   if (!old.isValid()) return;  // the row went meanwhile; the notifier brings the new name
@@ -459,7 +459,7 @@ void TFolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
   }
   ++revision_;  // jobs started on the old name look again
   const int row = old.row();
-  const QPersistentModelIndex renamed(index(row, 0));
+  const QPersistentModelIndex renamedRow(index(row, 0));
   emit dataChanged(index(row, 0), index(row, columnCount() - 1));
   // While a listing runs, rows stay where they are and are sorted after it;
   // the listing may deliver the new name too.
@@ -469,5 +469,5 @@ void TFolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
   } else {
     MoveToSortedPosition(row);
   }
-  emit Renamed(renamed);
+  emit renamed(renamedRow);
 }

@@ -18,7 +18,7 @@ QString Shown(const TNamespace& ns) {
 }
 
 QString Tr(const char* text) {
-  return QCoreApplication::translate("TPaneController", text);
+  return QCoreApplication::translate("PaneController", text);
 }
 
 // A step back comes back with the selection the folder had; past this many
@@ -48,28 +48,28 @@ QItemSelection RowRanges(const QAbstractItemModel* model, std::vector<int>& rows
 
 }  // namespace
 
-TPaneController::TPaneController(QObject* parent) : QObject(parent), channel_(MakeChannel(this)) {
-  model_ = new TFolderModel(this);
+PaneController::PaneController(QObject* parent) : QObject(parent), channel_(MakeChannel(this)) {
+  model_ = new FolderModel(this);
   selection_ = new QItemSelectionModel(model_, this);
-  connect(model_, &TFolderModel::LoadStarted, this, [this] { emit BusyChanged(true); });
-  connect(model_, &TFolderModel::LoadFinished, this, &TPaneController::LoadFinished);
-  connect(model_, &TFolderModel::LoadFailed, this, [this](const QString& message) {
+  connect(model_, &FolderModel::loadStarted, this, [this] { emit busyChanged(true); });
+  connect(model_, &FolderModel::loadFinished, this, &PaneController::LoadFinished);
+  connect(model_, &FolderModel::loadFailed, this, [this](const QString& text) {
     if (HistoryTargetGone()) return;
     step_ = Step::None;
-    emit BusyChanged(false);
+    emit busyChanged(false);
     pending_.active = false;
-    emit Message(message, true);
+    emit message(text, true);
   });
-  connect(model_, &TFolderModel::FolderVanished, this, &TPaneController::FolderVanished);
+  connect(model_, &FolderModel::folderVanished, this, &PaneController::FolderVanished);
 }
 
-TPaneController::~TPaneController() {
+PaneController::~PaneController() {
   channel_->Close();
 }
 
 // ---- activation and browsing
 
-void TPaneController::SetActive(bool value) {
+void PaneController::SetActive(bool value) {
   if (value == active_) return;
   if (value) {
     // Activation shows the folder anew, so the handler hears of it first.
@@ -79,20 +79,20 @@ void TPaneController::SetActive(bool value) {
   } else {
     active_ = false;
     model_->Clear();
-    emit MessageCleared();
-    emit BusyChanged(false);
+    emit messageCleared();
+    emit busyChanged(false);
   }
 }
 
-bool TPaneController::Ask(const TNamespace& target) {
+bool PaneController::Ask(const TNamespace& target) {
   return !OnFolderChanging || OnFolderChanging(target);
 }
 
-bool TPaneController::BrowseTo(const TNamespace& folder) {
+bool PaneController::BrowseTo(const TNamespace& folder) {
   return ChangeFolder(folder, Pending(), true);
 }
 
-bool TPaneController::BrowseUp() {
+bool PaneController::BrowseUp() {
   if (!active_) return false;
   const std::optional<TNamespace> parent = folder_.Parent();
   if (!parent) return false;
@@ -100,27 +100,27 @@ bool TPaneController::BrowseUp() {
   return ChangeFolder(*parent, Pending{true, {folder_}, folder_, false, {}}, true);
 }
 
-bool TPaneController::GoBack() {
+bool PaneController::GoBack() {
   return StepHistory(Step::Back);
 }
 
-bool TPaneController::GoForward() {
+bool PaneController::GoForward() {
   return StepHistory(Step::Forward);
 }
 
-QList<TNamespace> TPaneController::BackHistory() const {
+QList<TNamespace> PaneController::BackHistory() const {
   QList<TNamespace> folders;
   for (const HistoryEntry& e : back_) folders.append(e.folder);
   return folders;
 }
 
-QList<TNamespace> TPaneController::ForwardHistory() const {
+QList<TNamespace> PaneController::ForwardHistory() const {
   QList<TNamespace> folders;
   for (const HistoryEntry& e : forward_) folders.append(e.folder);
   return folders;
 }
 
-TPaneController::HistoryEntry TPaneController::Leaving() const {
+PaneController::HistoryEntry PaneController::Leaving() const {
   HistoryEntry e;
   e.folder = folder_;
   e.then.active = true;
@@ -130,7 +130,7 @@ TPaneController::HistoryEntry TPaneController::Leaving() const {
   return e;
 }
 
-bool TPaneController::StepHistory(Step step) {
+bool PaneController::StepHistory(Step step) {
   QList<HistoryEntry>& from = step == Step::Back ? back_ : forward_;
   QList<HistoryEntry>& to = step == Step::Back ? forward_ : back_;
   if (from.isEmpty()) return false;
@@ -149,7 +149,7 @@ bool TPaneController::StepHistory(Step step) {
 
 // Whether a folder exists is only known once its listing fails: a folder of
 // the history that is gone is skipped then, in the direction of the step.
-bool TPaneController::HistoryTargetGone() {
+bool PaneController::HistoryTargetGone() {
   if (step_ == Step::None) return false;
   const int error = model_->ListingError();
   if (error != ENOENT && error != ENOTDIR) return false;
@@ -173,14 +173,14 @@ bool TPaneController::HistoryTargetGone() {
   stepOrigin_ = origin;
   QStringList quoted;
   for (const QString& name : skipped) quoted << u'“' + name + u'”';
-  emit Message(skipped.size() == 1
+  emit message(skipped.size() == 1
                    ? Tr("The folder %1 no longer exists and was skipped.").arg(quoted.first())
                    : Tr("The folders %1 no longer exist and were skipped.").arg(quoted.join(u", ")),
                false);
   return true;
 }
 
-bool TPaneController::ChangeFolder(const TNamespace& target, const Pending& then, bool remember) {
+bool PaneController::ChangeFolder(const TNamespace& target, const Pending& then, bool remember) {
   if (!target.IsValid()) return false;
   if (!Ask(target)) return false;
   step_ = Step::None;
@@ -197,51 +197,51 @@ bool TPaneController::ChangeFolder(const TNamespace& target, const Pending& then
   return true;
 }
 
-void TPaneController::Load() {
-  emit MessageCleared();
+void PaneController::Load() {
+  emit messageCleared();
   // The rows arrive in the recorded order from the first batch on.
   model_->SortTree(sortColumn_, sortDirection_);
   model_->SetFolder(folder_);
-  emit FolderChanged(folder_);
+  emit folderChanged(folder_);
 }
 
-void TPaneController::LoadFinished() {
+void PaneController::LoadFinished() {
   step_ = Step::None;
   skipped_.clear();
-  emit BusyChanged(false);
+  emit busyChanged(false);
   ApplyPending();
 }
 
-void TPaneController::Refresh() {
+void PaneController::Refresh() {
   if (!active_) return;
   // The model keeps the rows that still exist, with their indexes, across a
   // reload: the selection and the focus stay as they are and cost nothing,
   // however many items are selected. A selection still waiting for its
   // folder's listing (a view state being restored) is applied afterwards.
-  emit MessageCleared();
+  emit messageCleared();
   model_->Reload();
-  emit FolderChanged(folder_);
+  emit folderChanged(folder_);
 }
 
-void TPaneController::FolderVanished(const TNamespace& nearest) {
+void PaneController::FolderVanished(const TNamespace& nearest) {
   // The model looked off the GUI thread, starting at the folder itself: a
   // folder deleted and made again at once is listed anew and never gets here.
   if (!active_ || folder_.IsDesktop()) return;
   const TNamespace gone = folder_;
   if (!nearest.IsValid() || nearest == gone || !ChangeFolder(nearest, Pending(), false)) return;
-  emit Message(Tr("The folder “%1” no longer exists. Showing “%2” instead.")
+  emit message(Tr("The folder “%1” no longer exists. Showing “%2” instead.")
                    .arg(Shown(gone), Shown(nearest)),
                false);
 }
 
 // ---- change notifications
 
-void TPaneController::KernelChangesNotified(const TKernelChangeBatch& batch) {
+void PaneController::KernelChangesNotified(const TKernelChangeBatch& batch) {
   if (!active_) return;
   const QByteArray shown =
       folder_.IsFileSystem() ? folder_.RawPath() : EncodeFileName(folder_.GetNameForParsing());
   if (shown.isEmpty() || batch.rawFolder != shown) return;  // a batch for a folder we left
-  if (!batch.error.isEmpty()) emit Message(batch.error, false);
+  if (!batch.error.isEmpty()) emit message(batch.error, false);
   if (batch.folderGone) {
     model_->VerifyFolder();  // it may be back already; else the model names the nearest folder
     return;
@@ -256,26 +256,26 @@ void TPaneController::KernelChangesNotified(const TKernelChangeBatch& batch) {
 
 // ---- sorting
 
-void TPaneController::SetSortColumn(int column) {
+void PaneController::SetSortColumn(int column) {
   column = std::max(column, -1);
   if (column == sortColumn_) return;
   sortColumn_ = column;
-  emit SortStateChanged();
+  emit sortStateChanged();
 }
 
-void TPaneController::SetSortDirection(TSortDirection direction) {
+void PaneController::SetSortDirection(TSortDirection direction) {
   if (direction == sortDirection_) return;
   sortDirection_ = direction;
-  emit SortStateChanged();
+  emit sortStateChanged();
 }
 
-void TPaneController::SortTree(int column, TSortDirection direction) {
+void PaneController::SortTree(int column, TSortDirection direction) {
   model_->SortTree(column, direction);
 }
 
 // ---- selection
 
-QList<TNamespace> TPaneController::SelectedItems() const {
+QList<TNamespace> PaneController::SelectedItems() const {
   QList<TNamespace> items;
   // By ranges, not by index: a full selection is one range.
   for (const QItemSelectionRange& range : selection_->selection())
@@ -284,25 +284,25 @@ QList<TNamespace> TPaneController::SelectedItems() const {
   return items;
 }
 
-QList<QByteArray> TPaneController::SelectedRawPaths() const {
+QList<QByteArray> PaneController::SelectedRawPaths() const {
   QList<QByteArray> paths;
   for (const TNamespace& ns : SelectedItems())
     if (ns.IsFileSystem()) paths.append(ns.RawPath());
   return paths;
 }
 
-int TPaneController::SelectedCount() const {
+int PaneController::SelectedCount() const {
   int n = 0;
   for (const QItemSelectionRange& range : selection_->selection()) n += range.height();
   return n;
 }
 
-TNamespace TPaneController::FocusedItem() const {
+TNamespace PaneController::FocusedItem() const {
   const QModelIndex current = selection_->currentIndex();
   return current.isValid() ? model_->ItemNamespace(current) : TNamespace();
 }
 
-void TPaneController::SelectItems(const QList<TNamespace>& items) {
+void PaneController::SelectItems(const QList<TNamespace>& items) {
   std::vector<int> rows;
   rows.reserve(size_t(items.size()));
   const QByteArray dir = model_->RawDirectory();
@@ -329,25 +329,25 @@ void TPaneController::SelectItems(const QList<TNamespace>& items) {
   selection_->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void TPaneController::ApplyPending() {
+void PaneController::ApplyPending() {
   if (!pending_.active) return;
   const Pending p = pending_;
   pending_.active = false;
   if (!p.selected.isEmpty() || selection_->hasSelection()) SelectItems(p.selected);
   if (p.top.IsValid()) {
     const QModelIndex top = model_->IndexOf(p.top);
-    if (top.isValid()) emit TopRestored(top);
+    if (top.isValid()) emit topRestored(top);
   }
   const QModelIndex focus = p.focused.IsValid() ? model_->IndexOf(p.focused) : QModelIndex();
   if (focus.isValid()) {
     selection_->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
-    emit FocusRestored(focus, p.focusAtTop);
+    emit focusRestored(focus, p.focusAtTop);
   }
 }
 
 // ---- view state
 
-TListviewViewState TPaneController::CaptureViewState() const {
+TListviewViewState PaneController::CaptureViewState() const {
   TListviewViewState state;
   state.Folder = folder_;
   state.Selected = SelectedItems();
@@ -355,7 +355,7 @@ TListviewViewState TPaneController::CaptureViewState() const {
   return state;
 }
 
-void TPaneController::ApplyViewState(const TListviewViewState& state) {
+void PaneController::ApplyViewState(const TListviewViewState& state) {
   const Pending then{true, state.Selected, state.Focused, true, {}};
   if (state.Folder.IsValid() && state.Folder != folder_) {
     ChangeFolder(state.Folder, then, true);

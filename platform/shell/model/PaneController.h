@@ -1,5 +1,5 @@
 #pragma once
-// TPaneController: what a pane is, without its widgets. It owns the folder
+// PaneController: what a pane is, without its widgets. It owns the folder
 // model, the one selection model both views of the pane share, navigation
 // (browse, up, refresh, back and forward), the selection and focus restored
 // once a folder is listed, the change batches of the notifier, the view
@@ -32,13 +32,13 @@ struct TListviewViewState {
   TNamespace Top;
 };
 
-class TPaneController : public QObject, public IVirtualChangeNotifyTarget {
+class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   Q_OBJECT
  public:
-  explicit TPaneController(QObject* parent = nullptr);
-  ~TPaneController() override;
+  explicit PaneController(QObject* parent = nullptr);
+  ~PaneController() override;
 
-  TFolderModel* Model() const { return model_; }
+  FolderModel* Model() const { return model_; }
   QItemSelectionModel* Selection() const { return selection_; }
 
   // Inactive lists nothing but keeps its folder; activating lists it afresh.
@@ -99,20 +99,20 @@ class TPaneController : public QObject, public IVirtualChangeNotifyTarget {
 
  signals:
   // The pane now shows another folder (or the same one afresh).
-  void FolderChanged(const TNamespace& folder);
+  void folderChanged(const TNamespace& folder);
   // A listing started (true) or ended (false).
-  void BusyChanged(bool busy);
+  void busyChanged(bool busy);
   // A message for the pane's message line; cleared with MessageCleared.
-  void Message(const QString& text, bool error);
-  void MessageCleared();
+  void message(const QString& text, bool error);
+  void messageCleared();
   // The recorded sort column or direction changed.
-  void SortStateChanged();
+  void sortStateChanged();
   // The selection was restored; the focused item is to be shown (at the
   // top of the view when `atTop`).
-  void FocusRestored(const QModelIndex& focus, bool atTop);
+  void focusRestored(const QModelIndex& focus, bool atTop);
   // The view is to show this item at its top (a folder came back from the
   // history); FocusRestored follows when there is a focused item.
-  void TopRestored(const QModelIndex& top);
+  void topRestored(const QModelIndex& top);
 
  private:
   // Selection to restore once the folder is listed (refresh, up, view state).
@@ -139,7 +139,7 @@ class TPaneController : public QObject, public IVirtualChangeNotifyTarget {
   void ApplyPending();
   void FolderVanished(const TNamespace& nearest);
 
-  TFolderModel* model_ = nullptr;
+  FolderModel* model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;
   std::shared_ptr<JobChannel> channel_;
   bool active_ = false;

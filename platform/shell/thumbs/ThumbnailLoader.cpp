@@ -17,8 +17,8 @@ struct Job {
   QByteArray path;
   QString mime;
   int edge = 0;
-  TThumbnailLoader::Options options;
-  std::shared_ptr<const TThumbnailers> thumbnailers;
+  ThumbnailLoader::Options options;
+  std::shared_ptr<const Thumbnailers> thumbnailers;
 };
 
 struct Made {
@@ -40,7 +40,7 @@ QImage FitDisplay(QImage image, int edge) {
 }
 
 // Runs on a pool thread: cache, decode or thumbnailer, cache write.
-Made MakeThumbnail(const Job& job, TThumbnailLoader::Counters& count,
+Made MakeThumbnail(const Job& job, ThumbnailLoader::Counters& count,
                    const std::atomic<bool>& cancelled) {
   struct stat st {};
   if (::stat(job.path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
@@ -93,34 +93,34 @@ Made MakeThumbnail(const Job& job, TThumbnailLoader::Counters& count,
 
 }  // namespace
 
-TThumbnailLoader::TThumbnailLoader(TJobPool* pool, QObject* parent)
+ThumbnailLoader::ThumbnailLoader(JobPool* pool, QObject* parent)
     : QObject(parent),
       pool_(pool ? pool : &SharedPool()),
       channel_(MakeChannel(this)),
       counters_(std::make_shared<Counters>()),
-      thumbnailers_(TThumbnailers::Load()) {}
+      thumbnailers_(Thumbnailers::Load()) {}
 
-TThumbnailLoader::~TThumbnailLoader() {
+ThumbnailLoader::~ThumbnailLoader() {
   channel_->Close();
 }
 
-TJobPool& TThumbnailLoader::SharedPool() {
+JobPool& ThumbnailLoader::SharedPool() {
   // Never destroyed: its threads may still be winding down as the process
   // exits; the job layer waits for them a bounded time.
-  static TJobPool* pool = new TJobPool(std::max(2, QThread::idealThreadCount()));
+  static JobPool* pool = new JobPool(std::max(2, QThread::idealThreadCount()));
   return *pool;
 }
 
-void TThumbnailLoader::SetThumbnailers(std::shared_ptr<const TThumbnailers> t) {
+void ThumbnailLoader::SetThumbnailers(std::shared_ptr<const Thumbnailers> t) {
   thumbnailers_ = std::move(t);
 }
 
-bool TThumbnailLoader::CanThumbnail(const QString& mime) const {
+bool ThumbnailLoader::CanThumbnail(const QString& mime) const {
   return thumbdecode::ReadableMimeTypes().contains(mime) ||
          (thumbnailers_ && thumbnailers_->Handles(mime));
 }
 
-TThumbnailLoader::Ticket TThumbnailLoader::Request(TJobPool::Group group, int priority,
+ThumbnailLoader::Ticket ThumbnailLoader::Request(JobPool::Group group, int priority,
                                                    const QByteArray& rawPath, const QString& mime,
                                                    int edge) {
   auto ticket = std::make_shared<std::atomic<int>>(kQueued);
@@ -134,17 +134,17 @@ TThumbnailLoader::Ticket TThumbnailLoader::Request(TJobPool::Group group, int pr
                   Made made = MakeThumbnail(job, *count, cancelled);
                   if (cancelled.load()) return;
                   if (made.image.isNull()) ++count->failures;
-                  channel->PostTo(&TThumbnailLoader::Deliver, quint64(group), job.path,
+                  channel->PostTo(&ThumbnailLoader::Deliver, quint64(group), job.path,
                                   std::move(made.image), made.original);
                 });
   return ticket;
 }
 
-bool TThumbnailLoader::Withdraw(const Ticket& ticket) {
+bool ThumbnailLoader::Withdraw(const Ticket& ticket) {
   int expected = kQueued;
   return ticket && ticket->compare_exchange_strong(expected, kWithdrawn);
 }
 
-void TThumbnailLoader::Deliver(quint64 group, QByteArray rawPath, QImage image, QSize original) {
-  emit Ready(group, rawPath, image, original);
+void ThumbnailLoader::Deliver(quint64 group, QByteArray rawPath, QImage image, QSize original) {
+  emit ready(group, rawPath, image, original);
 }

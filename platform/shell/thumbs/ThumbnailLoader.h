@@ -1,5 +1,5 @@
 #pragma once
-// TThumbnailLoader: makes thumbnails on the bounded job pool. A request names
+// ThumbnailLoader: makes thumbnails on the bounded job pool. A request names
 // a file, its MIME type and the edge of the box to fit; the worker reads the
 // freedesktop cache first, else decodes the image at that size (or runs a
 // freedesktop thumbnailer for other types), writes the cache, and posts the
@@ -20,9 +20,9 @@
 
 #include "platform/shell/jobs/Jobs.h"
 
-class TThumbnailers;
+class Thumbnailers;
 
-class TThumbnailLoader : public QObject {
+class ThumbnailLoader : public QObject {
   Q_OBJECT
  public:
   // A request's state, shared with its job: queued, started or withdrawn.
@@ -43,40 +43,40 @@ class TThumbnailLoader : public QObject {
   };
 
   // `pool` must outlive the loader; none: the pool all panes share.
-  explicit TThumbnailLoader(TJobPool* pool = nullptr, QObject* parent = nullptr);
-  ~TThumbnailLoader() override;
+  explicit ThumbnailLoader(JobPool* pool = nullptr, QObject* parent = nullptr);
+  ~ThumbnailLoader() override;
 
-  static TJobPool& SharedPool();
+  static JobPool& SharedPool();
 
   void SetOptions(Options o) { options_ = o; }
   // Uses these thumbnailers instead of the installed ones.
-  void SetThumbnailers(std::shared_ptr<const TThumbnailers> t);
+  void SetThumbnailers(std::shared_ptr<const Thumbnailers> t);
   // True when files of this type can get a thumbnail.
   bool CanThumbnail(const QString& mime) const;
 
   // Asks for the thumbnail of the file at `rawPath`, fitting `edge` × `edge`
   // device pixels. Higher priorities run first.
-  Ticket Request(TJobPool::Group group, int priority, const QByteArray& rawPath,
+  Ticket Request(JobPool::Group group, int priority, const QByteArray& rawPath,
                  const QString& mime, int edge);
   // Takes back a request that has not started; false when it runs or ran
   // (its result will come).
   static bool Withdraw(const Ticket& ticket);
-  void CancelGroup(TJobPool::Group group) { pool_->CancelGroup(group); }
-  int Pending(TJobPool::Group group) const { return pool_->Pending(group); }
-  TJobPool* Pool() const { return pool_; }
+  void CancelGroup(JobPool::Group group) { pool_->CancelGroup(group); }
+  int Pending(JobPool::Group group) const { return pool_->Pending(group); }
+  JobPool* Pool() const { return pool_; }
   const Counters& Count() const { return *counters_; }
 
  signals:
   // The result of a request: `image` null when the file has no thumbnail;
   // `original` the picture's size when known.
-  void Ready(quint64 group, const QByteArray& rawPath, const QImage& image, const QSize& original);
+  void ready(quint64 group, const QByteArray& rawPath, const QImage& image, const QSize& original);
 
  private:
   void Deliver(quint64 group, QByteArray rawPath, QImage image, QSize original);
 
-  TJobPool* pool_;
+  JobPool* pool_;
   std::shared_ptr<JobChannel> channel_;
   std::shared_ptr<Counters> counters_;
-  std::shared_ptr<const TThumbnailers> thumbnailers_;
+  std::shared_ptr<const Thumbnailers> thumbnailers_;
   Options options_;
 };

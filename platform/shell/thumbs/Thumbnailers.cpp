@@ -33,14 +33,14 @@ QHash<QString, QString> ReadEntry(const QString& path) {
 
 }  // namespace
 
-std::shared_ptr<const TThumbnailers> TThumbnailers::Load() {
+std::shared_ptr<const Thumbnailers> Thumbnailers::Load() {
   return LoadFrom(QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
                                             QStringLiteral("thumbnailers"),
                                             QStandardPaths::LocateDirectory));
 }
 
-std::shared_ptr<const TThumbnailers> TThumbnailers::LoadFrom(const QStringList& dirs) {
-  auto t = std::make_shared<TThumbnailers>();
+std::shared_ptr<const Thumbnailers> Thumbnailers::LoadFrom(const QStringList& dirs) {
+  auto t = std::make_shared<Thumbnailers>();
   for (const QString& dir : dirs) {
     const QStringList files =
         QDir(dir).entryList({QStringLiteral("*.thumbnailer")}, QDir::Files, QDir::Name);
@@ -63,7 +63,7 @@ std::shared_ptr<const TThumbnailers> TThumbnailers::LoadFrom(const QStringList& 
   return t;
 }
 
-QStringList TThumbnailers::SplitExec(const QString& exec) {
+QStringList Thumbnailers::SplitExec(const QString& exec) {
   QStringList args;
   QString current;
   bool quoted = false, any = false;
@@ -92,7 +92,7 @@ QStringList TThumbnailers::SplitExec(const QString& exec) {
   return args;
 }
 
-QStringList TThumbnailers::ExpandExec(const QStringList& exec, const QString& input,
+QStringList Thumbnailers::ExpandExec(const QStringList& exec, const QString& input,
                                       const QString& output, int size, const QString& uri) {
   QStringList out;
   for (const QString& arg : exec) {
@@ -127,7 +127,7 @@ QStringList TThumbnailers::ExpandExec(const QStringList& exec, const QString& in
   return out;
 }
 
-QImage TThumbnailers::Run(const QString& mime, const QByteArray& rawPath, const QByteArray& uri,
+QImage Thumbnailers::Run(const QString& mime, const QByteArray& rawPath, const QByteArray& uri,
                           int edge, const std::atomic<bool>& cancelled,
                           std::chrono::milliseconds timeout) const {
   const auto it = exec_.constFind(mime);

@@ -13,12 +13,12 @@
 #include <chrono>
 #include <memory>
 
-class TThumbnailers {
+class Thumbnailers {
  public:
   // Reads the .thumbnailer files of the XDG data dirs (the user's first).
-  static std::shared_ptr<const TThumbnailers> Load();
+  static std::shared_ptr<const Thumbnailers> Load();
   // Reads the .thumbnailer files of the given folders, earlier first.
-  static std::shared_ptr<const TThumbnailers> LoadFrom(const QStringList& dirs);
+  static std::shared_ptr<const Thumbnailers> LoadFrom(const QStringList& dirs);
 
   bool Handles(const QString& mime) const { return exec_.contains(mime); }
   // Runs the thumbnailer of `mime` for the file; a thumbnail at most

@@ -41,5 +41,5 @@ void TCutMarks::Read() {
   for (auto it = byFolder_.cbegin(); it != byFolder_.cend(); ++it) folders.insert(it.key());
   for (auto it = marks.cbegin(); it != marks.cend(); ++it) folders.insert(it.key());
   byFolder_ = std::move(marks);
-  emit Changed(folders);
+  emit changed(folders);
 }

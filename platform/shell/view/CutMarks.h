@@ -23,7 +23,7 @@ class TCutMarks : public QObject {
 
  signals:
   // The marks changed in these folders (marks came or went).
-  void Changed(const QSet<QByteArray>& folders);
+  void changed(const QSet<QByteArray>& folders);
 
  private:
   explicit TCutMarks(QObject* parent);

@@ -69,7 +69,7 @@ TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QStrin
 
   // The volumes are read off the GUI thread at start and whenever the mount
   // table changes; show them when they come in.
-  connect(&TVolumeList::Instance(), &TVolumeList::Changed, this,
+  connect(&TVolumeList::Instance(), &TVolumeList::changed, this,
           &TVirtualExplorerCombobox::ReadVolumes);
   connect(box_->lineEdit(), &QLineEdit::returnPressed, this,
           [this] { GoTo(box_->lineEdit()->text()); });
@@ -109,7 +109,7 @@ void TVirtualExplorerCombobox::SetVirtualExplorerTree(TVirtualExplorerListviewEx
   tree_ = tree;
   if (!tree_) return;
   // The box follows the pane's folder; the pane does not know about it.
-  connect(tree_->Controller(), &TPaneController::FolderChanged, this,
+  connect(tree_->Controller(), &PaneController::folderChanged, this,
           &TVirtualExplorerCombobox::ListviewFolderChanged);
   if (tree_->Active()) ListviewFolderChanged(tree_->RootFolderNamespace());
   if (tree_->ExplorerComboBox() != this) tree_->SetExplorerComboBox(this);
@@ -234,11 +234,11 @@ void TVirtualExplorerCombobox::GoTo(const QString& typed) {
 void TVirtualExplorerCombobox::LookedUp(quint64 generation, const QString& typed,
                                         const QByteArray& raw, int found) {
   if (generation != typedGeneration_ || !tree_) {  // typing went on
-    emit LookupAnswered(false);
+    emit lookupAnswered(false);
     return;
   }
   lookingUp_ = false;
-  emit LookupAnswered(true);
+  emit lookupAnswered(true);
   switch (Found(found)) {
     case Found::Nothing:
       Problem(tr("The folder “%1” does not exist.").arg(VisibleName(typed)));

@@ -61,7 +61,7 @@ class TVirtualExplorerCombobox : public TControl {
  signals:
   // The answer about a typed path arrived; `applied` false: typing had gone
   // on and it was dropped.
-  void LookupAnswered(bool applied);
+  void lookupAnswered(bool applied);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -34,7 +34,7 @@ TRootFolder KindOf(const TNamespace& ns) {
 }  // namespace
 
 TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QString& name)
-    : TControl(parent, name), controller_(new TPaneController(this)), header_(controller_) {
+    : TControl(parent, name), controller_(new PaneController(this)), header_(controller_) {
   model_ = controller_->Model();
   selection_ = controller_->Selection();
   // A handler that fails refuses the change, and its message is shown.
@@ -99,7 +99,7 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
 
   connect(model_, &QAbstractItemModel::modelReset, this,
           &TVirtualExplorerListviewEx::ApplyHeaderState);
-  connect(model_, &TFolderModel::FirstBatch, this, [this] {
+  connect(model_, &FolderModel::firstBatch, this, [this] {
     if (viewStyle_ == vsxList || viewStyle_ == vsxSmallIcon) UpdateMetrics();
   });
   // Rows the notifier adds after the listing may be wider than the columns.
@@ -107,37 +107,37 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
           [this](const QModelIndex&, int first, int last) {
             if (!model_->IsLoading()) WidenForRows(first, last);
           });
-  connect(controller_, &TPaneController::BusyChanged, this, &TVirtualExplorerListviewEx::SetBusy);
-  connect(controller_, &TPaneController::FolderChanged, this,
+  connect(controller_, &PaneController::busyChanged, this, &TVirtualExplorerListviewEx::SetBusy);
+  connect(controller_, &PaneController::folderChanged, this,
           &TVirtualExplorerListviewEx::FolderChanged);
-  connect(controller_, &TPaneController::Message, this,
+  connect(controller_, &PaneController::message, this,
           [this](const QString& text, bool error) { ShowMessage(text, error); });
-  connect(controller_, &TPaneController::MessageCleared, this,
+  connect(controller_, &PaneController::messageCleared, this,
           &TVirtualExplorerListviewEx::ClearMessage);
-  connect(controller_, &TPaneController::SortStateChanged, this,
+  connect(controller_, &PaneController::sortStateChanged, this,
           &TVirtualExplorerListviewEx::ApplyHeaderState);
-  connect(model_, &TFolderModel::RenameFailed, this,
+  connect(model_, &FolderModel::renameFailed, this,
           [this](const QString& message) { ShowMessage(message, true); });
   // A rename in place is the model's (it keeps the row, its selection and
   // its messages); Ctrl+Z takes it back like any other file operation.
-  connect(model_, &TFolderModel::RenamedOnDisk, this,
+  connect(model_, &FolderModel::renamedOnDisk, this,
           [](const QByteArray& from, const QByteArray& to) {
-            TFileOpResult done;
-            done.kind = TFileOpKind::Rename;
+            FileOpResult done;
+            done.kind = FileOpKind::Rename;
             done.moved.append({from, to});
-            ProgramFileOperations()->UndoStack().Record(done);
+            ProgramFileOperations()->UndoHistory().Record(done);
           });
-  connect(model_, &TFolderModel::Renamed, this, [this](const QModelIndex& index) {
+  connect(model_, &FolderModel::renamed, this, [this](const QModelIndex& index) {
     if (index.isValid()) CurrentView()->scrollTo(index);  // it may have moved in the order
   });
   controller_->OnCaptureTop = [this] {
     const QModelIndex top = CurrentView()->indexAt(QPoint(1, 1));
     return top.isValid() ? model_->ItemNamespace(top) : TNamespace();
   };
-  connect(controller_, &TPaneController::TopRestored, this, [this](const QModelIndex& top) {
+  connect(controller_, &PaneController::topRestored, this, [this](const QModelIndex& top) {
     CurrentView()->scrollTo(top, QAbstractItemView::PositionAtTop);
   });
-  connect(controller_, &TPaneController::FocusRestored, this,
+  connect(controller_, &PaneController::focusRestored, this,
           [this](const QModelIndex& focus, bool atTop) {
             CurrentView()->scrollTo(
                 focus, atTop ? QAbstractItemView::PositionAtTop : QAbstractItemView::EnsureVisible);
@@ -195,7 +195,7 @@ TNamespace TVirtualExplorerListviewEx::RootFolderNamespace() const {
   return controller_->Folder();
 }
 
-TFolderModel* TVirtualExplorerListviewEx::Model() const {
+FolderModel* TVirtualExplorerListviewEx::Model() const {
   return model_;
 }
 

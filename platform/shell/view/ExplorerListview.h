@@ -28,7 +28,7 @@ class TPaneMessage;
 class TPaneStatusLine;
 class TPopupMenu;
 class TVirtualExplorerCombobox;
-struct TFileOpResult;
+struct FileOpResult;
 
 enum TViewStyleEx { vsxIcon, vsxSmallIcon, vsxList, vsxReport, vsxThumbs };
 
@@ -142,7 +142,7 @@ class TVirtualTreeColumns {
 // pane controller's: SortColumn and SortDirection read and write it there.
 class TVTHeader {
  public:
-  explicit TVTHeader(TPaneController* owner) : owner_(owner) {}
+  explicit TVTHeader(PaneController* owner) : owner_(owner) {}
   TVirtualTreeColumns* Columns() { return &columns_; }
   const TVirtualTreeColumns* Columns() const { return &columns_; }
   // Index of the sort column, -1 for none; held within -1 .. Count-1.
@@ -158,7 +158,7 @@ class TVTHeader {
   std::function<void()> OnChange;
 
  private:
-  TPaneController* owner_;
+  PaneController* owner_;
   TVirtualTreeColumns columns_;
   THeaderOptions options_;
   int autoSizeIndex_ = -1;
@@ -342,8 +342,8 @@ class TVirtualExplorerListviewEx : public TControl,
   void ApplyViewState(const TListviewViewState& state);
 
   // The widget-free part of the pane: folder, selection, navigation, sort.
-  TPaneController* Controller() const { return controller_; }
-  TFolderModel* Model() const;
+  PaneController* Controller() const { return controller_; }
+  FolderModel* Model() const;
   // The view showing the items in the current style.
   QAbstractItemView* CurrentView() const;
   QTreeView* DetailsView() const;
@@ -414,7 +414,7 @@ class TVirtualExplorerListviewEx : public TControl,
   void ReadDrag(const QMimeData* data);
   QByteArray DropFolderAt(QAbstractItemView* view, const QPoint& pos, QModelIndex* item) const;
   void DropFiles(QAbstractItemView* view, QDropEvent* event);
-  void StartDropOperation(const TDropPlan& plan, const QByteArray& destDir);
+  void StartDropOperation(const DropPlan& plan, const QByteArray& destDir);
   void CutMarksChanged(const QSet<QByteArray>& folders);
 
   // File operations (ListviewFileOps.cpp)
@@ -422,12 +422,12 @@ class TVirtualExplorerListviewEx : public TControl,
   bool CanMoveSelection() const;
   bool PasteInto(const QByteArray& dir);
   void Track(quint64 id, bool cutPaste = false);
-  void OperationFinished(quint64 id, const TFileOpResult& result);
+  void OperationFinished(quint64 id, const FileOpResult& result);
   bool Ask(const QString& title, const QString& question);
   void OpenSelectionWith(const QString& applicationId);
   QString LaunchApplicationOn(const QString& applicationId, const QList<QByteArray>& paths);
 
-  TPaneController* controller_ = nullptr;  // a child of this widget
+  PaneController* controller_ = nullptr;  // a child of this widget
   TViewStyleEx viewStyle_ = vsxReport;
   TColumnDetails columnDetails_ = cdShellColumns;
   TFileObjects fileObjects_{foFolders, foNonFolders, foHidden};
@@ -446,7 +446,7 @@ class TVirtualExplorerListviewEx : public TControl,
 
   // Qt objects, owned by this widget through Qt's parent chain; the model
   // and the selection are the controller's.
-  TFolderModel* model_ = nullptr;
+  FolderModel* model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;
   TPaneMessage* message_ = nullptr;
   TPaneStatusLine* status_ = nullptr;
@@ -467,7 +467,7 @@ class TVirtualExplorerListviewEx : public TControl,
   // What is being dragged over the pane, read once when it enters.
   struct DragState {
     bool known = false;
-    TDroppedFiles files;
+    DroppedFiles files;
     QList<QByteArray> mountPoints;
   } drag_;
   QMetaObject::Connection cutMarks_;

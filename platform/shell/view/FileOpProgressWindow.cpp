@@ -17,28 +17,28 @@ QString Items(qsizetype n) {
   return n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n);
 }
 
-QString TitleOf(const TFileOpRequest& r) {
+QString TitleOf(const FileOpRequest& r) {
   const QString dest = DecodeFileName(BaseName(r.destDir));
   const QString what = r.sources.size() == 1
                            ? QStringLiteral("“%1”").arg(DecodeFileName(BaseName(r.sources.first())))
                            : Items(r.sources.size());
   switch (r.kind) {
-    case TFileOpKind::Copy:
+    case FileOpKind::Copy:
       return QStringLiteral("Copying %1 to “%2”").arg(what, dest);
-    case TFileOpKind::Move:
+    case FileOpKind::Move:
       return r.destDir.isEmpty() ? QStringLiteral("Moving %1 back").arg(what)
                                  : QStringLiteral("Moving %1 to “%2”").arg(what, dest);
-    case TFileOpKind::Link:
+    case FileOpKind::Link:
       return QStringLiteral("Creating links to %1 in “%2”").arg(what, dest);
-    case TFileOpKind::Rename:
+    case FileOpKind::Rename:
       return QStringLiteral("Renaming %1").arg(what);
-    case TFileOpKind::Trash:
+    case FileOpKind::Trash:
       return QStringLiteral("Moving %1 to the trash").arg(what);
-    case TFileOpKind::Delete:
+    case FileOpKind::Delete:
       return QStringLiteral("Deleting %1").arg(what);
-    case TFileOpKind::NewFolder:
+    case FileOpKind::NewFolder:
       return QStringLiteral("Creating a folder in “%1”").arg(dest);
-    case TFileOpKind::Restore:
+    case FileOpKind::Restore:
       return QStringLiteral("Restoring %1 from the trash").arg(Items(r.restore.size()));
   }
   return {};
@@ -46,7 +46,7 @@ QString TitleOf(const TFileOpRequest& r) {
 
 }  // namespace
 
-TFileOpProgressWindow::TFileOpProgressWindow(TFileOperations* operations, QWidget* parent)
+TFileOpProgressWindow::TFileOpProgressWindow(FileOperations* operations, QWidget* parent)
     : QWidget(parent, Qt::Tool), operations_(operations) {
   setWindowTitle(QStringLiteral("File Operations"));
   setMinimumWidth(420);
@@ -82,10 +82,10 @@ TFileOpProgressWindow::TFileOpProgressWindow(TFileOperations* operations, QWidge
   connect(cancel_, &QPushButton::clicked, this, [this] {
     if (current_) operations_->Cancel(current_);
   });
-  connect(operations, &TFileOperations::started, this, &TFileOpProgressWindow::OnStarted);
-  connect(operations, &TFileOperations::progressed, this, &TFileOpProgressWindow::OnProgress);
-  connect(operations, &TFileOperations::finished, this,
-          [this](quint64 id, const TFileOpResult&) { OnFinished(id); });
+  connect(operations, &FileOperations::started, this, &TFileOpProgressWindow::OnStarted);
+  connect(operations, &FileOperations::progressed, this, &TFileOpProgressWindow::OnProgress);
+  connect(operations, &FileOperations::finished, this,
+          [this](quint64 id, const FileOpResult&) { OnFinished(id); });
 }
 
 bool TFileOpProgressWindow::IsShowPending() const {
@@ -114,7 +114,7 @@ QString TFileOpProgressWindow::TimeLeftText(qint64 s) {
                 : QStringLiteral("about %1 hours left").arg(h);
 }
 
-void TFileOpProgressWindow::OnStarted(quint64 id, const TFileOpRequest& request) {
+void TFileOpProgressWindow::OnStarted(quint64 id, const FileOpRequest& request) {
   pending_.insert(id);
   titles_[id] = TitleOf(request);
   if (!current_) {
@@ -126,7 +126,7 @@ void TFileOpProgressWindow::OnStarted(quint64 id, const TFileOpRequest& request)
   if (!isVisible() && !showTimer_->isActive()) showTimer_->start();
 }
 
-void TFileOpProgressWindow::OnProgress(quint64 id, const TFileOpProgress& progress) {
+void TFileOpProgressWindow::OnProgress(quint64 id, const FileOpProgress& progress) {
   if (id != current_) {
     // The queue runs one at a time: a report from another means it began.
     current_ = id;
@@ -151,7 +151,7 @@ void TFileOpProgressWindow::OnFinished(quint64 id) {
   }
 }
 
-void TFileOpProgressWindow::ShowProgress(const TFileOpProgress& p) {
+void TFileOpProgressWindow::ShowProgress(const FileOpProgress& p) {
   item_->setText(DecodeFileName(BaseName(p.current)));
   if (p.bytesTotal > 0)
     bar_->setValue(int(std::min<qint64>(1000, p.bytesDone * 1000 / p.bytesTotal)));

@@ -13,8 +13,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class TFileOperations;
-struct TFileOpRequest;
+class FileOperations;
+struct FileOpRequest;
 
 class TFileOpProgressWindow : public QWidget {
   Q_OBJECT
@@ -22,7 +22,7 @@ class TFileOpProgressWindow : public QWidget {
   // How long an operation runs before the window shows.
   static constexpr int kShowDelayMs = 500;
 
-  explicit TFileOpProgressWindow(TFileOperations* operations, QWidget* parent = nullptr);
+  explicit TFileOpProgressWindow(FileOperations* operations, QWidget* parent = nullptr);
 
   // The operation shown (0: none).
   quint64 Current() const { return current_; }
@@ -38,13 +38,13 @@ class TFileOpProgressWindow : public QWidget {
   static QString TimeLeftText(qint64 seconds);
 
  private:
-  void OnStarted(quint64 id, const TFileOpRequest& request);
-  void OnProgress(quint64 id, const TFileOpProgress& progress);
+  void OnStarted(quint64 id, const FileOpRequest& request);
+  void OnProgress(quint64 id, const FileOpProgress& progress);
   void OnFinished(quint64 id);
-  void ShowProgress(const TFileOpProgress& progress);
+  void ShowProgress(const FileOpProgress& progress);
   void TogglePause();
 
-  TFileOperations* operations_;
+  FileOperations* operations_;
   std::set<quint64> pending_;
   std::map<quint64, QString> titles_;
   quint64 current_ = 0;

@@ -21,34 +21,34 @@ QString Describe(bool isDir, qint64 size, qint64 mtime) {
 
 }  // namespace
 
-TFileOpQuestionDialog::TFileOpQuestionDialog(const TFileOpQuestion& question, QWidget* parent)
+TFileOpQuestionDialog::TFileOpQuestionDialog(const FileOpQuestion& question, QWidget* parent)
     : QDialog(parent), question_(question) {
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  auto add = [&](TFileOpAnswer answer, const QString& text) {
+  auto add = [&](FileOpAnswer answer, const QString& text) {
     auto* b = new QPushButton(text, this);
     buttons_[answer] = b;
     buttons->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, answer] { Choose(answer); });
   };
-  if (question.kind == TFileOpQuestion::Error) {
+  if (question.kind == FileOpQuestion::Error) {
     setWindowTitle(QStringLiteral("Error"));
     text_ = question.message;
-    add(TFileOpAnswer::Retry, QStringLiteral("Retry"));
-    add(TFileOpAnswer::Skip, QStringLiteral("Skip"));
-    add(TFileOpAnswer::Cancel, QStringLiteral("Cancel"));
+    add(FileOpAnswer::Retry, QStringLiteral("Retry"));
+    add(FileOpAnswer::Skip, QStringLiteral("Skip"));
+    add(FileOpAnswer::Cancel, QStringLiteral("Cancel"));
     applyToAll_ = new QCheckBox(QStringLiteral("Skip all errors"), this);
   } else {
-    const bool merge = question.kind == TFileOpQuestion::FolderMerge;
+    const bool merge = question.kind == FileOpQuestion::FolderMerge;
     setWindowTitle(merge ? QStringLiteral("Folder Exists") : QStringLiteral("Item Exists"));
     text_ = question.message +
             QStringLiteral("\n\nExisting: %1\nNew: %2")
                 .arg(Describe(question.targetIsDir, question.targetSize, question.targetMtime),
                      Describe(question.sourceIsDir, question.sourceSize, question.sourceMtime));
-    add(TFileOpAnswer::Replace, merge ? QStringLiteral("Merge") : QStringLiteral("Replace"));
-    add(TFileOpAnswer::Skip, QStringLiteral("Skip"));
-    add(TFileOpAnswer::KeepBoth, QStringLiteral("Keep Both"));
+    add(FileOpAnswer::Replace, merge ? QStringLiteral("Merge") : QStringLiteral("Replace"));
+    add(FileOpAnswer::Skip, QStringLiteral("Skip"));
+    add(FileOpAnswer::KeepBoth, QStringLiteral("Keep Both"));
     applyToAll_ = new QCheckBox(QStringLiteral("Apply to all"), this);
   }
   auto* label = new QLabel(text_, this);
@@ -58,14 +58,14 @@ TFileOpQuestionDialog::TFileOpQuestionDialog(const TFileOpQuestion& question, QW
   layout->addWidget(applyToAll_);
   layout->addLayout(buttons);
   // Enter never throws anything away.
-  buttons_[TFileOpAnswer::Skip]->setDefault(true);
+  buttons_[FileOpAnswer::Skip]->setDefault(true);
 }
 
 TFileOpQuestionDialog::~TFileOpQuestionDialog() {
-  if (!answered_) question_.Answer(TFileOpAnswer::Cancel);
+  if (!answered_) question_.Answer(FileOpAnswer::Cancel);
 }
 
-QPushButton* TFileOpQuestionDialog::Button(TFileOpAnswer answer) const {
+QPushButton* TFileOpQuestionDialog::Button(FileOpAnswer answer) const {
   auto it = buttons_.find(answer);
   return it == buttons_.end() ? nullptr : it->second;
 }
@@ -74,7 +74,7 @@ QString TFileOpQuestionDialog::Text() const {
   return text_;
 }
 
-void TFileOpQuestionDialog::Choose(TFileOpAnswer answer) {
+void TFileOpQuestionDialog::Choose(FileOpAnswer answer) {
   answered_ = true;
   question_.Answer(answer, applyToAll_->isChecked());
   accept();
@@ -84,14 +84,14 @@ void TFileOpQuestionDialog::done(int r) {
   // Closed with Esc or the window's button: stop the operation.
   if (!answered_) {
     answered_ = true;
-    question_.Answer(TFileOpAnswer::Cancel);
+    question_.Answer(FileOpAnswer::Cancel);
   }
   QDialog::done(r);
 }
 
-void TFileOpQuestionDialog::AnswerWithDialogs(TFileOperations* operations, QWidget* parent) {
-  QObject::connect(operations, &TFileOperations::questionAsked, parent,
-                   [parent](quint64, const TFileOpQuestion& question) {
+void TFileOpQuestionDialog::AnswerWithDialogs(FileOperations* operations, QWidget* parent) {
+  QObject::connect(operations, &FileOperations::questionAsked, parent,
+                   [parent](quint64, const FileOpQuestion& question) {
                      auto* dialog = new TFileOpQuestionDialog(question, parent);
                      dialog->setAttribute(Qt::WA_DeleteOnClose);
                      dialog->setWindowModality(Qt::WindowModal);

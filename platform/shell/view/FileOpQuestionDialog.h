@@ -11,31 +11,31 @@
 
 class QCheckBox;
 class QPushButton;
-class TFileOperations;
+class FileOperations;
 
 class TFileOpQuestionDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TFileOpQuestionDialog(const TFileOpQuestion& question, QWidget* parent = nullptr);
+  explicit TFileOpQuestionDialog(const FileOpQuestion& question, QWidget* parent = nullptr);
   // Answers Cancel if no button was pressed.
   ~TFileOpQuestionDialog() override;
 
   // The button for `answer`, or nullptr when this question does not offer it.
-  QPushButton* Button(TFileOpAnswer answer) const;
+  QPushButton* Button(FileOpAnswer answer) const;
   QCheckBox* ApplyToAll() const { return applyToAll_; }
   QString Text() const;
 
   // Shows a dialog for each question `operations` asks, over `parent`.
-  static void AnswerWithDialogs(TFileOperations* operations, QWidget* parent);
+  static void AnswerWithDialogs(FileOperations* operations, QWidget* parent);
 
  protected:
   void done(int r) override;
 
  private:
-  void Choose(TFileOpAnswer answer);
+  void Choose(FileOpAnswer answer);
 
-  TFileOpQuestion question_;
-  std::map<TFileOpAnswer, QPushButton*> buttons_;
+  FileOpQuestion question_;
+  std::map<FileOpAnswer, QPushButton*> buttons_;
   QCheckBox* applyToAll_;
   QString text_;
   bool answered_ = false;

@@ -9,25 +9,25 @@
 
 namespace {
 
-QPointer<TFileOperations> installed;
-QPointer<TFileOperations> builtIn;
+QPointer<FileOperations> installed;
+QPointer<FileOperations> builtIn;
 
 }  // namespace
 
-TFileOperations* ProgramFileOperations() {
+FileOperations* ProgramFileOperations() {
   if (installed) return installed;
   // Owned by the application object, so it is cancelled and waited for
   // before the application goes.
-  if (!builtIn) builtIn = new TFileOperations(RealFileSystem(), QCoreApplication::instance());
+  if (!builtIn) builtIn = new FileOperations(RealFileSystem(), QCoreApplication::instance());
   return builtIn;
 }
 
-void SetProgramFileOperations(TFileOperations* operations) {
+void SetProgramFileOperations(FileOperations* operations) {
   installed = operations;
 }
 
 void AttachFileOperationsWindow(QWidget* window) {
-  TFileOperations* operations = ProgramFileOperations();
+  FileOperations* operations = ProgramFileOperations();
   // A tool window over the main window; it shows itself after the delay.
   auto* progress = new TFileOpProgressWindow(operations, window);
   progress->setObjectName(QStringLiteral("FileOpProgress"));

@@ -21,7 +21,7 @@ namespace {
 // holds device pixels, so the pixmap carries the view's pixel ratio and is
 // drawn crisp, centred in the icon's place.
 QPixmap ThumbnailPixmap(const QModelIndex& index, const QWidget* widget) {
-  const QVariant thumb = index.data(TFolderModel::ThumbnailRole);
+  const QVariant thumb = index.data(FolderModel::ThumbnailRole);
   if (!thumb.canConvert<QImage>()) return {};
   const QImage image = thumb.value<QImage>();
   if (image.isNull()) return {};
@@ -79,7 +79,7 @@ void TItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
 }
 
 qreal TItemDelegate::ItemOpacity(const QModelIndex& index) {
-  return index.data(TFolderModel::IsHiddenRole).toBool() ? 0.5 : 1.0;
+  return index.data(FolderModel::IsHiddenRole).toBool() ? 0.5 : 1.0;
 }
 
 qreal TItemDelegate::RowOpacity(const QModelIndex& index) const {
@@ -118,7 +118,7 @@ void TItemDelegate::PaintItem(QPainter* painter, const QStyleOptionViewItem& opt
   frame.moveCenter(area.center());
   QColor color = option.palette.color(QPalette::Highlight);
   if (thumbsOptions_->Highlight() == thMultipleColors) {
-    const QString mime = index.data(TFolderModel::MimeTypeRole).toString();
+    const QString mime = index.data(FolderModel::MimeTypeRole).toString();
     const QString kind = mime.section(QLatin1Char('/'), 0, 0);
     color = QColor::fromHsv(int(qHash(kind) % 360), 120, 200);
   }
@@ -265,7 +265,7 @@ void TItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
   // The editor shows what the row shows; the escapes turn back into the
   // characters when the name is taken (setModelData), so an edit keeps them.
   line->setText(VisibleName(value.toString()));
-  SelectBaseName(line, index.data(TFolderModel::IsFolderRole).toBool());
+  SelectBaseName(line, index.data(FolderModel::IsFolderRole).toBool());
 }
 
 void TItemDelegate::SelectBaseName(QLineEdit* editor, bool folder) {

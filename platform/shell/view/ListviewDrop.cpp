@@ -43,7 +43,7 @@ void TVirtualExplorerListviewEx::ApplyDragDropOptions() {
   if (marks == bool(cutMarks_)) return;
   std::function<bool(const QModelIndex&)> isCut;
   if (marks) {
-    cutMarks_ = connect(&TCutMarks::Instance(), &TCutMarks::Changed, this,
+    cutMarks_ = connect(&TCutMarks::Instance(), &TCutMarks::changed, this,
                         &TVirtualExplorerListviewEx::CutMarksChanged);
     isCut = [this](const QModelIndex& index) {
       const TCutMarks& cut = TCutMarks::Instance();
@@ -84,7 +84,7 @@ QByteArray TVirtualExplorerListviewEx::DropFolderAt(QAbstractItemView* view, con
   // Files go into a folder item under the pointer; over any other item
   // they go into the pane's folder, as in other file managers.
   if (hit.isValid() && itemviews::OnDrawnPart(view, hit, pos) &&
-      hit.siblingAtColumn(0).data(TFolderModel::IsFolderRole).toBool()) {
+      hit.siblingAtColumn(0).data(FolderModel::IsFolderRole).toBool()) {
     const TNamespace target = model_->ItemNamespace(hit);
     if (!target.IsFileSystem()) return {};  // the Desktop's Computer item
     *item = hit.siblingAtColumn(0);
@@ -97,7 +97,7 @@ QModelIndex TVirtualExplorerListviewEx::ItemViewDragOver(QAbstractItemView* view
                                                          QDragMoveEvent* event) {
   const bool entering = event->type() == QEvent::DragEnter;
   if (entering || !drag_.known) ReadDrag(event->mimeData());
-  const TDroppedFiles& files = drag_.files;
+  const DroppedFiles& files = drag_.files;
   if ((files.paths.isEmpty() && files.others.isEmpty()) || controller_->Folder().IsComputer()) {
     event->ignore();
     return {};
@@ -143,7 +143,7 @@ void TVirtualExplorerListviewEx::ItemViewDrop(QAbstractItemView* view, QDropEven
 
 void TVirtualExplorerListviewEx::DropFiles(QAbstractItemView* view, QDropEvent* event) {
   if (!drag_.known) ReadDrag(event->mimeData());
-  const TDroppedFiles& files = drag_.files;
+  const DroppedFiles& files = drag_.files;
   QModelIndex item;
   const QByteArray dest = DropFolderAt(view, event->position().toPoint(), &item);
   if (dest.isEmpty() || (item.isValid() && files.paths.contains(dest))) return;
@@ -156,12 +156,12 @@ void TVirtualExplorerListviewEx::DropFiles(QAbstractItemView* view, QDropEvent* 
   }
   const Qt::DropAction action = ChooseDropAction(event->modifiers(), event->possibleActions(),
                                                  OnSameMount(files.paths, dest, drag_.mountPoints));
-  const TDropPlan plan = PlanDrop(files.paths, dest, action);
-  if (plan.outcome == TDropPlan::Refused) {
+  const DropPlan plan = PlanDrop(files.paths, dest, action);
+  if (plan.outcome == DropPlan::Refused) {
     ShowMessage(plan.message, true);
     return;
   }
-  if (plan.outcome == TDropPlan::Nothing) return;  // dropped where it came from
+  if (plan.outcome == DropPlan::Nothing) return;  // dropped where it came from
   StartDropOperation(plan, dest);
   if (!files.others.isEmpty()) {
     const qsizetype n = files.others.size();
@@ -175,15 +175,15 @@ void TVirtualExplorerListviewEx::DropFiles(QAbstractItemView* view, QDropEvent* 
   event->accept();
 }
 
-void TVirtualExplorerListviewEx::StartDropOperation(const TDropPlan& plan,
+void TVirtualExplorerListviewEx::StartDropOperation(const DropPlan& plan,
                                                     const QByteArray& destDir) {
-  TFileOperations* operations = ProgramFileOperations();
+  FileOperations* operations = ProgramFileOperations();
   // What the drop's operation refused or skipped is said in this pane.
   auto connection = std::make_shared<QMetaObject::Connection>();
   auto id = std::make_shared<quint64>(0);
   *connection = connect(
-      operations, &TFileOperations::finished, this,
-      [this, connection, id](quint64 done, const TFileOpResult& result) {
+      operations, &FileOperations::finished, this,
+      [this, connection, id](quint64 done, const FileOpResult& result) {
         if (done != *id) return;
         disconnect(*connection);
         if (!result.refused.isEmpty()) {
@@ -196,10 +196,10 @@ void TVirtualExplorerListviewEx::StartDropOperation(const TDropPlan& plan,
         }
       });
   switch (plan.kind) {
-    case TFileOpKind::Move:
+    case FileOpKind::Move:
       *id = operations->Move(plan.sources, destDir);
       break;
-    case TFileOpKind::Link:
+    case FileOpKind::Link:
       *id = operations->Link(plan.sources, destDir);
       break;
     default:

@@ -56,13 +56,13 @@ bool TVirtualExplorerListviewEx::CanMoveSelection() const {
 // ---- the queue
 
 void TVirtualExplorerListviewEx::Track(quint64 id, bool cutPaste) {
-  TFileOperations* ops = ProgramFileOperations();
+  FileOperations* ops = ProgramFileOperations();
   if (operationsQueue_ != ops) {
     if (operationsQueue_) disconnect(operationsQueue_, nullptr, this, nullptr);
     operationsQueue_ = ops;
     operations_.clear();
-    connect(ops, &TFileOperations::finished, this,
-            [this](quint64 done, const TFileOpResult& result) { OperationFinished(done, result); });
+    connect(ops, &FileOperations::finished, this,
+            [this](quint64 done, const FileOpResult& result) { OperationFinished(done, result); });
   }
   if (id == 0) return;
   operations_.insert(id);
@@ -72,7 +72,7 @@ void TVirtualExplorerListviewEx::Track(quint64 id, bool cutPaste) {
   }
 }
 
-void TVirtualExplorerListviewEx::OperationFinished(quint64 id, const TFileOpResult& result) {
+void TVirtualExplorerListviewEx::OperationFinished(quint64 id, const FileOpResult& result) {
   if (!operations_.remove(id)) return;
   if (id == cutPaste_) {
     cutPaste_ = 0;
@@ -145,13 +145,13 @@ bool TVirtualExplorerListviewEx::PasteFromClipboard() {
 }
 
 bool TVirtualExplorerListviewEx::PasteInto(const QByteArray& dir) {
-  const std::optional<TClipboardFiles> files =
+  const std::optional<ClipboardFiles> files =
       DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData());
   if (!files) {
     ShowMessage(tr("The clipboard holds no files to paste."), false);
     return false;
   }
-  TFileOperations* ops = ProgramFileOperations();
+  FileOperations* ops = ProgramFileOperations();
   const quint64 id = files->cut ? ops->Move(files->paths, dir) : ops->Copy(files->paths, dir);
   Track(id, files->cut);
   ClearMessage();
@@ -191,7 +191,7 @@ void TVirtualExplorerListviewEx::DeleteSelected() {
 }
 
 void TVirtualExplorerListviewEx::UndoFileOperation() {
-  TFileOperations* ops = ProgramFileOperations();
+  FileOperations* ops = ProgramFileOperations();
   const quint64 id = ops->Undo();
   if (id == 0) {
     ShowMessage(tr("There is nothing to undo."), false);
@@ -213,7 +213,7 @@ void TVirtualExplorerListviewEx::OpenSelectionWith(const QString& applicationId)
   QList<QByteArray> paths;
   for (const QModelIndex& i : selection_->selectedRows(0)) {
     const TNamespace ns = model_->ItemNamespace(i);
-    if (ns.IsFileSystem() && !i.data(TFolderModel::IsFolderRole).toBool())
+    if (ns.IsFileSystem() && !i.data(FolderModel::IsFolderRole).toBool())
       paths.append(ns.RawPath());
   }
   if (paths.isEmpty()) return;
@@ -238,7 +238,7 @@ void TVirtualExplorerListviewEx::ShowProperties() {
     item.name = i.data(Qt::DisplayRole).toString();
     const int typeColumn = model_->ColumnCaptions().indexOf(QStringLiteral("Type"));
     if (typeColumn >= 0) item.typeName = i.siblingAtColumn(typeColumn).data().toString();
-    item.isFolder = i.data(TFolderModel::IsFolderRole).toBool();
+    item.isFolder = i.data(FolderModel::IsFolderRole).toBool();
     items.append(item);
   }
   if (items.isEmpty()) return;

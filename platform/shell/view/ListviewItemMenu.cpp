@@ -37,8 +37,8 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
   const bool movable = CanMoveSelection();
   const TNamespace itemNs = model_->ItemNamespace(item);
   const bool folderItem =
-      count == 1 && item.data(TFolderModel::IsFolderRole).toBool() && itemNs.IsFileSystem();
-  const bool isFile = itemNs.IsFileSystem() && !item.data(TFolderModel::IsFolderRole).toBool();
+      count == 1 && item.data(FolderModel::IsFolderRole).toBool() && itemNs.IsFileSystem();
+  const bool isFile = itemNs.IsFileSystem() && !item.data(FolderModel::IsFolderRole).toBool();
 
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("ItemMenu"));
@@ -63,7 +63,7 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
     with->menuAction()->setObjectName(QStringLiteral("OpenWith"));
     with->setObjectName(QStringLiteral("OpenWithMenu"));
     const QList<TApplicationInfo> apps =
-        ApplicationsForType(item.data(TFolderModel::MimeTypeRole).toString());
+        ApplicationsForType(item.data(FolderModel::MimeTypeRole).toString());
     for (const TApplicationInfo& app : apps) {
       QAction* a = with->addAction(QIcon::fromTheme(app.iconName), app.name);
       a->setObjectName(app.id);

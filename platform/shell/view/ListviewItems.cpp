@@ -97,7 +97,7 @@ void TVirtualExplorerListviewEx::EditNode(PVirtualNode node, int) {
   // The view selects the whole name on opening the editor; the name without
   // its extension is what a user means to change.
   if (auto* editor = qobject_cast<QLineEdit*>(CurrentView()->indexWidget(index)))
-    TItemDelegate::SelectBaseName(editor, index.data(TFolderModel::IsFolderRole).toBool());
+    TItemDelegate::SelectBaseName(editor, index.data(FolderModel::IsFolderRole).toBool());
 }
 
 bool TVirtualExplorerListviewEx::StartEdit(const QModelIndex& index) {
@@ -130,7 +130,7 @@ void TVirtualExplorerListviewEx::OpenNode(PVirtualNode node) {
   if (!node) return;
   const QModelIndex index = QModelIndex(node.Index()).siblingAtColumn(0);
   const TNamespace ns = model_->ItemNamespace(index);
-  if (index.data(TFolderModel::IsFolderRole).toBool()) {
+  if (index.data(FolderModel::IsFolderRole).toBool()) {
     controller_->BrowseTo(ns);
     return;
   }
@@ -140,7 +140,7 @@ void TVirtualExplorerListviewEx::OpenNode(PVirtualNode node) {
   } else {
     // The default application by the type the pane shows; started without
     // a shell, and a failure to start is reported, not swallowed.
-    const QString mime = index.data(TFolderModel::MimeTypeRole).toString();
+    const QString mime = index.data(FolderModel::MimeTypeRole).toString();
     if (OnLaunchApplication) {
       why = OnLaunchApplication(QString(), {ns.RawPath()});
     } else {
@@ -157,13 +157,13 @@ void TVirtualExplorerListviewEx::OpenNode(PVirtualNode node) {
 
 void TVirtualExplorerListviewEx::OpenSelection() {
   const QModelIndex current = selection_->currentIndex();
-  if (current.isValid() && current.siblingAtColumn(0).data(TFolderModel::IsFolderRole).toBool()) {
+  if (current.isValid() && current.siblingAtColumn(0).data(FolderModel::IsFolderRole).toBool()) {
     OpenNode(PVirtualNode(QPersistentModelIndex(current)));
     return;
   }
   QModelIndexList files;
   for (const QModelIndex& i : selection_->selectedRows(0))
-    if (!i.data(TFolderModel::IsFolderRole).toBool()) files.append(i);
+    if (!i.data(FolderModel::IsFolderRole).toBool()) files.append(i);
   if (files.isEmpty() && current.isValid()) files.append(current.siblingAtColumn(0));
   // Ctrl+A and Enter would start an application for every file of the
   // folder: more than a handful are opened only when the user says so.

@@ -193,7 +193,7 @@ QString TVirtualExplorerListviewEx::ItemViewHint(QAbstractItemView* view,
   const bool detailed = view == details_ ? treeOptions_.VETShellOptions().Contains(toShellHints)
                                          : thumbsOptions_.DetailedHints();
   if (detailed) {
-    const QString hint = index.siblingAtColumn(0).data(TFolderModel::HintRole).toString();
+    const QString hint = index.siblingAtColumn(0).data(FolderModel::HintRole).toString();
     if (!hint.isEmpty()) {
       // The hint's lines stay lines; only the name in it shows its escapes.
       const QString name = index.siblingAtColumn(0).data(Qt::DisplayRole).toString();

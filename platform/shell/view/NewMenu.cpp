@@ -59,7 +59,7 @@ void TVirtualShellNewMenu::Execute(TVirtualShellNewMenuItem* entry) {
     Ended({});
     return;
   }
-  TNewItemRequest request;
+  NewItemRequest request;
   request.folder = path;
   request.calls = calls_;
   const QString name = DecodeFileName(fileName);
@@ -67,17 +67,17 @@ void TVirtualShellNewMenu::Execute(TVirtualShellNewMenuItem* entry) {
   if (name.isEmpty()) request.extension = item->Extension();
   switch (item->NewShellKind()) {
     case nmk_Folder:
-      request.op = TNewItemOp::Folder;
+      request.op = NewItemOp::Folder;
       break;
     case nmk_Null:
-      request.op = TNewItemOp::EmptyFile;
+      request.op = NewItemOp::EmptyFile;
       break;
     case nmk_FileName:
-      request.op = TNewItemOp::CopyOfFile;
+      request.op = NewItemOp::CopyOfFile;
       request.source = item->FileName();
       break;
     case nmk_Data:
-      request.op = TNewItemOp::Data;
+      request.op = NewItemOp::Data;
       request.data = item->Data();
       break;
     case nmk_Shortcut:
@@ -91,10 +91,10 @@ void TVirtualShellNewMenu::Execute(TVirtualShellNewMenuItem* entry) {
   Start(std::move(request), item);
 }
 
-void TVirtualShellNewMenu::Start(TNewItemRequest request, const TVirtualShellNewItem* item) {
+void TVirtualShellNewMenu::Start(NewItemRequest request, const TVirtualShellNewItem* item) {
   busy_ = true;
   running_ = item;
-  runningIsLink_ = request.op == TNewItemOp::SymbolicLink;
+  runningIsLink_ = request.op == NewItemOp::SymbolicLink;
   StartNewItem(std::move(request), channel_, cancel_, &TVirtualShellNewMenu::Created);
 }
 
@@ -112,8 +112,8 @@ void TVirtualShellNewMenu::AskForShortcut(const QByteArray& folder,
         Ended({});
         return;
       }
-      TNewItemRequest request;
-      request.op = TNewItemOp::SymbolicLink;
+      NewItemRequest request;
+      request.op = NewItemOp::SymbolicLink;
       request.folder = folder;
       request.baseName = dialog->LinkName();
       request.target = EncodeFileName(dialog->Target());
@@ -124,7 +124,7 @@ void TVirtualShellNewMenu::AskForShortcut(const QByteArray& folder,
   dialog->open();
 }
 
-void TVirtualShellNewMenu::Created(TNewItemResult result) {
+void TVirtualShellNewMenu::Created(NewItemResult result) {
   RunHandler([&] {
     if (!result.Ok()) {
       Ended(result.error);

@@ -70,7 +70,7 @@ class TVirtualShellNewMenu : public TPopupMenu {
   // A creation is running (or the shortcut dialog is open).
   bool Busy() const { return busy_; }
   // Tests make the creation fail as a full disk would.
-  void SetFileSystemCalls(std::shared_ptr<const TNewItemCalls> calls) { calls_ = std::move(calls); }
+  void SetFileSystemCalls(std::shared_ptr<const NewItemCalls> calls) { calls_ = std::move(calls); }
 
   TOnCreateNewFile OnCreateNewFile;
   TOnAfterFileCreate OnAfterFileCreate;
@@ -78,9 +78,9 @@ class TVirtualShellNewMenu : public TPopupMenu {
 
  private:
   friend class TVirtualShellNewMenuItem;
-  void Start(TNewItemRequest request, const TVirtualShellNewItem* item);
+  void Start(NewItemRequest request, const TVirtualShellNewItem* item);
   void AskForShortcut(const QByteArray& folder, const TVirtualShellNewItem* item);
-  void Created(TNewItemResult result);
+  void Created(NewItemResult result);
   void Ended(const QString& message);
 
   bool warnOnOverwrite_ = false;
@@ -90,5 +90,5 @@ class TVirtualShellNewMenu : public TPopupMenu {
   bool runningIsLink_ = false;
   std::shared_ptr<JobChannel> channel_;
   CancelFlag cancel_;
-  std::shared_ptr<const TNewItemCalls> calls_;
+  std::shared_ptr<const NewItemCalls> calls_;
 };

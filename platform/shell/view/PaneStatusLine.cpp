@@ -25,7 +25,7 @@ qint64 BytesFree(const QByteArray& dir) {
 
 }  // namespace
 
-TPaneStatusLine::TPaneStatusLine(TPaneController* controller, QWidget* parent)
+TPaneStatusLine::TPaneStatusLine(PaneController* controller, QWidget* parent)
     : QWidget(parent), controller_(controller), channel_(MakeChannel(this)) {
   setObjectName(QStringLiteral("StatusLine"));
   auto* layout = new QHBoxLayout(this);
@@ -50,7 +50,7 @@ TPaneStatusLine::TPaneStatusLine(TPaneController* controller, QWidget* parent)
   freeTimer_->setSingleShot(true);
   connect(freeTimer_, &QTimer::timeout, this, &TPaneStatusLine::ReadFreeSpace);
 
-  TFolderModel* model = controller_->Model();
+  FolderModel* model = controller_->Model();
   for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
     connect(model, signal, this, [this] {
       Schedule();
@@ -65,14 +65,14 @@ TPaneStatusLine::TPaneStatusLine(TPaneController* controller, QWidget* parent)
   });
   connect(controller_->Selection(), &QItemSelectionModel::selectionChanged, this,
           &TPaneStatusLine::Schedule);
-  connect(controller_, &TPaneController::FolderChanged, this, &TPaneStatusLine::FolderChanged);
+  connect(controller_, &PaneController::folderChanged, this, &TPaneStatusLine::FolderChanged);
 }
 
 TPaneStatusLine::~TPaneStatusLine() {
   channel_->Close();
 }
 
-QString TPaneStatusLine::ItemsText(int items, const TFolderModel::Totals& selected) {
+QString TPaneStatusLine::ItemsText(int items, const FolderModel::Totals& selected) {
   const int count = selected.folders + selected.files;
   if (count == 0) return items == 1 ? tr("1 item") : tr("%L1 items").arg(items);
   QString text = tr("%L1 of %L2 selected").arg(count).arg(items);
@@ -115,10 +115,10 @@ void TPaneStatusLine::Schedule() {
 }
 
 void TPaneStatusLine::Update() {
-  TFolderModel* model = controller_->Model();
+  FolderModel* model = controller_->Model();
   const QItemSelectionModel* selection = controller_->Selection();
-  const TFolderModel::Totals selected =
-      selection->hasSelection() ? model->RowTotals(selection->selection()) : TFolderModel::Totals();
+  const FolderModel::Totals selected =
+      selection->hasSelection() ? model->RowTotals(selection->selection()) : FolderModel::Totals();
   const QString text = ItemsText(model->rowCount(), selected);
   if (items_->text() != text) {
     items_->setText(text);

@@ -16,12 +16,12 @@
 class JobChannel;
 class QLabel;
 class QTimer;
-class TPaneController;
+class PaneController;
 
 class TPaneStatusLine : public QWidget {
   Q_OBJECT
  public:
-  TPaneStatusLine(TPaneController* controller, QWidget* parent);
+  TPaneStatusLine(PaneController* controller, QWidget* parent);
   ~TPaneStatusLine() override;
 
   // The texts as they are now (brought up to date first).
@@ -31,7 +31,7 @@ class TPaneStatusLine : public QWidget {
   bool ReadingFreeSpace() const { return reading_; }
 
   // "12 items"; "3 of 12 selected (1 folder), 1.2 MB".
-  static QString ItemsText(int items, const TFolderModel::Totals& selected);
+  static QString ItemsText(int items, const FolderModel::Totals& selected);
   // "12.3 GB free"; "" when unknown.
   static QString FreeText(qint64 bytesFree);
   // The line's font for a pane's font: a point smaller.
@@ -48,7 +48,7 @@ class TPaneStatusLine : public QWidget {
   void ReadFreeSpace();
   void FreeSpaceRead(quint64 generation, qint64 bytesFree);
 
-  TPaneController* controller_;
+  PaneController* controller_;
   QLabel* items_ = nullptr;
   QLabel* free_ = nullptr;
   QTimer* update_ = nullptr;  // zero-interval: once per turn of the event loop

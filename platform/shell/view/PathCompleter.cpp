@@ -75,5 +75,5 @@ void TPathCompleter::Listed(quint64 generation, const QStringList& candidates) {
   candidates_->setStringList(candidates);
   // Offer them at once when the user is still typing in that folder.
   if (QWidget* w = widget(); w && w->hasFocus() && !candidates.isEmpty()) complete();
-  emit FoldersListed();
+  emit foldersListed();
 }

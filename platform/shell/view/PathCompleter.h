@@ -27,7 +27,7 @@ class TPathCompleter : public QCompleter {
 
  signals:
   // The sub-folders of FolderText() are offered.
-  void FoldersListed();
+  void foldersListed();
 
  private:
   void Listed(quint64 generation, const QStringList& candidates);

@@ -270,6 +270,6 @@ void TPropertiesDialog::OnTotal(TPropertiesTotal total) {
   if (size_->sizeHint().width() > size_->width()) FitContents();
   if (total.done) {
     totalDone_ = true;
-    emit TotalFinished();
+    emit totalFinished();
   }
 }

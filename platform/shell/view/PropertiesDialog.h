@@ -46,7 +46,7 @@ class TPropertiesDialog : public QDialog {
   bool TotalDone() const { return totalDone_; }
 
  signals:
-  void TotalFinished();
+  void totalFinished();
 
  private:
   QLabel* AddField(const QString& caption, const QString& objectName);

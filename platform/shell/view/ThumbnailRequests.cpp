@@ -21,16 +21,16 @@ enum Priority { kBehind = 1, kAhead = 2, kInSight = 3 };
 
 }  // namespace
 
-TThumbnailRequests::TThumbnailRequests(TVirtualExplorerListviewEx* listview, TJobPool* pool)
+TThumbnailRequests::TThumbnailRequests(TVirtualExplorerListviewEx* listview, JobPool* pool)
     : QObject(listview),
       listview_(listview),
       model_(listview->Model()),
       view_(listview->MirrorView()),
-      loader_(new TThumbnailLoader(pool, this)) {
+      loader_(new ThumbnailLoader(pool, this)) {
   timer_.setSingleShot(true);
   timer_.setInterval(kCoalesceMs);
   connect(&timer_, &QTimer::timeout, this, &TThumbnailRequests::Update);
-  connect(loader_, &TThumbnailLoader::Ready, this, &TThumbnailRequests::OnReady);
+  connect(loader_, &ThumbnailLoader::ready, this, &TThumbnailRequests::OnReady);
 
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     LeaveFolder();
@@ -42,9 +42,9 @@ TThumbnailRequests::TThumbnailRequests(TVirtualExplorerListviewEx* listview, TJo
   connect(model_, &QAbstractItemModel::dataChanged, this,
           [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
             // A changed item lost its thumbnail; the ones this class set need nothing.
-            if (roles != QList<int>{TFolderModel::ThumbnailRole}) Schedule();
+            if (roles != QList<int>{FolderModel::ThumbnailRole}) Schedule();
           });
-  connect(listview_->Controller(), &TPaneController::FolderChanged, this,
+  connect(listview_->Controller(), &PaneController::folderChanged, this,
           &TThumbnailRequests::Schedule);
   // The style switch sets the mirror view's icon size.
   connect(view_, &QAbstractItemView::iconSizeChanged, this, &TThumbnailRequests::Schedule);
@@ -91,7 +91,7 @@ void TThumbnailRequests::LeaveFolder() {
 
 void TThumbnailRequests::WithdrawAll() {
   for (auto it = inflight_.begin(); it != inflight_.end();) {
-    if (TThumbnailLoader::Withdraw(it.value()))
+    if (ThumbnailLoader::Withdraw(it.value()))
       it = inflight_.erase(it);
     else
       ++it;
@@ -102,7 +102,7 @@ QByteArray TThumbnailRequests::RawPathOf(int row) const {
   QByteArray dir = model_->RawDirectory();
   if (dir.isEmpty()) return {};
   if (!dir.endsWith('/')) dir += '/';
-  return dir + model_->index(row, 0).data(TFolderModel::RawNameRole).toByteArray();
+  return dir + model_->index(row, 0).data(FolderModel::RawNameRole).toByteArray();
 }
 
 std::pair<int, int> TThumbnailRequests::VisibleRows() const {
@@ -149,7 +149,7 @@ void TThumbnailRequests::Update() {
     if (model_->rowCount() > 0) Schedule();  // the view lays its items out later
     return;
   }
-  if (!group_) group_ = TJobPool::NewGroup();
+  if (!group_) group_ = JobPool::NewGroup();
   const int rows = model_->rowCount();
   const int span = last - first + 1;
   const int edge = int(std::lround(view_->iconSize().width() * view_->devicePixelRatioF()));
@@ -157,18 +157,18 @@ void TThumbnailRequests::Update() {
   QSet<QByteArray> wanted;
   const auto want = [&](int row, int priority) {
     const QModelIndex index = model_->index(row, 0);
-    if (index.data(TFolderModel::IsFolderRole).toBool()) return;
-    if (!index.data(TFolderModel::ThumbnailRole).isNull()) return;
-    const QString mime = index.data(TFolderModel::MimeTypeRole).toString();
+    if (index.data(FolderModel::IsFolderRole).toBool()) return;
+    if (!index.data(FolderModel::ThumbnailRole).isNull()) return;
+    const QString mime = index.data(FolderModel::MimeTypeRole).toString();
     if (!loader_->CanThumbnail(mime)) return;
     const QByteArray path = RawPathOf(row);
     if (path.isEmpty()) return;
-    const qint64 mtime = index.data(TFolderModel::ModifiedRole).toDateTime().toMSecsSinceEpoch();
+    const qint64 mtime = index.data(FolderModel::ModifiedRole).toDateTime().toMSecsSinceEpoch();
     if (const auto f = failed_.constFind(path); f != failed_.constEnd() && *f == mtime) return;
     wanted.insert(path);
     const auto it = inflight_.constFind(path);
     // A queued request is asked again, so that the new order holds.
-    if (it != inflight_.constEnd() && !TThumbnailLoader::Withdraw(*it)) return;  // running
+    if (it != inflight_.constEnd() && !ThumbnailLoader::Withdraw(*it)) return;  // running
     inflight_.insert(path, loader_->Request(group_, priority, path, mime, edge));
   };
   for (int row = first; row <= last; ++row) want(row, kInSight);
@@ -176,7 +176,7 @@ void TThumbnailRequests::Update() {
   for (int row = first - 1; row >= std::max(0, first - span); --row) want(row, kBehind);
 
   for (auto it = inflight_.begin(); it != inflight_.end();) {
-    if (!wanted.contains(it.key()) && TThumbnailLoader::Withdraw(it.value()))
+    if (!wanted.contains(it.key()) && ThumbnailLoader::Withdraw(it.value()))
       it = inflight_.erase(it);
     else
       ++it;
@@ -192,7 +192,7 @@ void TThumbnailRequests::OnReady(quint64 group, const QByteArray& rawPath, const
   if (image.isNull()) {
     // The type icon stays; tried again only once the file changes.
     failed_.insert(rawPath,
-                   index.data(TFolderModel::ModifiedRole).toDateTime().toMSecsSinceEpoch());
+                   index.data(FolderModel::ModifiedRole).toDateTime().toMSecsSinceEpoch());
     return;
   }
   QImage thumb = image;

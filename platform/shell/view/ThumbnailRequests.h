@@ -14,19 +14,19 @@
 #include "platform/shell/thumbs/ThumbnailLoader.h"
 
 class QListView;
-class TFolderModel;
+class FolderModel;
 class TVirtualExplorerListviewEx;
 
 class TThumbnailRequests : public QObject {
   Q_OBJECT
  public:
   // Lives as the list view's child; uses the shared pool unless given one.
-  explicit TThumbnailRequests(TVirtualExplorerListviewEx* listview, TJobPool* pool = nullptr);
+  explicit TThumbnailRequests(TVirtualExplorerListviewEx* listview, JobPool* pool = nullptr);
   ~TThumbnailRequests() override;
 
-  TThumbnailLoader* Loader() const { return loader_; }
+  ThumbnailLoader* Loader() const { return loader_; }
   // The pool group of the folder shown (0 before any request).
-  TJobPool::Group Group() const { return group_; }
+  JobPool::Group Group() const { return group_; }
   // Requests still queued or running.
   int InFlight() const { return int(inflight_.size()); }
 
@@ -45,13 +45,13 @@ class TThumbnailRequests : public QObject {
   QByteArray RawPathOf(int row) const;
 
   TVirtualExplorerListviewEx* listview_;
-  TFolderModel* model_;
+  FolderModel* model_;
   QListView* view_;
   QWidget* viewport_;
-  TThumbnailLoader* loader_;
+  ThumbnailLoader* loader_;
   QTimer timer_;
-  TJobPool::Group group_ = 0;
+  JobPool::Group group_ = 0;
   TNamespace folder_;
-  QHash<QByteArray, TThumbnailLoader::Ticket> inflight_;  // by raw path
+  QHash<QByteArray, ThumbnailLoader::Ticket> inflight_;  // by raw path
   QHash<QByteArray, qint64> failed_;                      // raw path → the mtime that failed
 };
