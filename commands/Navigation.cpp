@@ -1,4 +1,4 @@
-// The up buttons, the folder watch that follows each pane, and the
+// The up buttons, the folder change handler of every pane, and the
 // type-ahead comparison of the first pane.
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
@@ -16,19 +16,8 @@ void TMain::ListviewRootChanging(TObject* /*Sender*/, TRootFolder /*NewValue*/,
                                  const TNamespace* /*Namespace*/, bool& /*Allow*/) {
   // Every change is allowed. The watch is not armed here: a change asked for
   // may still be refused or fail, and looking whether the folder exists
-  // would stat a user's path on the GUI thread. It follows the folder the
-  // pane actually shows (ListviewFolderChanged).
-}
-
-void TMain::ListviewFolderChanged(TVirtualExplorerListviewEx* L, const TNamespace& Folder) {
-  // The watching thread arms the watch, off the GUI thread, and reports a
-  // folder it cannot watch. The raw bytes keep a folder whose name is not
-  // valid UTF-8 watchable. Naming the same folder again (a refresh) re-arms
-  // a watch that died.
-  if (Folder.IsFileSystem())
-    ChangeNotifier()->NotifyWatchFolderRaw(L, Folder.RawPath());
-  else
-    ChangeNotifier()->NotifyWatchFolder(L, Folder.GetNameForParsing());
+  // would stat a user's path on the GUI thread. The pane's controller points
+  // its watch at the folder it actually shows.
 }
 
 void TMain::ListviewIncrementalSearch(TObject* Sender, PVirtualNode Node, const QString& SearchText,

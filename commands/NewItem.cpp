@@ -26,9 +26,11 @@ void TMain::NewMenuCreateNewFile(TObject*, const TVirtualShellNewItem*, QByteArr
     return;
   }
   Allow = true;
-  // The creation runs off the GUI thread: no pane may open the menu (and so
-  // rebuild it) before it reports back.
-  ClearPopupMenus();
+  // The creation waits its turn on the file-operation queue, perhaps behind
+  // a long copy, and the context menu stays usable meanwhile (the New menu
+  // made anew by it still reports this creation). The wait for the item
+  // looks in the pane it was made for.
+  newItemPane_ = CurrentListView;
 }
 
 void TMain::NewMenuAfterFileCreate(TObject*, const TVirtualShellNewItem*, const QString& FileName) {
@@ -37,6 +39,7 @@ void TMain::NewMenuAfterFileCreate(TObject*, const TVirtualShellNewItem*, const 
   const ATOM previous = NewItemAtom;
   NewItemAtom = AddAtomW(FileName);
   if (previous) DeleteAtom(previous);
+  if (newItemPane_) CurrentListView = newItemPane_;
   ClearPopupMenus();
   EditTimer->SetTag(0);
   EditTimer->SetEnabled(true);

@@ -46,7 +46,7 @@ void TMain::MISortDescendingClick(TObject*) {
 }
 
 void TMain::MIPasteClick(TObject*) {
-  CurrentListView->PasteFromClipboard();
+  CurrentListView->Commands()->Paste();
 }
 
 void TMain::MIRefreshClick(TObject*) {

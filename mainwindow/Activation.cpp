@@ -22,14 +22,13 @@ void TMain::RefreshTimerTimer(TObject* /*Sender*/) {
       L->ThumbsOptions()->SetHighlight(thNone);
       C->Font()->SetSize(9);
       C->SetVirtualExplorerTree(L);
-      ChangeNotifier()->RegisterKernelChangeNotify(L, AllKernelNotifiers);
       L->OnRootChanging = [this](TObject* Sender, TRootFolder NewValue,
                                  const TNamespace& CurrentNamespace, const TNamespace* Namespace,
                                  bool& Allow) {
         ListviewRootChanging(Sender, NewValue, CurrentNamespace, Namespace, Allow);
       };
-      QObject::connect(L->Controller(), &PaneController::folderChanged, L,
-                       [this, L](const TNamespace& Folder) { ListviewFolderChanged(L, Folder); });
+      // Activating registers the pane with the change notifier: its
+      // controller watches the folders it shows from then on.
       L->SetActive(true);
       C->SetActive(true);
     }

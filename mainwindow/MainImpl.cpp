@@ -58,8 +58,7 @@ void TMain::FormCreate(TObject* /*Sender*/) {
 }
 
 void TMain::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
-  for (size_t i = 0; i < ListViews.size(); ++i)
-    ChangeNotifier()->UnRegisterKernelChangeNotify(ListViews[i]);
+  for (size_t i = 0; i < ListViews.size(); ++i) ListViews[i]->Controller()->StopWatching();
 }
 
 void TMain::Dispatch(TMessage& Message) {

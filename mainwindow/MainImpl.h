@@ -3,6 +3,7 @@
 // the context menu and two timers. Member functions live in the folder of
 // their concern: layout/, commands/, settings/; composition, life cycle, the
 // pane registry and deferred activation here.
+#include <QPointer>
 #include <cstdint>
 #include <vector>
 
@@ -99,8 +100,6 @@ class TMain : public TForm {
   void ListviewRootChanging(TObject* Sender, TRootFolder NewValue,
                             const TNamespace& CurrentNamespace, const TNamespace* Namespace,
                             bool& Allow);
-  // Points the pane's change watch at the folder it now shows.
-  void ListviewFolderChanged(TVirtualExplorerListviewEx* L, const TNamespace& Folder);
   void ListviewIncrementalSearch(TObject* Sender, PVirtualNode Node, const QString& SearchText,
                                  int& Result);
 
@@ -166,6 +165,8 @@ class TMain : public TForm {
   int Layout = 4;
 
   int refreshTicks_ = 0;  // ticks of RefreshTimer so far; never reset
+  // The pane a new item was last asked for: the wait for it looks there.
+  QPointer<TVirtualExplorerListviewEx> newItemPane_;
   QList<QByteArray> startFolders_;
   QList<int> startPanes_;  // indexes in ListViews of the panes given a folder
   std::shared_ptr<JobChannel> startChannel_;

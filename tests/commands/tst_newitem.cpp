@@ -11,6 +11,7 @@
 #include "MainFixture.h"
 #include "mainwindow/Registry.h"
 #include "platform/os/Atoms.h"
+#include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/view/NewMenu.h"
 #include "platform/shell/view/NewShortcutDialog.h"
 #include "platform/shell/view/SysImages.h"
@@ -56,15 +57,15 @@ bool MenusDetached() {
   return true;
 }
 
-long FailingWrite(int, const void*, unsigned long) {
-  errno = ENOSPC;
-  return -1;
-}
-
-int ReadOnlyMkdir(const char*, unsigned) {
-  errno = EROFS;
-  return -1;
-}
+// A disk that is full, or mounted read-only, for the creations.
+class TFailingFs : public FileSystem {
+ public:
+  int error = ENOSPC;
+  qint64 Write(int, const char*, qint64) override { return -ENOSPC; }
+  int Mkdir(const QByteArray& path, mode_t mode) override {
+    return error == EROFS ? -EROFS : FileSystem::Mkdir(path, mode);
+  }
+};
 
 }  // namespace
 
@@ -200,7 +201,8 @@ void TestNewItem::folderTwiceSelectsAndEdits() {
     QVERIFY(OpenMenuOver(m, L));
     QCOMPARE(m->GetCurrentListView(), L);
     Chose("Folder");
-    QVERIFY(MenusDetached());
+    // Once it is made, the wait for it holds the menus back.
+    QTRY_VERIFY(MenusDetached());
     const QString path = folder + u'/' + name;
     QTRY_VERIFY_WITH_TIMEOUT(SelectedAndEditing(L, path), 5000);
     QVERIFY(QFileInfo(path).isDir());
@@ -310,7 +312,7 @@ void TestNewItem::foundAtTheThirdTick() {
   TVirtualExplorerListviewEx* L = m->LV11;
   QVERIFY(ShowFolder(L, target_->path()));
   // The notifier's batch is handed over by the test, late.
-  ChangeNotifier()->UnRegisterKernelChangeNotify(L);
+  L->Controller()->StopWatching();
   m->EditTimer->SetInterval(3600 * 1000);  // ticks by hand only
   QVERIFY(OpenMenuOver(m, L));
   const QString path = target_->path() + "/late.txt";
@@ -324,7 +326,7 @@ void TestNewItem::foundAtTheThirdTick() {
   batch.rawFolder = QFile::encodeName(target_->path());
   batch.folder = target_->path();
   batch.names << "late.txt";
-  L->KernelChangesNotified(batch);
+  L->Controller()->KernelChangesNotified(batch);
   QTRY_VERIFY(L->FindNode(path));
   m->EditTimer->Tick();
   QCOMPARE(m->EditTimer->Tag(), 2);
@@ -337,7 +339,7 @@ void TestNewItem::delayedBatchIsStillFound() {
   TMain* m = main_.Get();
   TVirtualExplorerListviewEx* L = m->LV23;
   QVERIFY(ShowFolder(L, target_->path()));
-  ChangeNotifier()->UnRegisterKernelChangeNotify(L);
+  L->Controller()->StopWatching();
   QVERIFY(OpenMenuOver(m, L));
   Chose("Folder");
   const QString path = target_->path() + "/New Folder";
@@ -348,7 +350,7 @@ void TestNewItem::delayedBatchIsStillFound() {
   batch.rawFolder = QFile::encodeName(target_->path());
   batch.folder = target_->path();
   batch.names << "New Folder";
-  L->KernelChangesNotified(batch);
+  L->Controller()->KernelChangesNotified(batch);
   QTRY_VERIFY_WITH_TIMEOUT(SelectedAndEditing(L, path), 5000);
   QVERIFY(m->EditTimer->Tag() < 20);
   QVERIFY(MenusAttached(m));
@@ -369,9 +371,8 @@ void TestNewItem::nothingIsCreated_data() {
                                                    << "You may not create items in “/sys”";
   QTest::newRow("a full disk") << "full"
                                << "Budget"
-                               << "There is not enough free space in";
-  QTest::newRow("a name the file system refuses")
-      << "long" << QString(251, u'L') << "is too long for the file system";
+                               << "There is not enough space on the disk";
+  QTest::newRow("a name too long") << "long" << QString(251, u'L') << "is too long";
 }
 
 void TestNewItem::nothingIsCreated() {
@@ -391,21 +392,15 @@ void TestNewItem::nothingIsCreated() {
     QVERIFY(ShowFolder(L, where.startsWith(u'/') ? where : target_->path()));
   }
   QVERIFY(OpenMenuOver(m, L));
-  if (where == "full") {
-    static const NewItemCalls calls = [] {
-      NewItemCalls c = NewItemCalls::System();
-      c.write = FailingWrite;
-      return c;
-    }();
-    m->GetNewMenu()->SetFileSystemCalls(std::make_shared<NewItemCalls>(calls));
-  } else if (where == "read-only") {
-    static const NewItemCalls calls = [] {
-      NewItemCalls c = NewItemCalls::System();
-      c.mkdir = ReadOnlyMkdir;
-      return c;
-    }();
-    m->GetNewMenu()->SetFileSystemCalls(std::make_shared<NewItemCalls>(calls));
-  }
+  // A failing disk: the creations run on a queue of the test's, whose
+  // questions (retry after a full disk?) are answered with Skip.
+  auto failing = std::make_shared<TFailingFs>();
+  failing->error = where == "read-only" ? EROFS : ENOSPC;
+  FileOperations failingOps(failing);
+  connect(&failingOps, &FileOperations::questionAsked, this,
+          [](quint64, const FileOpQuestion& q) { q.Answer(FileOpAnswer::Skip); });
+  if (where == "full" || where == "read-only") SetProgramFileOperations(&failingOps);
+  const auto restore = qScopeGuard([] { SetProgramFileOperations(nullptr); });
   Chose(caption);
   QTRY_VERIFY_WITH_TIMEOUT(MenusAttached(m) && !m->GetNewMenu()->Busy(), 5000);
   QVERIFY2(L->MessageText().contains(message), qPrintable(L->MessageText()));
@@ -414,6 +409,7 @@ void TestNewItem::nothingIsCreated() {
   QCOMPARE(Entries(account_.Home()), homeBefore);
   QVERIFY(main_.Boxes().isEmpty());
   // The menu keeps working: a folder where one can be made.
+  SetProgramFileOperations(nullptr);
   QVERIFY(ShowFolder(L, target_->path()));
   QVERIFY(OpenMenuOver(m, L));
   Chose("Folder");
@@ -430,7 +426,7 @@ void TestNewItem::shortcutDialogMakesALink() {
     Chose("Shortcut");
     TNewShortcutDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = m->findChild<TNewShortcutDialog*>()) != nullptr && dialog->isVisible());
-    QVERIFY(MenusDetached());
+    QVERIFY(m->GetNewMenu()->Busy());
     dialog->SetTarget(linkTarget);
     QCOMPARE(dialog->LinkName(), QStringLiteral("Templates"));
     dialog->SetLinkName("My templates");

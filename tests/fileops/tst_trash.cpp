@@ -97,7 +97,7 @@ void TestTrash::trashWritesInfoAndUndoRestores() {
   QCOMPARE(st.st_mode & 0777, 0700u);
 
   QCOMPARE(ops.UndoHistory().UndoText(), QStringLiteral("Undo Move to Trash of 2 items"));
-  const auto undone = Await(ops, ops.Undo());
+  const auto undone = Await(ops, ops.Undo().id);
   QVERIFY(undone.Ok());
   QCOMPARE(ReadFile(P(dir, "a b.txt")), "x");
   QCOMPARE(ReadFile(P(dir, "folder/in.txt")), "inside");
@@ -117,9 +117,9 @@ void TestTrash::trashKeepsSameNamesApart() {
   QCOMPARE(ReadFile(trash_ + "/files/same (2).txt"), "second");
   QVERIFY(ReadFile(trash_ + "/info/same (2).txt.trashinfo").contains("Path=" + P(b, "same.txt")));
   // Undo the second, then the first: each goes home.
-  QVERIFY(Await(ops, ops.Undo()).Ok());
+  QVERIFY(Await(ops, ops.Undo().id).Ok());
   QCOMPARE(ReadFile(P(b, "same.txt")), "second");
-  QVERIFY(Await(ops, ops.Undo()).Ok());
+  QVERIFY(Await(ops, ops.Undo().id).Ok());
   QCOMPARE(ReadFile(P(a, "same.txt")), "first");
 }
 
@@ -167,7 +167,7 @@ void TestTrash::nonUtf8NameTrashedAndRestored() {
   QByteArray original;
   QCOMPARE(TrashCan(RealFileSystem(), trash_).ReadOriginalPath(trash_, name, &original), 0);
   QCOMPARE(original, P(dir, name));
-  QVERIFY(Await(ops, ops.Undo()).Ok());
+  QVERIFY(Await(ops, ops.Undo().id).Ok());
   QCOMPARE(Names(QFile::encodeName(dir.path())), QByteArrayList{name});
   RemoveRaw(QFile::encodeName(dir.path()));
 }
@@ -195,7 +195,7 @@ void TestTrash::undo_data() {
   QTest::newRow("copy") << int(FileOpKind::Copy);
   QTest::newRow("move") << int(FileOpKind::Move);
   QTest::newRow("rename") << int(FileOpKind::Rename);
-  QTest::newRow("new folder") << int(FileOpKind::NewFolder);
+  QTest::newRow("new folder") << int(FileOpKind::NewItem);
   QTest::newRow("link") << int(FileOpKind::Link);
 }
 
@@ -227,7 +227,7 @@ void TestTrash::undo() {
     case FileOpKind::Rename:
       id = ops.Rename(P(src, "one.txt"), "two.txt");
       break;
-    case FileOpKind::NewFolder:
+    case FileOpKind::NewItem:
       id = ops.NewFolder(QFile::encodeName(dst.path()), "tree");
       break;
     default:
@@ -237,7 +237,7 @@ void TestTrash::undo() {
   QVERIFY(FilesOf(QFile::encodeName(src.path())) != srcBefore ||
           FilesOf(QFile::encodeName(dst.path())) != dstBefore);
   QVERIFY(ops.UndoHistory().CanUndo());
-  const auto undone = Await(ops, ops.Undo());
+  const auto undone = Await(ops, ops.Undo().id);
   QVERIFY2(undone.Ok(), qPrintable(undone.errors.join('\n') + undone.refused));
   QCOMPARE(FilesOf(QFile::encodeName(src.path())), srcBefore);
   QCOMPARE(FilesOf(QFile::encodeName(dst.path())), dstBefore);
@@ -254,8 +254,13 @@ void TestTrash::deleteRemovesForGoodWithoutFollowingLinks() {
   QVERIFY(result.Ok());
   QVERIFY(!Exists(P(dir, "gone")));
   QCOMPARE(ReadFile(P(outside, "keep.txt")), "keep");
-  QVERIFY(!ops.UndoHistory().CanUndo());
   QVERIFY(Names(trash_ + "/files").isEmpty());
+  // The history says it cannot be undone, and undoes nothing else instead.
+  QCOMPARE(ops.UndoHistory().UndoText(), QStringLiteral("Undo Delete of “gone”"));
+  const FileOperations::HistoryStep step = ops.Undo();
+  QCOMPARE(step.id, quint64(0));
+  QCOMPARE(step.text, QStringLiteral("“gone” was deleted for good: that cannot be undone."));
+  QVERIFY(!ops.UndoHistory().CanUndo());
 }
 
 QTEST_GUILESS_MAIN(TestTrash)

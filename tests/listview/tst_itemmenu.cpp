@@ -263,7 +263,7 @@ void TestItemMenu::pasteOtherPrograms() {
   Pane to = OpenPane(other_->path());
   QVERIFY(to);
   QSignalSpy done(ops_.get(), &FileOperations::finished);
-  QVERIFY(to->PasteFromClipboard());
+  QVERIFY(to->Commands()->Paste());
   QVERIFY(Finished(done));
   QCOMPARE(QFileInfo(other_->filePath(QStringLiteral("charlie.txt"))).size(), 200);
   QCOMPARE(QFile::exists(QString::fromLocal8Bit(source)), !moved);
@@ -375,10 +375,10 @@ void TestItemMenu::renameThenUndo() {
   Pane lv = OpenPane(tree_.Root());
   QVERIFY(lv);
   QSignalSpy renamed(lv->Model(), &FolderModel::renamed);
-  QString error;
-  QVERIFY(lv->Model()->Rename(lv->FindNode(Path(QStringLiteral("echo.txt"))).Index(),
-                              QStringLiteral("foxtrot.txt"), &error));
+  QVERIFY(lv->Commands()->Rename(lv->FindNode(Path(QStringLiteral("echo.txt"))).Index(),
+                                 QStringLiteral("foxtrot.txt")));
   QVERIFY(renamed.wait(5000));
+  QVERIFY(lv->FindNode(Path(QStringLiteral("foxtrot.txt"))));
   QVERIFY(QFile::exists(Path(QStringLiteral("foxtrot.txt"))));
   QSignalSpy done(ops_.get(), &FileOperations::finished);
   Press(lv.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -392,10 +392,10 @@ void TestItemMenu::createLinkBeside() {
   QVERIFY(lv);
   Select(lv.get(), {Path(QStringLiteral("beta.txt"))});
   QSignalSpy done(ops_.get(), &FileOperations::finished);
-  lv->CreateLinks();
+  lv->Commands()->CreateLinks();
   QVERIFY(Finished(done));
   done.clear();
-  lv->CreateLinks();
+  lv->Commands()->CreateLinks();
   QVERIFY(Finished(done));
   for (const QString& name :
        {QStringLiteral("Link to beta.txt"), QStringLiteral("Link to beta (2).txt")}) {
@@ -417,7 +417,7 @@ void TestItemMenu::copyPath() {
   lv->SetSelected(lv->FindNode(Path(QStringLiteral("beta.txt"))), true);
   lv->SetSelected(PVirtualNode(QPersistentModelIndex(lv->Model()->IndexOfPath(raw))), true);
   QCOMPARE(lv->SelectedNodes().size(), 2);
-  lv->CopyPathToClipboard();
+  lv->Commands()->CopyPathToClipboard();
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   QVERIFY(data->text().startsWith(Path(QStringLiteral("beta.txt")) + u'\n'));
   const std::optional<ClipboardFiles> files = DecodeClipboardFiles(data);
@@ -490,7 +490,7 @@ void TestItemMenu::openWithListsTheDefaultFirst() {
 
   QString launched;
   QList<QByteArray> launchedPaths;
-  lv->OnLaunchApplication = [&](const QString& id, const QList<QByteArray>& paths) {
+  lv->Commands()->OnLaunchApplication = [&](const QString& id, const QList<QByteArray>& paths) {
     launched = id;
     launchedPaths = paths;
     return QString();

@@ -183,7 +183,7 @@ void TestListview::listColumnsFollowNewRows() {
   TKernelChangeBatch batch;
   batch.rawFolder = QFile::encodeName(Root());
   batch.names = {longName.toUtf8()};
-  lv->KernelChangesNotified(batch);
+  lv->Controller()->KernelChangesNotified(batch);
   QTRY_VERIFY(lv->FindNode(Path(longName)));
   QVERIFY(lv->MirrorView()->gridSize().width() > before);
 }

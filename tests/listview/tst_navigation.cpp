@@ -9,6 +9,7 @@
 
 #include "PaneFixture.h"
 #include "platform/shell/view/ExplorerCombobox.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/shell/watch/InotifyWatcher.h"
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 // Receives the files the pane asks the desktop's applications to open.
 struct LaunchRecorder {
   explicit LaunchRecorder(TVirtualExplorerListviewEx* lv) {
-    lv->OnLaunchApplication = [this](const QString& id, const QList<QByteArray>& paths) {
+    lv->Commands()->OnLaunchApplication = [this](const QString& id,
+                                                 const QList<QByteArray>& paths) {
       if (id.isEmpty())  // the default application
         for (const QByteArray& p : paths) opened << QString::fromLocal8Bit(p);
       return QString();
@@ -89,9 +91,11 @@ void TestNavigation::activation() {
   QVERIFY(Listed(&lv));
   QCOMPARE(lv.Model()->rowCount(), 6);
 
+  QVERIFY(started.count() >= 1);  // again when its watch came after the listing began
+  const qsizetype listings = started.count();
   lv.SetActive(true);  // the same value: nothing
   QCOMPARE(asked, 2);
-  QCOMPARE(started.count(), 1);
+  QCOMPARE(started.count(), listings);
 
   lv.SetActive(false);
   QCOMPARE(lv.Model()->rowCount(), 0);
@@ -400,18 +404,18 @@ void TestNavigation::changeBatches() {
   TKernelChangeBatch other;
   other.rawFolder = QFile::encodeName(Path(QStringLiteral("alpha")));
   other.names = {QByteArrayLiteral("golf.txt")};
-  lv->KernelChangesNotified(other);  // not the shown folder: ignored
+  lv->Controller()->KernelChangesNotified(other);  // not the shown folder: ignored
   TKernelChangeBatch batch;
   batch.rawFolder = QFile::encodeName(Root());
   batch.names = {QByteArrayLiteral("golf.txt")};
-  lv->KernelChangesNotified(batch);
+  lv->Controller()->KernelChangesNotified(batch);
   QTRY_VERIFY(lv->FindNode(Path(QStringLiteral("golf.txt"))));
   QCOMPARE(lv->Model()->rowCount(), 7);
 
   TKernelChangeBatch limit;
   limit.rawFolder = batch.rawFolder;
   limit.error = QStringLiteral("Changes in this folder are not followed: watch limit reached.");
-  lv->KernelChangesNotified(limit);
+  lv->Controller()->KernelChangesNotified(limit);
   QCOMPARE(lv->MessageText(), limit.error);
 }
 
@@ -422,7 +426,7 @@ void TestNavigation::vanishedFolderMovesUp() {
   TKernelChangeBatch gone;
   gone.rawFolder = QFile::encodeName(Path(QStringLiteral("alpha/inner")));
   gone.folderGone = true;
-  lv->KernelChangesNotified(gone);
+  lv->Controller()->KernelChangesNotified(gone);
   // Where it went is looked for off the GUI thread, starting at the folder.
   QTRY_COMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
   QVERIFY(lv->MessageText().contains(QStringLiteral("no longer exists")));
@@ -436,7 +440,7 @@ void TestNavigation::vanishedFolderMovesUp() {
   QVERIFY(QDir(Root()).mkdir(QStringLiteral("delta")));
   QVERIFY(WriteFile(Path(QStringLiteral("delta/new.txt")), 1));
   gone.rawFolder = QFile::encodeName(Path(QStringLiteral("delta")));
-  lv->KernelChangesNotified(gone);
+  lv->Controller()->KernelChangesNotified(gone);
   QTRY_VERIFY(lv->FindNode(Path(QStringLiteral("delta/new.txt"))));
   QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Path(QStringLiteral("delta"))));
 }
@@ -455,47 +459,43 @@ void TestNavigation::folderMadeAgainStays() {
   TKernelChangeBatch gone;
   gone.rawFolder = QFile::encodeName(inner);
   gone.folderGone = true;
-  lv->KernelChangesNotified(gone);
+  lv->Controller()->KernelChangesNotified(gone);
   QTRY_VERIFY(lv->FindNode(inner + QStringLiteral("/again.txt")));
   QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(inner));
   QVERIFY(!lv->MessageText().contains(QStringLiteral("no longer exists")));
 }
 
 void TestNavigation::notifierChangesReachThePane() {
+  // An active pane watches what it shows, whoever made it.
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
-  {
-    const auto notifier = ChangeNotifier();
-    notifier->RegisterKernelChangeNotify(lv.get(), AllKernelNotifiers);
-    QVERIFY(notifier->NotifyWatchFolder(lv.get(), Root()));
-    QTRY_VERIFY(notifier->IsWatching(QFile::encodeName(Root())));
-  }
+  QVERIFY(ChangeNotifier()->IsRegistered(lv->Controller()));
+  QCOMPARE(ChangeNotifier()->WatchFolder(lv->Controller()), QFile::encodeName(Root()));
+  QTRY_VERIFY(ChangeNotifier()->IsWatching(QFile::encodeName(Root())));
   QVERIFY(WriteFile(Path(QStringLiteral("hotel.txt")), 1));
   QVERIFY(QFile::remove(Path(QStringLiteral("echo.txt"))));
   QTRY_VERIFY_WITH_TIMEOUT(lv->FindNode(Path(QStringLiteral("hotel.txt"))), 10000);
   QTRY_VERIFY(!lv->FindNode(Path(QStringLiteral("echo.txt"))));
-  ChangeNotifier()->UnRegisterKernelChangeNotify(lv.get());
+  // Inactive, it lists nothing and watches nothing.
+  lv->SetActive(false);
+  QVERIFY(!ChangeNotifier()->IsRegistered(lv->Controller()));
 }
 
 // The watch limit was reached (injected), then raised: F5 arms the watch and
 // the warning goes.
 void TestNavigation::refreshRearmsTheWatch() {
+  const QByteArray raw = QFile::encodeName(Root());
+  SetWatchFailureForTesting(ENOSPC);
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
-  const QByteArray raw = QFile::encodeName(Root());
-  const auto notifier = ChangeNotifier();
-  notifier->RegisterKernelChangeNotify(lv.get(), AllKernelNotifiers);
-  SetWatchFailureForTesting(ENOSPC);
-  QVERIFY(notifier->NotifyWatchFolder(lv.get(), Root()));
   QTRY_VERIFY_WITH_TIMEOUT(lv->MessageText().contains(QStringLiteral("limit")), 10000);
   SetWatchFailureForTesting(0);
-  QVERIFY(!notifier->IsWatching(raw));
+  QVERIFY(!ChangeNotifier()->IsWatching(raw));
   lv->RefreshTree(false);
-  QTRY_VERIFY(notifier->IsWatching(raw));
+  QTRY_VERIFY(ChangeNotifier()->IsWatching(raw));
   QVERIFY(WriteFile(Path(QStringLiteral("india.txt")), 1));
   QTRY_VERIFY_WITH_TIMEOUT(lv->FindNode(Path(QStringLiteral("india.txt"))), 10000);
   QVERIFY(!lv->MessageText().contains(QStringLiteral("limit")));
-  notifier->UnRegisterKernelChangeNotify(lv.get());
 }
 
 QTEST_MAIN(TestNavigation)

@@ -219,7 +219,7 @@ void TestMainWindow::activationTicks() {
     const auto shell = L->TreeOptions()->VETShellOptions();
     QVERIFY(shell == (TSet<TVETShellOption>{toRightAlignSizeColumn, toContextMenus, toDragDrop,
                                             toShellHints}));
-    QVERIFY(ChangeNotifier()->IsRegistered(L));
+    QVERIFY(ChangeNotifier()->IsRegistered(L->Controller()));
     QVERIFY(L->OnRootChanging);
     QCOMPARE(L->RootFolderNamespace(), TNamespace::Desktop());
   }
@@ -235,10 +235,11 @@ void TestMainWindow::activationTicks() {
 void TestMainWindow::formCloseUnregisters() {
   Create();
   Main->RefreshTimer->Tick();
-  QVERIFY(ChangeNotifier()->IsRegistered(Main->LV23));
+  QVERIFY(ChangeNotifier()->IsRegistered(Main->LV23->Controller()));
   TCloseAction action = caFree;
   Main->FormClose(Main, action);
-  for (TVirtualExplorerListviewEx* L : ListViews) QVERIFY(!ChangeNotifier()->IsRegistered(L));
+  for (TVirtualExplorerListviewEx* L : ListViews)
+    QVERIFY(!ChangeNotifier()->IsRegistered(L->Controller()));
   QCOMPARE(action, caFree);
 }
 
@@ -280,15 +281,16 @@ void TestMainWindow::watchFollowsThePane() {
   Main->RefreshTimer->Tick();
   TVirtualExplorerListviewEx* L = Main->LV21;
   L->BrowseTo(TNamespace::FromPath(base));
-  QCOMPARE(ChangeNotifier()->WatchFolder(L), base);
+  QCOMPARE(ChangeNotifier()->WatchFolder(L->Controller()), base);
   const TNamespace target = where == "computer" ? TNamespace::Computer()
                             : where == "raw"    ? TNamespace::FromPath(raw)
                                                 : TNamespace::FromPath(sub);
   L->BrowseTo(target);
   const QByteArray expected = !watched ? QByteArray() : where == "raw" ? raw : sub;
-  QCOMPARE(ChangeNotifier()->WatchFolder(L), expected);
+  QCOMPARE(ChangeNotifier()->WatchFolder(L->Controller()), expected);
   // The other panes keep their own.
-  QCOMPARE(ChangeNotifier()->WatchFolder(Main->LV11), ChangeNotifier()->WatchFolder(Main->LV12));
+  QCOMPARE(ChangeNotifier()->WatchFolder(Main->LV11->Controller()),
+           ChangeNotifier()->WatchFolder(Main->LV12->Controller()));
 }
 
 void TestMainWindow::incrementalSearchComparison_data() {

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/shell/fileops/FileOpEngine.h"
 #include "platform/shell/model/FolderModel.h"
 
 TestTree::TestTree() : path_(dir_.path().toUtf8()) {}
@@ -82,16 +83,23 @@ QList<QByteArray> RowNames(const FolderModel& model) {
 
 bool RenameAndWait(FolderModel& model, const QModelIndex& index, const QString& newName,
                    QString* error) {
-  QSignalSpy renamed(&model, &FolderModel::renamed);
-  QSignalSpy failed(&model, &FolderModel::renameFailed);
-  const bool same = index.data(FolderModel::RawNameRole).toByteArray() == EncodeFileName(newName);
-  if (!model.Rename(index, newName, error)) return false;
-  if (same) return true;
-  if (!QTest::qWaitFor([&] { return !renamed.isEmpty() || !failed.isEmpty(); }, 10'000)) {
-    if (error) *error = QStringLiteral("no answer");
+  // As the pane does it: the file operations rename on disk (here on this
+  // thread), then the model shows the new name in the row.
+  const QByteArray from = model.ItemNamespace(index).RawPath();
+  FileOpRequest request;
+  request.kind = FileOpKind::Rename;
+  request.sources = {from};
+  request.newName = EncodeFileName(newName);
+  FileOpEnv env;
+  const FileOpResult result = RunFileOperation(request, env);
+  if (!result.refused.isEmpty() || !result.errors.isEmpty()) {
+    if (error) *error = result.refused.isEmpty() ? result.errors.first() : result.refused;
     return false;
   }
-  if (failed.isEmpty()) return true;
-  if (error) *error = failed.first().first().toString();
-  return false;
+  for (const auto& [was, now] : result.moved)
+    if (!model.ShowRenamed(BaseName(was), BaseName(now)).isValid()) {
+      if (error) *error = QStringLiteral("the row was not found");
+      return false;
+    }
+  return true;
 }

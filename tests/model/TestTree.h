@@ -38,7 +38,8 @@ bool WaitForLoad(FolderModel& model);
 bool LoadFolder(FolderModel& model, const QByteArray& path);
 // The rows' raw names, top to bottom.
 QList<QByteArray> RowNames(const FolderModel& model);
-// Renames the row to `newName` and waits for the model's answer: true when
-// the row was renamed (or the name is the same), false with the message.
+// Renames the row's item on disk as the pane's commands do, and shows it in
+// the row: true when the row was renamed (or the name is the same), false
+// with the message.
 bool RenameAndWait(FolderModel& model, const QModelIndex& index, const QString& newName,
                    QString* error);

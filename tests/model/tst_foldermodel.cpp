@@ -85,7 +85,7 @@ class TestFolderModel : public QObject {
   void renameOnDisk();
   void renameRefused_data();
   void renameRefused();
-  void setDataReportsRefusal();
+  void setDataWritesNothing();
   void reloadKeepsPersistentIndexes();
   void reloadWithViewsAttached();
   void applyChanges();
@@ -402,15 +402,16 @@ void TestFolderModel::renameRefused_data() {
   QTest::addColumn<QString>("newName");
   QTest::addColumn<QString>("message");
   QTest::newRow("empty") << ""
-                         << "A file name can't be empty.";
+                         << "“me.txt” was not renamed. A name cannot be empty.";
   QTest::newRow("slash") << "a/b"
-                         << "A file name can't contain the character '/'.";
+                         << "“me.txt” was not renamed. A name cannot contain “/”.";
   QTest::newRow("dot dot") << ".."
-                           << "'..' is not a valid file name.";
+                           << "“me.txt” was not renamed. “..” is not allowed as a name.";
   QTest::newRow("taken") << "other.txt"
-                         << "A file named 'other.txt' already exists.";
-  QTest::newRow("taken by a folder") << "folder"
-                                     << "A file named 'folder' already exists.";
+                         << "“me.txt” was not renamed: an item named “other.txt” already exists.";
+  QTest::newRow("taken by a folder")
+      << "folder"
+      << "“me.txt” was not renamed: an item named “folder” already exists.";
 }
 
 void TestFolderModel::renameRefused() {
@@ -433,25 +434,16 @@ void TestFolderModel::renameRefused() {
   QVERIFY(m.IndexOfName("me.txt").isValid());
 }
 
-void TestFolderModel::setDataReportsRefusal() {
+void TestFolderModel::setDataWritesNothing() {
   TestTree t;
   t.File("a");
-  t.File("b");
   FolderModel m;
   QVERIFY(LoadFolder(m, t.Path()));
-  QSignalSpy refused(&m, &FolderModel::renameFailed);
-  // The disk is asked on a worker; the refusal follows.
-  QVERIFY(m.setData(m.index(0, 0), QStringLiteral("b"), Qt::EditRole));
-  QVERIFY(refused.wait());
-  QCOMPARE(refused.first().first().toString(), QStringLiteral("A file named 'b' already exists."));
+  // A rename is a file operation of the pane's, never a side effect of an
+  // edit reaching the model.
+  QVERIFY(!m.setData(m.index(0, 0), QStringLiteral("c"), Qt::EditRole));
   QVERIFY(t.Exists("a"));
-  // A name that cannot be is refused at once.
-  QVERIFY(!m.setData(m.index(0, 0), QStringLiteral("x/y"), Qt::EditRole));
-  QCOMPARE(refused.size(), 2);
-  QSignalSpy renamed(&m, &FolderModel::renamed);
-  QVERIFY(m.setData(m.index(0, 0), QStringLiteral("c"), Qt::EditRole));
-  QVERIFY(renamed.wait());
-  QVERIFY(t.Exists("c"));
+  QVERIFY(!t.Exists("c"));
   QVERIFY(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
   QVERIFY(!(m.flags(m.index(0, 1)) & Qt::ItemIsEditable));
 }

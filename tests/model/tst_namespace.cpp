@@ -241,10 +241,9 @@ void TestNamespace::desktopFolderListsHomeComputerAndDesktopFiles() {
   m.SortTree(0, sdDescending);
   QTRY_VERIFY(!m.IsSorting());
   QCOMPARE(RowNames(m), (QList<QByteArray>{"Home", "Computer", "Projects", "note.txt"}));
-  QString error;
-  QVERIFY(!m.Rename(m.index(1, 0), QStringLiteral("Other"), &error));
-  QCOMPARE(error, QStringLiteral("'Computer' can't be renamed."));
+  // Places, not files: neither can be renamed.
   QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
+  QVERIFY(!(m.flags(m.index(1, 0)) & Qt::ItemIsEditable));
   // A change in the desktop directory shows up.
   Home().File("Desktop/new.txt");
   QSignalSpy applied(&m, &FolderModel::changesApplied);

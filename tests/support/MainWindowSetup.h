@@ -27,7 +27,7 @@ inline void UseWorkArea(QRect area = QRect(0, 0, 1366, 728)) {
 
 inline void DestroyMain(std::unique_ptr<TMain>& main) {
   if (main) {
-    for (auto* L : ListViews) ChangeNotifier()->UnRegisterKernelChangeNotify(L);
+    for (auto* L : ListViews) L->Controller()->StopWatching();
   }
   main.reset();
   Main = nullptr;

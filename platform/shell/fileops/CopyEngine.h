@@ -9,6 +9,12 @@
 
 #include "platform/shell/fileops/FileOpContext.h"
 
+// Creates a new, empty file (owner-only unless `mode` says otherwise; the
+// umask applies) under a hidden temporary name in `dir`, the name
+// IsTemporaryName knows; its descriptor, or -errno.
+int CreateTemporaryFile(FileSystem& fs, const QByteArray& dir, QByteArray* path,
+                        mode_t mode = 0600);
+
 class CopyEngine {
  public:
   CopyEngine(FileOpContext& ctx, FileOpKind kind);

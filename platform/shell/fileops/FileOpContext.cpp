@@ -19,7 +19,7 @@ std::optional<FileOpReply> FileOpContext::Ask(const FileOpQuestion& q) {
 }
 
 FileOpAnswer FileOpContext::AskError(const QString& what, const QByteArray& path, int err,
-                                       const QByteArray& other) {
+                                     const QByteArray& other) {
   const QString message = QStringLiteral("Could not %1 “%2”: %3")
                               .arg(what, DecodeFileName(BaseName(path)), ErrorText(err));
   if (!skipErrorsAll_) {
@@ -42,7 +42,7 @@ FileOpAnswer FileOpContext::AskError(const QString& what, const QByteArray& path
 }
 
 FileOpAnswer FileOpContext::AskConflict(const QByteArray& source, const QByteArray& target,
-                                          const struct stat& s, const struct stat& t) {
+                                        const struct stat& s, const struct stat& t) {
   const bool merge = S_ISDIR(s.st_mode) && S_ISDIR(t.st_mode);
   std::optional<FileOpAnswer>& all = merge ? folderMergeAll_ : fileConflictAll_;
   if (all) return *all;
@@ -66,33 +66,4 @@ FileOpAnswer FileOpContext::AskConflict(const QByteArray& source, const QByteArr
   }
   if (reply->applyToAll) all = reply->answer;
   return reply->answer;
-}
-
-QByteArray NumberedName(const QByteArray& name, int n, bool isDir) {
-  QByteArray stem = name, ext;
-  const qsizetype dot = name.lastIndexOf('.');
-  if (!isDir && dot > 0) {
-    stem = name.left(dot);
-    ext = name.mid(dot);
-  }
-  // "a (2).txt" numbers on as "a (3).txt", not "a (2) (2).txt".
-  if (stem.endsWith(')')) {
-    const qsizetype open = stem.lastIndexOf(" (");
-    if (open > 0) {
-      bool ok = false;
-      stem.mid(open + 2, stem.size() - open - 3).toInt(&ok);
-      if (ok) stem.truncate(open);
-    }
-  }
-  return stem + " (" + QByteArray::number(n) + ")" + ext;
-}
-
-QByteArray UniqueName(FileSystem& fs, const QByteArray& dir, const QByteArray& name, bool isDir) {
-  struct stat st;
-  for (int n = 2;; ++n) {
-    const QByteArray candidate = NumberedName(name, n, isDir);
-    // Anything but "exists" ends the search: the rename that follows
-    // refuses to replace, so a wrong guess costs a question, not a file.
-    if (fs.Lstat(JoinPath(dir, candidate), &st) != 0) return candidate;
-  }
 }

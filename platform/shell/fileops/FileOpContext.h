@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/shell/fileops/FileOpEngine.h"
+#include "platform/shell/fileops/Names.h"
 #include "platform/shell/fileops/ProgressReporter.h"
 
 class FileOpContext {
@@ -22,10 +23,10 @@ class FileOpContext {
   // Retry, Skip or Cancel (unless "skip all" was chosen before). Skip
   // records the error in the result; Cancel marks the result cancelled.
   FileOpAnswer AskError(const QString& what, const QByteArray& path, int err,
-                         const QByteArray& other = {});
+                        const QByteArray& other = {});
   // A name taken: asks Replace, Skip or KeepBoth (Cancel when cancelled).
   FileOpAnswer AskConflict(const QByteArray& source, const QByteArray& target,
-                            const struct stat& sourceStat, const struct stat& targetStat);
+                           const struct stat& sourceStat, const struct stat& targetStat);
 
  private:
   std::optional<FileOpReply> Ask(const FileOpQuestion& q);
@@ -36,9 +37,3 @@ class FileOpContext {
   std::optional<FileOpAnswer> fileConflictAll_, folderMergeAll_;
   bool skipErrorsAll_ = false;
 };
-
-// "name (2).ext", "name (3).ext" ...: the first name not taken in `dir`.
-QByteArray UniqueName(FileSystem& fs, const QByteArray& dir, const QByteArray& name, bool isDir);
-// The name with the number `n` ("a (n).txt"; folders and dot files keep the
-// whole name before the number).
-QByteArray NumberedName(const QByteArray& name, int n, bool isDir);

@@ -5,22 +5,13 @@
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/fileops/CopyEngine.h"
 #include "platform/shell/fileops/FileOpContext.h"
+#include "platform/shell/fileops/FileOpSteps.h"
 #include "platform/shell/fileops/Trash.h"
 
 namespace {
 
 QString Name(const QByteArray& path) {
   return DecodeFileName(BaseName(path));
-}
-
-// A name the user typed: one component, not "." or "..".
-QString BadName(const QByteArray& name) {
-  if (name.isEmpty()) return QStringLiteral("A name cannot be empty.");
-  if (name.contains('/')) return QStringLiteral("A name cannot contain “/”.");
-  if (name == "." || name == "..")
-    return QStringLiteral("“%1” is not allowed as a name.").arg(Name(name));
-  if (name.size() > 255) return QStringLiteral("The name is too long for this file system.");
-  return {};
 }
 
 void RunRename(FileOpContext& ctx, const FileOpRequest& request) {
@@ -30,46 +21,50 @@ void RunRename(FileOpContext& ctx, const FileOpRequest& request) {
     return;
   }
   const QByteArray& src = request.sources.first();
-  if (const QString bad = BadName(request.newName); !bad.isEmpty()) {
-    result.refused = bad;
+  if (const QString bad = NameProblem(request.newName); !bad.isEmpty()) {
+    result.refused = QStringLiteral("“%1” was not renamed. %2").arg(Name(src), bad);
     return;
   }
   const QByteArray target = JoinPath(ParentPath(src), request.newName);
   if (target == src) return;
+  ctx.Progress().SetTotals(1, 0);
   for (;;) {
     // Never over another item: a rename that would replace is refused.
-    const int r = ctx.Fs().Rename(src, target, true);
+    int r = ctx.Fs().Rename(src, target, true);
+    if (r == -EEXIST) {
+      // A change of case only, on a file system that ignores case: the
+      // "existing" item is the item itself.
+      struct stat a {
+      }, b{};
+      if (ctx.Fs().Lstat(src, &a) == 0 && ctx.Fs().Lstat(target, &b) == 0 && a.st_dev == b.st_dev &&
+          a.st_ino == b.st_ino)
+        r = ctx.Fs().Rename(src, target, false);
+    }
     if (r == 0) {
       result.moved.append({src, target});
+      ctx.Progress().AddFile();
       return;
     }
-    if (r == -EEXIST) {
-      result.refused = QStringLiteral("An item named “%1” already exists.").arg(Name(target));
-      return;
+    switch (-r) {
+      case EEXIST:
+        result.refused = QStringLiteral("“%1” was not renamed: an item named “%2” already exists.")
+                             .arg(Name(src), Name(target));
+        return;
+      case ENOENT:
+        result.refused = QStringLiteral("“%1” no longer exists.").arg(Name(src));
+        return;
+      case EACCES:
+      case EPERM:
+      case EROFS:
+      case ENAMETOOLONG:
+      case EINVAL:
+      case EILSEQ:
+        // Trying again cannot mend the name or the place.
+        result.refused = QStringLiteral("“%1” could not be renamed to “%2”: %3")
+                             .arg(Name(src), Name(target), ErrorText(r));
+        return;
     }
     if (ctx.AskError(QStringLiteral("rename"), src, r) != FileOpAnswer::Retry) return;
-  }
-}
-
-void RunNewFolder(FileOpContext& ctx, const FileOpRequest& request) {
-  FileOpResult& result = ctx.Result();
-  if (const QString bad = BadName(request.newName); !bad.isEmpty()) {
-    result.refused = bad;
-    return;
-  }
-  QByteArray name = request.newName;
-  for (;;) {
-    const QByteArray target = JoinPath(request.destDir, name);
-    const int r = ctx.Fs().Mkdir(target, 0777);  // the umask decides
-    if (r == 0) {
-      result.created.append(target);
-      return;
-    }
-    if (r == -EEXIST) {
-      name = UniqueName(ctx.Fs(), request.destDir, request.newName, true);
-      continue;
-    }
-    if (ctx.AskError(QStringLiteral("create"), target, r) != FileOpAnswer::Retry) return;
   }
 }
 
@@ -116,7 +111,14 @@ void RunDelete(FileOpContext& ctx, const FileOpRequest& request) {
       ctx.Result().errors.append(QStringLiteral("The root folder cannot be deleted."));
       continue;
     }
+    // What goes goes for good: the history says so instead of undoing
+    // something older.
+    const qint64 before = ctx.Progress().Current().filesDone;
+    struct stat st;
+    const bool existed = ctx.Fs().Lstat(path, &st) == 0;
     RemoveTree(ctx, path);
+    if (existed && (ctx.Fs().Lstat(path, &st) != 0 || ctx.Progress().Current().filesDone > before))
+      ctx.Result().removed.append(path);
     if (ctx.Result().cancelled) return;
   }
 }
@@ -191,8 +193,13 @@ void RunRestore(FileOpContext& ctx, const FileOpRequest& request) {
 FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
   FileOpResult result;
   result.kind = request.kind;
-  result.fromUndo = request.fromUndo;
+  result.origin = request.origin;
+  result.label = request.label;
   FileOpContext ctx(env, result);
+  if (request.origin != FileOpOrigin::User && !StillAsLeft(ctx, request)) {
+    ctx.Progress().Finish();
+    return result;
+  }
   switch (request.kind) {
     case FileOpKind::Copy:
     case FileOpKind::Move:
@@ -202,8 +209,8 @@ FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
     case FileOpKind::Rename:
       RunRename(ctx, request);
       break;
-    case FileOpKind::NewFolder:
-      RunNewFolder(ctx, request);
+    case FileOpKind::NewItem:
+      RunNewItem(ctx, request);
       break;
     case FileOpKind::Delete:
       RunDelete(ctx, request);
@@ -215,6 +222,7 @@ FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
       RunRestore(ctx, request);
       break;
   }
+  TakeStamps(ctx, result);
   ctx.Progress().Finish();
   return result;
 }

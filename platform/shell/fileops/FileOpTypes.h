@@ -13,7 +13,37 @@
 
 class JobControl;
 
-enum class FileOpKind { Copy, Move, Link, Rename, Trash, Delete, NewFolder, Restore };
+enum class FileOpKind { Copy, Move, Link, Rename, Trash, Delete, NewItem, Restore };
+
+// Who asked for an operation: the user, or the undo history taking one back
+// (Undo) or doing it again (Redo).
+enum class FileOpOrigin { User, Undo, Redo };
+
+// What a new item is: a folder, an empty file, a file holding given bytes,
+// a copy of a template file, or a symbolic link.
+enum class NewItemKind { Folder, EmptyFile, Data, CopyOf, Link };
+
+struct NewItemSpec {
+  NewItemKind kind = NewItemKind::Folder;
+  QByteArray name;          // the whole first name ("New Folder", "New Text Document.txt")
+  QByteArray data;          // Data: the bytes
+  QByteArray templatePath;  // CopyOf: the file to copy
+  QByteArray linkTarget;    // Link: what the link points to
+};
+
+// What an item looked like when an operation left it. Undo and redo act on
+// an item only while it still looks so: a file edited since is not moved or
+// trashed behind the user's back.
+struct ItemStamp {
+  QByteArray path;
+  quint64 dev = 0, ino = 0;
+  qint64 size = 0;
+  qint64 mtimeNs = 0;
+  quint32 type = 0;  // the st_mode type bits
+  // A folder: a digest of its tree (names, inodes, sizes, times), 0 when
+  // the tree was too big to take one.
+  quint64 tree = 0;
+};
 
 // A file that went to the trash: enough to put it back.
 struct TrashedItem {
@@ -25,12 +55,17 @@ struct TrashedItem {
 struct FileOpRequest {
   FileOpKind kind = FileOpKind::Copy;
   QList<QByteArray> sources;  // absolute paths
-  QByteArray destDir;         // Copy, Move, Link, NewFolder: the folder to put them in
-  QByteArray newName;         // Rename, NewFolder: the name to give
+  QByteArray destDir;         // Copy, Move, Link, NewItem: the folder to put them in
+  QByteArray newName;         // Rename: the name to give
+  NewItemSpec newItem;        // NewItem
   // Move back to explicit places (undo of a move): sources[i] -> targets[i].
   QList<QByteArray> targets;
   QList<TrashedItem> restore;  // Restore
-  bool fromUndo = false;        // its result is not recorded for undo again
+  FileOpOrigin origin = FileOpOrigin::User;
+  // Undo and redo: what the operation is about ("Copy of 3 items"), and how
+  // the items it acts on must look; the operation is refused otherwise.
+  QString label;
+  QList<ItemStamp> expect;
 };
 
 enum class FileOpAnswer { Replace, Skip, KeepBoth, Retry, Cancel };
@@ -93,11 +128,17 @@ struct FileOpResult {
   bool cancelled = false;
   QString refused;            // the operation was refused as a whole (copy into itself ...)
   QStringList errors;         // items that were skipped after an error, in plain words
-  QList<QByteArray> created;  // Copy, Link, NewFolder: new items
+  QList<QByteArray> created;  // Copy, Link, NewItem: new items
   QList<std::pair<QByteArray, QByteArray>> moved;  // Move, Rename: from, to
-  QList<TrashedItem> trashed;                     // Trash
+  QList<TrashedItem> trashed;                      // Trash
   QList<QByteArray> restored;                      // Restore: the paths put back
-  bool fromUndo = false;
+  QList<QByteArray> removed;                       // Delete: what went for good
+  FileOpOrigin origin = FileOpOrigin::User;
+  QString label;  // as the request's (undo and redo), else made from the result
+  NewItemKind newItemKind = NewItemKind::Folder;  // NewItem
+  // How the items that undoing this would act on look now (created, moved
+  // to, trashed, restored), in that order.
+  QList<ItemStamp> stamps;
   bool Ok() const { return !cancelled && refused.isEmpty() && errors.isEmpty(); }
 };
 

@@ -1,6 +1,8 @@
 #include "platform/shell/fileops/FileOperations.h"
 
+#include <QCoreApplication>
 #include <QMetaMethod>
+#include <QPointer>
 
 #include "platform/shell/fileops/FileOpEngine.h"
 #include "platform/shell/jobs/Jobs.h"
@@ -52,7 +54,7 @@ FileOperations::Id FileOperations::Start(FileOpRequest request) {
 namespace {
 
 FileOpRequest Request(FileOpKind kind, const QList<QByteArray>& sources,
-                       const QByteArray& destDir = {}, const QByteArray& newName = {}) {
+                      const QByteArray& destDir = {}, const QByteArray& newName = {}) {
   FileOpRequest request;
   request.kind = kind;
   request.sources = sources;
@@ -64,17 +66,17 @@ FileOpRequest Request(FileOpKind kind, const QList<QByteArray>& sources,
 }  // namespace
 
 FileOperations::Id FileOperations::Copy(const QList<QByteArray>& sources,
-                                          const QByteArray& destDir) {
+                                        const QByteArray& destDir) {
   return Start(Request(FileOpKind::Copy, sources, destDir));
 }
 
 FileOperations::Id FileOperations::Move(const QList<QByteArray>& sources,
-                                          const QByteArray& destDir) {
+                                        const QByteArray& destDir) {
   return Start(Request(FileOpKind::Move, sources, destDir));
 }
 
 FileOperations::Id FileOperations::Link(const QList<QByteArray>& sources,
-                                          const QByteArray& destDir) {
+                                        const QByteArray& destDir) {
   return Start(Request(FileOpKind::Link, sources, destDir));
 }
 
@@ -90,13 +92,37 @@ FileOperations::Id FileOperations::Delete(const QList<QByteArray>& paths) {
   return Start(Request(FileOpKind::Delete, paths));
 }
 
-FileOperations::Id FileOperations::NewFolder(const QByteArray& dir, const QByteArray& name) {
-  return Start(Request(FileOpKind::NewFolder, {}, dir, name));
+FileOperations::Id FileOperations::NewItem(const QByteArray& dir, const NewItemSpec& item) {
+  FileOpRequest request = Request(FileOpKind::NewItem, {}, dir);
+  request.newItem = item;
+  return Start(std::move(request));
 }
 
-FileOperations::Id FileOperations::Undo() {
-  auto request = undo_.TakeUndo();
-  return request ? Start(std::move(*request)) : 0;
+FileOperations::Id FileOperations::NewFolder(const QByteArray& dir, const QByteArray& name) {
+  NewItemSpec item;
+  item.kind = NewItemKind::Folder;
+  item.name = name;
+  return NewItem(dir, item);
+}
+
+FileOperations::HistoryStep FileOperations::Undo() {
+  std::optional<UndoStack::Entry> entry = undo_.TakeUndo();
+  if (!entry) return {0, QStringLiteral("There is nothing to undo.")};
+  emit historyChanged();
+  if (entry->barrier) {
+    // Said, and passed: the next undo reaches the operation before it.
+    return {0, entry->why};
+  }
+  const QString text = QStringLiteral("Undo ") + entry->label;
+  return {Start(std::move(entry->request)), text};
+}
+
+FileOperations::HistoryStep FileOperations::Redo() {
+  std::optional<UndoStack::Entry> entry = undo_.TakeRedo();
+  if (!entry) return {0, QStringLiteral("There is nothing to redo.")};
+  emit historyChanged();
+  const QString text = QStringLiteral("Redo ") + entry->label;
+  return {Start(std::move(entry->request)), text};
 }
 
 void FileOperations::Pause(Id id) {
@@ -146,6 +172,30 @@ void FileOperations::OnQuestion(quint64 id, FileOpQuestion question) {
 
 void FileOperations::OnFinished(quint64 id, FileOpResult result) {
   if (controls_.erase(id) == 0) return;
+  const bool couldUndo = undo_.CanUndo(), couldRedo = undo_.CanRedo();
+  const QString undoText = undo_.UndoText(), redoText = undo_.RedoText();
   undo_.Record(result);
   emit finished(id, result);
+  if (undo_.CanUndo() != couldUndo || undo_.CanRedo() != couldRedo ||
+      undo_.UndoText() != undoText || undo_.RedoText() != redoText)
+    emit historyChanged();
+}
+
+namespace {
+
+QPointer<FileOperations> installed;
+QPointer<FileOperations> builtIn;
+
+}  // namespace
+
+FileOperations* ProgramFileOperations() {
+  if (installed) return installed;
+  // Owned by the application object, so it is cancelled and waited for
+  // before the application goes.
+  if (!builtIn) builtIn = new FileOperations(RealFileSystem(), QCoreApplication::instance());
+  return builtIn;
+}
+
+void SetProgramFileOperations(FileOperations* operations) {
+  installed = operations;
 }

@@ -23,7 +23,7 @@ class FileOperations : public QObject {
   Q_OBJECT
  public:
   explicit FileOperations(std::shared_ptr<FileSystem> fs = RealFileSystem(),
-                           QObject* parent = nullptr);
+                          QObject* parent = nullptr);
   // Cancels what runs and waits a bounded time for it.
   ~FileOperations() override;
 
@@ -32,13 +32,23 @@ class FileOperations : public QObject {
   Id Copy(const QList<QByteArray>& sources, const QByteArray& destDir);
   Id Move(const QList<QByteArray>& sources, const QByteArray& destDir);
   Id Link(const QList<QByteArray>& sources, const QByteArray& destDir);
+  // Renames in place, never over another item.
   Id Rename(const QByteArray& path, const QByteArray& newName);
   Id Trash(const QList<QByteArray>& paths);
   Id Delete(const QList<QByteArray>& paths);
+  // A new item in `dir`, its name numbered while it is taken.
+  Id NewItem(const QByteArray& dir, const NewItemSpec& item);
   Id NewFolder(const QByteArray& dir, const QByteArray& name);
-  // Starts the inverse of the last recorded operation; 0 when there is none.
-  Id Undo();
+
+  // Undo and redo of the last operations, wherever they were started.
+  struct HistoryStep {
+    Id id = 0;     // the operation started; 0 when none was
+    QString text;  // what it does ("Undo Copy of 3 items"), or why nothing is done
+  };
+  HistoryStep Undo();
+  HistoryStep Redo();
   UndoStack& UndoHistory() { return undo_; }
+  const UndoStack& UndoHistory() const { return undo_; }
 
   void Pause(Id id);
   void Resume(Id id);
@@ -58,6 +68,8 @@ class FileOperations : public QObject {
   void progressed(quint64 id, const FileOpProgress& progress);
   void questionAsked(quint64 id, const FileOpQuestion& question);
   void finished(quint64 id, const FileOpResult& result);
+  // What can be undone or redone changed.
+  void historyChanged();
 
  private:
   void OnProgress(quint64 id, FileOpProgress progress);
@@ -82,3 +94,15 @@ class FileOperations : public QObject {
 };
 
 Q_DECLARE_METATYPE(FileOpRequest)
+
+// The program's one file-operation queue. Every pane, the clipboard, drag
+// and drop, the New menu and undo use the same FileOperations, so
+// operations run one after another and Ctrl+Z undoes the last one wherever
+// it was started. The main window attaches the progress window and the
+// question dialogs; tests install an instance of their own (with an
+// injected file system) and answer its questions themselves.
+// The instance in use; created on first use (without dialogs) when none
+// was installed. GUI thread only.
+FileOperations* ProgramFileOperations();
+// Installs `operations` (not owned; nullptr: back to the built-in one).
+void SetProgramFileOperations(FileOperations* operations);

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/shell/core/DirectoryFd.h"
+#include "platform/shell/core/FileName.h"
+
 namespace {
 
 int Err(int r) {
@@ -142,22 +145,51 @@ int FileSystem::Readlink(const QByteArray& path, QByteArray* target) {
   }
 }
 
+namespace {
+
+// A rename within one folder whose path is longer than the kernel takes in
+// one call: relative to the folder, opened a few components at a time.
+// -ENAMETOOLONG when the two are not in one folder.
+int RenameInLongFolder(const QByteArray& from, const QByteArray& to, unsigned flags) {
+  const QByteArray dir = ParentPath(from);
+  if (dir != ParentPath(to)) return -ENAMETOOLONG;
+  const TFd fd(OpenDirectory(dir, O_PATH));
+  if (!fd.IsOpen()) return -errno;
+  return Err(
+      ::renameat2(fd.Get(), BaseName(from).constData(), fd.Get(), BaseName(to).constData(), flags));
+}
+
+}  // namespace
+
 int FileSystem::Rename(const QByteArray& from, const QByteArray& to, bool noReplace) {
-  if (!noReplace) return Err(::rename(from.constData(), to.constData()));
-  const int r = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-  if (r == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -errno;
+  if (!noReplace) {
+    const int r = Err(::rename(from.constData(), to.constData()));
+    return r == -ENAMETOOLONG ? RenameInLongFolder(from, to, 0) : r;
+  }
+  const int r = RenameExclusive(from, to);
+  if (r != -EINVAL && r != -ENOSYS && r != -EOPNOTSUPP) return r;
   // A file system without RENAME_NOREPLACE (some network ones): a hard link
   // fails on an existing name just the same, then the old name goes.
-  if (::link(from.constData(), to.constData()) == 0) {
-    ::unlink(from.constData());
+  const int l = HardLink(from, to);
+  if (l == 0) {
+    Unlink(from);
     return 0;
   }
-  if (errno == EEXIST) return -EEXIST;
+  if (l == -EEXIST) return -EEXIST;
   // No hard links either (FAT): look, then rename; a small window remains.
   struct stat st;
-  if (::lstat(to.constData(), &st) == 0) return -EEXIST;
+  if (Lstat(to, &st) == 0) return -EEXIST;
   return Err(::rename(from.constData(), to.constData()));
+}
+
+int FileSystem::RenameExclusive(const QByteArray& from, const QByteArray& to) {
+  const int r =
+      Err(::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
+  return r == -ENAMETOOLONG ? RenameInLongFolder(from, to, RENAME_NOREPLACE) : r;
+}
+
+int FileSystem::HardLink(const QByteArray& from, const QByteArray& to) {
+  return Err(::link(from.constData(), to.constData()));
 }
 
 int FileSystem::RealPath(const QByteArray& path, QByteArray* resolved) {

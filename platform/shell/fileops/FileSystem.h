@@ -43,8 +43,15 @@ class FileSystem {
   virtual int Unlink(const QByteArray& path);
   virtual int Symlink(const QByteArray& target, const QByteArray& path);
   virtual int Readlink(const QByteArray& path, QByteArray* target);
-  // Renames; with `noReplace` it fails with -EEXIST instead of replacing.
+  // Renames; with `noReplace` it fails with -EEXIST instead of replacing,
+  // also on file systems that cannot rename exclusively (through a hard
+  // link, or a look first where there are none). The one place that
+  // renames without replacing.
   virtual int Rename(const QByteArray& from, const QByteArray& to, bool noReplace);
+  // The steps Rename takes without replacing: an exclusive rename (renameat2
+  // with RENAME_NOREPLACE), then a hard link.
+  virtual int RenameExclusive(const QByteArray& from, const QByteArray& to);
+  virtual int HardLink(const QByteArray& from, const QByteArray& to);
   // The resolved absolute path (realpath).
   virtual int RealPath(const QByteArray& path, QByteArray* resolved);
   // access(2): 0 when the caller may, e.g. W_OK | X_OK to add to a folder.

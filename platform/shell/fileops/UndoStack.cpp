@@ -1,9 +1,11 @@
 #include "platform/shell/fileops/UndoStack.h"
 
+#include "platform/shell/core/FileName.h"
+
 namespace {
 
-QString KindName(FileOpKind kind) {
-  switch (kind) {
+QString KindName(const FileOpResult& result) {
+  switch (result.kind) {
     case FileOpKind::Copy:
       return QStringLiteral("Copy");
     case FileOpKind::Move:
@@ -14,26 +16,54 @@ QString KindName(FileOpKind kind) {
       return QStringLiteral("Rename");
     case FileOpKind::Trash:
       return QStringLiteral("Move to Trash");
-    case FileOpKind::NewFolder:
-      return QStringLiteral("New Folder");
-    default:
-      return {};
+    case FileOpKind::Delete:
+      return QStringLiteral("Delete");
+    case FileOpKind::Restore:
+      return QStringLiteral("Restore");
+    case FileOpKind::NewItem:
+      switch (result.newItemKind) {
+        case NewItemKind::Folder:
+          return QStringLiteral("New Folder");
+        case NewItemKind::Link:
+          return QStringLiteral("New Link");
+        default:
+          return QStringLiteral("New Document");
+      }
   }
+  return {};
 }
 
-QString Items(qsizetype n) {
-  return n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n);
+QList<QByteArray> Items(const FileOpResult& result) {
+  QList<QByteArray> items = result.created;
+  for (const auto& [from, to] : result.moved) items.append(from);
+  for (const TrashedItem& t : result.trashed) items.append(t.originalPath);
+  items += result.restored;
+  items += result.removed;
+  return items;
+}
+
+QString Quoted(const QByteArray& path) {
+  return u'“' + DecodeFileName(BaseName(path)) + u'”';
 }
 
 }  // namespace
 
+QString UndoStack::Label(const FileOpResult& result) {
+  const QList<QByteArray> items = Items(result);
+  const QString kind = KindName(result);
+  if (items.size() == 1 && result.kind == FileOpKind::NewItem)
+    return kind + u' ' + Quoted(items.first());
+  if (items.size() == 1) return QStringLiteral("%1 of %2").arg(kind, Quoted(items.first()));
+  return QStringLiteral("%1 of %2 items").arg(kind).arg(items.size());
+}
+
 std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
   FileOpRequest inverse;
-  inverse.fromUndo = true;
+  inverse.expect = result.stamps;
   switch (result.kind) {
     case FileOpKind::Copy:
     case FileOpKind::Link:
-    case FileOpKind::NewFolder:
+    case FileOpKind::NewItem:
       if (result.created.isEmpty()) return std::nullopt;
       // To the trash rather than gone: an undo by mistake loses nothing.
       inverse.kind = FileOpKind::Trash;
@@ -54,39 +84,84 @@ std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
       inverse.kind = FileOpKind::Restore;
       inverse.restore = result.trashed;
       return inverse;
-    case FileOpKind::Delete:
     case FileOpKind::Restore:
+      // Only an undo or redo restores: what it put back goes to the trash again.
+      if (result.restored.isEmpty()) return std::nullopt;
+      inverse.kind = FileOpKind::Trash;
+      inverse.sources = result.restored;
+      return inverse;
+    case FileOpKind::Delete:
       return std::nullopt;
   }
   return std::nullopt;
 }
 
-void UndoStack::Record(const FileOpResult& result) {
-  if (result.fromUndo) return;
-  auto inverse = Inverse(result);
-  if (!inverse) return;
-  const qsizetype n = std::max({result.created.size(), result.moved.size(), result.trashed.size()});
-  entries_.push_back(
-      {QStringLiteral("Undo %1 of %2").arg(KindName(result.kind), Items(n)), std::move(*inverse)});
-  while (int(entries_.size()) > limit_) entries_.pop_front();
+void UndoStack::Push(std::deque<Entry>& side, Entry entry, int limit) {
+  side.push_back(std::move(entry));
+  while (int(side.size()) > limit) side.pop_front();
 }
 
-void UndoStack::RecordNewItem(const QByteArray& path) {
-  FileOpResult result;
-  result.kind = FileOpKind::NewFolder;
-  result.created = {path};
-  auto inverse = Inverse(result);
-  entries_.push_back({QStringLiteral("Undo New Item"), std::move(*inverse)});
-  while (int(entries_.size()) > limit_) entries_.pop_front();
+void UndoStack::Record(const FileOpResult& result) {
+  const bool user = result.origin == FileOpOrigin::User;
+  const QString label = user || result.label.isEmpty() ? Label(result) : result.label;
+  if (user && result.kind == FileOpKind::Delete) {
+    if (result.removed.isEmpty()) return;
+    Entry barrier;
+    barrier.label = label;
+    barrier.barrier = true;
+    barrier.why = result.removed.size() == 1
+                      ? QStringLiteral("%1 was deleted for good: that cannot be undone.")
+                            .arg(Quoted(result.removed.first()))
+                      : QStringLiteral("%1 items were deleted for good: that cannot be undone.")
+                            .arg(result.removed.size());
+    Push(undo_, std::move(barrier), limit_);
+    redo_.clear();
+    return;
+  }
+  std::optional<FileOpRequest> inverse = Inverse(result);
+  if (!inverse) return;
+  inverse->label = label;
+  Entry entry{label, std::move(*inverse), false, {}};
+  switch (result.origin) {
+    case FileOpOrigin::User:
+      entry.request.origin = FileOpOrigin::Undo;
+      Push(undo_, std::move(entry), limit_);
+      redo_.clear();
+      break;
+    case FileOpOrigin::Undo:
+      entry.request.origin = FileOpOrigin::Redo;
+      Push(redo_, std::move(entry), limit_);
+      break;
+    case FileOpOrigin::Redo:
+      entry.request.origin = FileOpOrigin::Undo;
+      Push(undo_, std::move(entry), limit_);
+      break;
+  }
 }
 
 QString UndoStack::UndoText() const {
-  return entries_.empty() ? QStringLiteral("Undo") : entries_.back().text;
+  return undo_.empty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + undo_.back().label;
 }
 
-std::optional<FileOpRequest> UndoStack::TakeUndo() {
-  if (entries_.empty()) return std::nullopt;
-  FileOpRequest request = std::move(entries_.back().inverse);
-  entries_.pop_back();
-  return request;
+QString UndoStack::RedoText() const {
+  return redo_.empty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + redo_.back().label;
+}
+
+std::optional<UndoStack::Entry> UndoStack::TakeUndo() {
+  if (undo_.empty()) return std::nullopt;
+  Entry e = std::move(undo_.back());
+  undo_.pop_back();
+  return e;
+}
+
+std::optional<UndoStack::Entry> UndoStack::TakeRedo() {
+  if (redo_.empty()) return std::nullopt;
+  Entry e = std::move(redo_.back());
+  redo_.pop_back();
+  return e;
+}
+
+void UndoStack::Clear() {
+  undo_.clear();
+  redo_.clear();
 }

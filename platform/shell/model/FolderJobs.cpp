@@ -266,48 +266,6 @@ std::shared_ptr<SortResult> RunSortJob(const SortJob& job) {
   return result;
 }
 
-std::shared_ptr<RenameResult> RunRenameJob(const RenameJob& job) {
-  auto result = std::make_shared<RenameResult>();
-  result->generation = job.generation;
-  result->from = job.from;
-  result->to = job.to;
-  result->newName = job.newName;
-  const TFd dir(OpenDirectory(job.dir));
-  if (!dir.IsOpen()) {
-    result->error = errno;
-    return result;
-  }
-  const int fd = dir.Get();
-  const char* from = job.from.constData();
-  const char* to = job.to.constData();
-  // Never replace an existing item: the kernel checks atomically where the
-  // file system supports it; else look first.
-  int rc = ::renameat2(fd, from, fd, to, RENAME_NOREPLACE);
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    struct stat st {};
-    if (::fstatat(fd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      errno = EEXIST;
-    } else {
-      rc = ::renameat(fd, from, fd, to);
-    }
-  }
-  if (rc != 0 && errno == EEXIST) {
-    // A change of case only, on a file system that ignores case: the
-    // "existing" item is the item itself.
-    struct stat a {
-    }, b{};
-    if (::fstatat(fd, from, &a, AT_SYMLINK_NOFOLLOW) == 0 &&
-        ::fstatat(fd, to, &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
-        a.st_ino == b.st_ino) {
-      rc = ::renameat(fd, from, fd, to);
-    } else {
-      errno = EEXIST;
-    }
-  }
-  result->error = rc == 0 ? 0 : errno;
-  return result;
-}
-
 std::shared_ptr<LocateResult> RunLocateJob(const LocateJob& job) {
   auto result = std::make_shared<LocateResult>();
   result->generation = job.generation;

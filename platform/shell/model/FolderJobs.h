@@ -126,21 +126,6 @@ struct SortResult {
   std::vector<quint32> order;  // new row -> snapshot row
 };
 
-// Renaming one item of the folder, on a worker.
-struct RenameJob {
-  quint64 generation = 0;
-  QByteArray dir;
-  QByteArray from, to;  // raw names in `dir`
-  QString newName;      // as the user typed it, for messages
-};
-
-struct RenameResult {
-  quint64 generation = 0;
-  QByteArray from, to;
-  QString newName;
-  int error = 0;  // errno; EEXIST when the name is taken
-};
-
 // Where a folder that seemed gone is: the folder itself when it exists again
 // (made anew at once by a build or checkout tool), else the nearest folder
 // above it that exists.
@@ -163,5 +148,4 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
                 const std::function<void(std::shared_ptr<ListResult>)>& onDone);
 std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job);
 std::shared_ptr<SortResult> RunSortJob(const SortJob& job);
-std::shared_ptr<RenameResult> RunRenameJob(const RenameJob& job);
 std::shared_ptr<LocateResult> RunLocateJob(const LocateJob& job);

@@ -139,12 +139,12 @@ class FolderModel : public QAbstractTableModel {
   // it that exists.
   void VerifyFolder();
 
-  // Starts renaming an item on disk, on a worker. False with a message at
-  // once for a name that cannot be valid. Otherwise the result follows:
-  // Renamed when the row shows the new name, RenameFailed with a message
-  // when the file system refuses or the name is taken (an existing item is
-  // never replaced).
-  bool Rename(const QModelIndex& index, const QString& newName, QString* error);
+  // An item of the folder was renamed on disk (by the file operations):
+  // its row takes the new name at once, keeping its place in the selection,
+  // and moves to where the order puts it. The notifier's report of the same
+  // rename then finds the row as it is. Returns the row (invalid when the
+  // item is not shown; the notifier brings the new name then).
+  QModelIndex ShowRenamed(const QByteArray& fromName, const QByteArray& toName);
 
   // The rows of the `count` longest names by their bytes, longest first: the
   // candidates for the widest name on screen, found without making a text
@@ -179,12 +179,8 @@ class FolderModel : public QAbstractTableModel {
   void folderVanished(const TNamespace& nearest);
   void sorted();          // the rows took the order SortTree asked for
   void changesApplied();  // the names given to ApplyChanges are shown as they are now
-  // A rename (Rename or an in-place edit) was refused; the message says why.
-  void renameFailed(const QString& message);
-  // A rename was done; `index` is the renamed row.
+  // ShowRenamed gave a row its new name; `index` is the row.
   void renamed(const QModelIndex& index);
-  // A rename was done on the disk (full raw paths), for undo.
-  void renamedOnDisk(const QByteArray& from, const QByteArray& to);
 
  private:
   // Everything below is owned by and touched on the GUI thread only.
@@ -206,7 +202,6 @@ class FolderModel : public QAbstractTableModel {
   void OnReloadDone(const std::shared_ptr<ListResult>& result);
   void OnChangesDone(const std::shared_ptr<ChangeResult>& result);
   void OnSortDone(const std::shared_ptr<SortResult>& result);
-  void OnRenameDone(const std::shared_ptr<RenameResult>& result);
   void OnLocated(const std::shared_ptr<LocateResult>& result);
   // A job found the folder missing: looks where it is before giving up.
   void FolderGone();
@@ -250,7 +245,7 @@ class FolderModel : public QAbstractTableModel {
   FolderRows items_;
   FolderRows apart_;                  // hidden items while they are not shown
   std::vector<NameStorePtr> stores_;  // keep the rows' names alive
-  NameStorePtr renamed_;              // names given by Rename
+  NameStorePtr renamed_;              // names given by ShowRenamed
   VolumeTable volumes_;
   QHash<QByteArray, QImage> thumbnails_;  // by raw name
   ListOptions options_;

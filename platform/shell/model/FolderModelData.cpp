@@ -250,11 +250,9 @@ Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::EditRole || index.column() != 0) return false;
-  QString error;
-  if (Rename(index, value.toString(), &error)) return true;
-  emit renameFailed(error);
+bool FolderModel::setData(const QModelIndex&, const QVariant&, int) {
+  // Nothing is written from here: a rename is a file operation, which the
+  // pane's commands start and then show with ShowRenamed.
   return false;
 }
 
@@ -375,61 +373,8 @@ void FolderModel::SetThumbnail(const QModelIndex& index, const QImage& image) {
 
 // --- renaming ----------------------------------------------------------------
 
-bool FolderModel::Rename(const QModelIndex& index, const QString& newName, QString* error) {
-  const auto fail = [&](const QString& message) {
-    if (error) *error = message;
-    return false;
-  };
-  if (!index.isValid() || size_t(index.row()) >= items_.size()) {
-    return fail(QStringLiteral("The item to rename is no longer shown."));
-  }
-  const FolderItem& item = items_[size_t(index.row())];
-  if (item.IsVirtual())
-    return fail(QStringLiteral("'%1' can't be renamed.").arg(DisplayName(item)));
-  if (newName.isEmpty()) return fail(QStringLiteral("A file name can't be empty."));
-  if (newName.contains(QLatin1Char('/'))) {
-    return fail(QStringLiteral("A file name can't contain the character '/'."));
-  }
-  if (newName == QLatin1String(".") || newName == QLatin1String("..")) {
-    return fail(QStringLiteral("'%1' is not a valid file name.").arg(newName));
-  }
-  const QByteArray rawNew = EncodeFileName(newName);
-  if (rawNew.contains('\0'))
-    return fail(QStringLiteral("A file name can't contain a null character."));
-  const QByteArray rawOld = item.Name().toByteArray();
-  if (rawNew == rawOld) return true;
-  // The disk is touched on a worker: a dead mount must not freeze the window.
-  RenameJob job;
-  job.generation = generation_;
-  job.dir = dir_;
-  job.from = rawOld;
-  job.to = rawNew;
-  job.newName = newName;
-  StartWorker([job = std::move(job), channel = channel_] {
-    channel->PostTo(&FolderModel::OnRenameDone, RunRenameJob(job));
-  });
-  return true;
-}
-
-void FolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
-  if (result->generation != generation_) return;
-  const QString oldText = DecodeFileName(result->from);
-  if (result->error != 0) {
-    const int e = result->error;
-    if (e == EEXIST) {
-      emit renameFailed(QStringLiteral("A file named '%1' already exists.").arg(result->newName));
-    } else if (e == ENOENT) {
-      emit renameFailed(QStringLiteral("'%1' no longer exists.").arg(oldText));
-    } else {
-      emit renameFailed(
-          QStringLiteral("'%1' can't be renamed to '%2': %3.")
-              .arg(oldText, result->newName, QString::fromLocal8Bit(std::strerror(e))));
-    }
-    return;
-  }
-  const QByteArray& rawOld = result->from;
-  const QByteArray& rawNew = result->to;
-  emit renamedOnDisk(JoinPath(dir_, rawOld), JoinPath(dir_, rawNew));
+QModelIndex FolderModel::ShowRenamed(const QByteArray& rawOld, const QByteArray& rawNew) {
+  if (rawOld == rawNew) return IndexOfName(rawNew);
   const QModelIndex shown = IndexOfName(rawNew);
   const QModelIndex old = IndexOfName(rawOld);
   if (shown.isValid()) {
@@ -441,10 +386,11 @@ void FolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
       ++revision_;
       endRemoveRows();
     }
-    emit renamed(IndexOfName(rawNew));
-    return;
+    const QModelIndex row = IndexOfName(rawNew);
+    emit renamed(row);
+    return row;
   }
-  if (!old.isValid()) return;  // the row went meanwhile; the notifier brings the new name
+  if (!old.isValid()) return {};  // the row went meanwhile; the notifier brings the new name
   FolderItem& item = items_[size_t(old.row())];
   if (!renamed_) renamed_ = std::make_shared<NameStore>();
   item.name = renamed_->Add(rawNew);
@@ -470,4 +416,5 @@ void FolderModel::OnRenameDone(const std::shared_ptr<RenameResult>& result) {
     MoveToSortedPosition(row);
   }
   emit renamed(renamedRow);
+  return renamedRow;
 }

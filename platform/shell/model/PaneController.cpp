@@ -65,6 +65,7 @@ PaneController::PaneController(QObject* parent) : QObject(parent), channel_(Make
 
 PaneController::~PaneController() {
   channel_->Close();
+  // The notifier forgets a control it watched when the control goes.
 }
 
 // ---- activation and browsing
@@ -75,9 +76,11 @@ void PaneController::SetActive(bool value) {
     // Activation shows the folder anew, so the handler hears of it first.
     if (!Ask(folder_)) return;
     active_ = true;
+    ChangeNotifier()->RegisterKernelChangeNotify(this, AllKernelNotifiers);
     Load();
   } else {
     active_ = false;
+    StopWatching();
     model_->Clear();
     emit messageCleared();
     emit busyChanged(false);
@@ -201,8 +204,28 @@ void PaneController::Load() {
   emit messageCleared();
   // The rows arrive in the recorded order from the first batch on.
   model_->SortTree(sortColumn_, sortDirection_);
+  // The watch first: armed before the listing begins, it reports whatever
+  // the listing misses, and the folder need not be listed twice.
+  Watch();
   model_->SetFolder(folder_);
   emit folderChanged(folder_);
+}
+
+void PaneController::Watch() {
+  // The watching thread arms the watch, off the GUI thread, and reports a
+  // folder it cannot watch. The raw bytes keep a folder whose name is not
+  // valid UTF-8 watchable. Naming the same folder again (a refresh) re-arms
+  // a watch that died. Computer has no directory: no watch.
+  const auto notifier = ChangeNotifier();
+  if (!notifier->IsRegistered(this)) return;
+  if (folder_.IsFileSystem())
+    notifier->NotifyWatchFolderRaw(this, folder_.RawPath());
+  else
+    notifier->NotifyWatchFolder(this, folder_.GetNameForParsing());
+}
+
+void PaneController::StopWatching() {
+  ChangeNotifier()->UnRegisterKernelChangeNotify(this);
 }
 
 void PaneController::LoadFinished() {
@@ -219,7 +242,10 @@ void PaneController::Refresh() {
   // however many items are selected. A selection still waiting for its
   // folder's listing (a view state being restored) is applied afterwards.
   emit messageCleared();
+  // A watch that died or hit the limit is armed again.
+  ChangeNotifier()->RearmWatch(this);
   model_->Reload();
+  Watch();
   emit folderChanged(folder_);
 }
 
@@ -240,6 +266,7 @@ void PaneController::KernelChangesNotified(const TKernelChangeBatch& batch) {
   if (!active_) return;
   const QByteArray shown =
       folder_.IsFileSystem() ? folder_.RawPath() : EncodeFileName(folder_.GetNameForParsing());
+  if (!batch.resolvedError.isEmpty()) emit messageWithdrawn(batch.resolvedError);
   if (shown.isEmpty() || batch.rawFolder != shown) return;  // a batch for a folder we left
   if (!batch.error.isEmpty()) emit message(batch.error, false);
   if (batch.folderGone) {

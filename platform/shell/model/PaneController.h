@@ -4,8 +4,10 @@
 // (browse, up, refresh, back and forward), the selection and focus restored
 // once a folder is listed, the change batches of the notifier, the view
 // state, the sort state, and the items that copy, cut, drag, trash and
-// rename act on. Whatever shows the folder (the address box, the folder
-// watch, the status line) follows FolderChanged; nothing calls them directly.
+// rename act on. It watches the folder it shows itself: while active it is
+// registered with the change notifier, points its watch at each folder it
+// shows and applies the notifier's batches. Whatever shows the folder (the
+// address box, the status line) follows folderChanged.
 //
 // Everything here runs on the GUI thread. Looking at the disk (is a vanished
 // folder back, which ancestor still exists) runs as a job.
@@ -96,6 +98,9 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
 
   // Changes of the shown folder from the change notifier.
   void KernelChangesNotified(const TKernelChangeBatch& batch) override;
+  // Leaves the change notifier (the window closes); activating again
+  // watches again.
+  void StopWatching();
 
  signals:
   // The pane now shows another folder (or the same one afresh).
@@ -105,6 +110,9 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   // A message for the pane's message line; cleared with MessageCleared.
   void message(const QString& text, bool error);
   void messageCleared();
+  // A message given before no longer holds (the folder is watched now):
+  // the pane takes it away if it still shows it.
+  void messageWithdrawn(const QString& text);
   // The recorded sort column or direction changed.
   void sortStateChanged();
   // The selection was restored; the focused item is to be shown (at the
@@ -138,6 +146,7 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   void LoadFinished();
   void ApplyPending();
   void FolderVanished(const TNamespace& nearest);
+  void Watch();
 
   FolderModel* model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;

@@ -3,8 +3,8 @@
 // controller's. Columns and
 // sorting are in ListviewHeader.cpp, styles and looks in ListviewStyles.cpp,
 // items (selection, rename, opening, type-ahead) in ListviewItems.cpp, the
-// item menu in ListviewItemMenu.cpp, the file operations (clipboard, paste,
-// trash, delete, undo, properties) in ListviewFileOps.cpp.
+// item menu and the properties in ListviewItemMenu.cpp, drops in
+// ListviewDrop.cpp. What the pane does to files is its PaneCommands'.
 #include "platform/shell/view/ExplorerListview.h"
 
 #include <QHeaderView>
@@ -13,9 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/view/ExplorerCombobox.h"
-#include "platform/shell/view/FileOpsHost.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/PaneMessage.h"
 #include "platform/shell/view/PaneStatusLine.h"
@@ -34,9 +32,13 @@ TRootFolder KindOf(const TNamespace& ns) {
 }  // namespace
 
 TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QString& name)
-    : TControl(parent, name), controller_(new PaneController(this)), header_(controller_) {
+    : TControl(parent, name),
+      controller_(new PaneController(this)),
+      commands_(new PaneCommands(controller_, this)),
+      header_(controller_) {
   model_ = controller_->Model();
   selection_ = controller_->Selection();
+  commands_->SetUser(this);
   // A handler that fails refuses the change, and its message is shown.
   controller_->OnFolderChanging = [this](const TNamespace& target) {
     bool allow = false;
@@ -85,7 +87,7 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   mirror_->setItemDelegate(mirrorDelegate_);
   for (TItemDelegate* d : {detailsDelegate_, mirrorDelegate_})
     d->OnRename = [this](const QModelIndex& index, const QString& newName) {
-      RunHandler([&] { RenameItem(index, newName); });
+      RunHandler([&] { commands_->Rename(index, newName); });
     };
   stack_->addWidget(details_);
   stack_->addWidget(mirror_);
@@ -114,19 +116,16 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
           [this](const QString& text, bool error) { ShowMessage(text, error); });
   connect(controller_, &PaneController::messageCleared, this,
           &TVirtualExplorerListviewEx::ClearMessage);
+  // A warning that no longer holds (a watch armed at last) goes away.
+  connect(controller_, &PaneController::messageWithdrawn, this, [this](const QString& text) {
+    if (MessageText() == text) ClearMessage();
+  });
+  connect(commands_, &PaneCommands::message, this,
+          [this](const QString& text, bool error) { ShowMessage(text, error); });
+  connect(commands_, &PaneCommands::messageCleared, this,
+          &TVirtualExplorerListviewEx::ClearMessage);
   connect(controller_, &PaneController::sortStateChanged, this,
           &TVirtualExplorerListviewEx::ApplyHeaderState);
-  connect(model_, &FolderModel::renameFailed, this,
-          [this](const QString& message) { ShowMessage(message, true); });
-  // A rename in place is the model's (it keeps the row, its selection and
-  // its messages); Ctrl+Z takes it back like any other file operation.
-  connect(model_, &FolderModel::renamedOnDisk, this,
-          [](const QByteArray& from, const QByteArray& to) {
-            FileOpResult done;
-            done.kind = FileOpKind::Rename;
-            done.moved.append({from, to});
-            ProgramFileOperations()->UndoHistory().Record(done);
-          });
   connect(model_, &FolderModel::renamed, this, [this](const QModelIndex& index) {
     if (index.isValid()) CurrentView()->scrollTo(index);  // it may have moved in the order
   });
@@ -174,7 +173,9 @@ TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
   header_.OnChange = nullptr;
   controller_->OnFolderChanging = nullptr;
   controller_->OnCaptureTop = nullptr;
+  commands_->SetUser(nullptr);
   disconnect(controller_, nullptr, this, nullptr);
+  disconnect(commands_, nullptr, this, nullptr);
 }
 
 // ---- activation and browsing
@@ -268,7 +269,6 @@ void TVirtualExplorerListviewEx::SetExplorerComboBox(TVirtualExplorerCombobox* c
 }
 
 void TVirtualExplorerListviewEx::RefreshTree(bool) {
-  if (Active()) ChangeNotifier()->RearmWatch(this);  // a watch that died or hit the limit
   controller_->Refresh();
 }
 
@@ -283,12 +283,6 @@ bool TVirtualExplorerListviewEx::ShowHiddenItems() const {
 
 void TVirtualExplorerListviewEx::SetShowHiddenItems(bool show) {
   model_->SetShowHidden(show);
-}
-
-void TVirtualExplorerListviewEx::KernelChangesNotified(const TKernelChangeBatch& batch) {
-  // A warning that no longer holds (a watch armed at last) goes away.
-  if (!batch.resolvedError.isEmpty() && MessageText() == batch.resolvedError) ClearMessage();
-  controller_->KernelChangesNotified(batch);
 }
 
 void TVirtualExplorerListviewEx::GoBack() {

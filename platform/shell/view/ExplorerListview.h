@@ -13,10 +13,10 @@
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/fileops/DropPlan.h"
 #include "platform/shell/model/FolderModel.h"
+#include "platform/shell/model/PaneCommands.h"
 #include "platform/shell/model/PaneController.h"
 #include "platform/shell/view/ListviewViews.h"
 #include "platform/shell/view/TypeAhead.h"
-#include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Control.h"
 #include "platform/vcl/Sets.h"
 
@@ -28,7 +28,6 @@ class TPaneMessage;
 class TPaneStatusLine;
 class TPopupMenu;
 class TVirtualExplorerCombobox;
-struct FileOpResult;
 
 enum TViewStyleEx { vsxIcon, vsxSmallIcon, vsxList, vsxReport, vsxThumbs };
 
@@ -194,9 +193,7 @@ class PVirtualNode {
   QPersistentModelIndex index_;
 };
 
-class TVirtualExplorerListviewEx : public TControl,
-                                   public IVirtualChangeNotifyTarget,
-                                   private TItemViewHost {
+class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, private PaneUser {
   Q_OBJECT
  public:
   using TVETOnRootChanging =
@@ -289,7 +286,7 @@ class TVirtualExplorerListviewEx : public TControl,
   void EditNode(PVirtualNode node, int column);
   bool ValidateNamespace(PVirtualNode node, TNamespace& ns) const;
   // Opens a node: a folder shows in this pane, anything else opens with the
-  // desktop's default application.
+  // desktop's default application (the pane's commands do it).
   void OpenNode(PVirtualNode node);
 
   // Back and forward through the folders the pane showed (Alt+Left,
@@ -309,24 +306,6 @@ class TVirtualExplorerListviewEx : public TControl,
   bool ActiveMarker() const { return activeMarker_; }
   void SetActiveMarker(bool active);
 
-  // File operations on the selected items (ListviewFileOps.cpp). They run
-  // on the program's file-operation queue; what fails is said in the
-  // message line.
-  // Pastes the files on the clipboard (from this program or any other)
-  // into the folder shown; a cut is moved and the clipboard cleared after.
-  // False when nothing could be started (the reason is in the message line).
-  bool PasteFromClipboard();
-  // The selected items on the clipboard, marked as cut or copied.
-  void CopyToClipboard(bool cut);
-  // The selected items' full paths as text.
-  void CopyPathToClipboard();
-  // "Link to …" beside each selected item.
-  void CreateLinks();
-  void TrashSelected();
-  // For good, after asking through OnConfirm (a message box without one).
-  void DeleteSelected();
-  // Takes the program's last file operation back.
-  void UndoFileOperation();
   // A window with the selected items' name, type, place, size, dates and
   // owner; it does not block the program.
   void ShowProperties();
@@ -341,28 +320,21 @@ class TVirtualExplorerListviewEx : public TControl,
   TListviewViewState CaptureViewState() const;
   void ApplyViewState(const TListviewViewState& state);
 
-  // The widget-free part of the pane: folder, selection, navigation, sort.
+  // The widget-free part of the pane: folder, selection, navigation, sort,
+  // and the commands on its files.
   PaneController* Controller() const { return controller_; }
+  PaneCommands* Commands() const { return commands_; }
   FolderModel* Model() const;
   // The view showing the items in the current style.
   QAbstractItemView* CurrentView() const;
   QTreeView* DetailsView() const;
   QListView* MirrorView() const;
 
-  // Changes of the shown folder from the change notifier.
-  void KernelChangesNotified(const TKernelChangeBatch& batch) override;
-
   TVETOnRootChanging OnRootChanging;
   TVTIncrementalSearchEvent OnIncrementalSearch;
-  // Asks a Yes/No question ("Open 1234 items?"); true: yes. None: a
-  // message box asks. Tests answer here instead of a modal box.
+  // Answers the commands' Yes/No questions ("Open 1234 items?"); true: yes.
+  // None: a message box asks. Tests answer here instead of a modal box.
   std::function<bool(const QString& question)> OnConfirm;
-  // Starts a program on files (an application id of the desktop, or ""
-  // for the default application of the file's type; raw paths); empty
-  // when it started, else why not. None: through GIO. Tests replace the
-  // launcher here.
-  std::function<QString(const QString& applicationId, const QList<QByteArray>& paths)>
-      OnLaunchApplication;
 
  protected:
   void FontChanged() override;
@@ -380,6 +352,8 @@ class TVirtualExplorerListviewEx : public TControl,
   QModelIndex ItemViewDragOver(QAbstractItemView* view, QDragMoveEvent* event) override;
   void ItemViewDragLeave(QAbstractItemView* view) override;
   void ItemViewDrop(QAbstractItemView* view, QDropEvent* event) override;
+  // PaneUser
+  bool Confirm(const QString& title, const QString& question) override;
 
   // Browsing (ExplorerListview.cpp)
   bool AskRootChanging(const TNamespace& target);
@@ -401,8 +375,6 @@ class TVirtualExplorerListviewEx : public TControl,
   int ListColumnWidth() const;
   void WidenForRows(int first, int last);
   // Items (ListviewItems.cpp)
-  void RenameItem(const QModelIndex& index, const QString& newName);
-  void OpenSelection();
   // The item menu (ListviewItemMenu.cpp)
   void ItemMenu(const QModelIndex& hit, const QPoint& globalPos);
   void JumpTo(const QModelIndex& index);
@@ -411,23 +383,12 @@ class TVirtualExplorerListviewEx : public TControl,
   int FindTypeAhead(const QString& searchText) const;
   // Drops and cut marks (ListviewDrop.cpp)
   void ApplyDragDropOptions();
-  void ReadDrag(const QMimeData* data);
   QByteArray DropFolderAt(QAbstractItemView* view, const QPoint& pos, QModelIndex* item) const;
   void DropFiles(QAbstractItemView* view, QDropEvent* event);
-  void StartDropOperation(const DropPlan& plan, const QByteArray& destDir);
   void CutMarksChanged(const QSet<QByteArray>& folders);
 
-  // File operations (ListviewFileOps.cpp)
-  QList<QByteArray> SelectedFilePaths() const;
-  bool CanMoveSelection() const;
-  bool PasteInto(const QByteArray& dir);
-  void Track(quint64 id, bool cutPaste = false);
-  void OperationFinished(quint64 id, const FileOpResult& result);
-  bool Ask(const QString& title, const QString& question);
-  void OpenSelectionWith(const QString& applicationId);
-  QString LaunchApplicationOn(const QString& applicationId, const QList<QByteArray>& paths);
-
   PaneController* controller_ = nullptr;  // a child of this widget
+  PaneCommands* commands_ = nullptr;      // a child of this widget
   TViewStyleEx viewStyle_ = vsxReport;
   TColumnDetails columnDetails_ = cdShellColumns;
   TFileObjects fileObjects_{foFolders, foNonFolders, foHidden};
@@ -465,17 +426,6 @@ class TVirtualExplorerListviewEx : public TControl,
   int listColumnWidth_ = 0;  // measured width of the list style's columns
   bool syncingHeader_ = false;
   // What is being dragged over the pane, read once when it enters.
-  struct DragState {
-    bool known = false;
-    DroppedFiles files;
-    QList<QByteArray> mountPoints;
-  } drag_;
+  std::optional<PaneCommands::DragOffer> drag_;
   QMetaObject::Connection cutMarks_;
-
-  // File operations this pane started (their failures show here) and the
-  // queue they run on.
-  QSet<quint64> operations_;
-  quint64 cutPaste_ = 0;     // the move of a cut paste: clears the clipboard when done
-  QByteArray cutClipboard_;  // what the clipboard held when that paste started
-  QPointer<QObject> operationsQueue_;
 };

@@ -36,8 +36,8 @@ QString TitleOf(const FileOpRequest& r) {
       return QStringLiteral("Moving %1 to the trash").arg(what);
     case FileOpKind::Delete:
       return QStringLiteral("Deleting %1").arg(what);
-    case FileOpKind::NewFolder:
-      return QStringLiteral("Creating a folder in “%1”").arg(dest);
+    case FileOpKind::NewItem:
+      return QStringLiteral("Creating “%1” in “%2”").arg(DecodeFileName(r.newItem.name), dest);
     case FileOpKind::Restore:
       return QStringLiteral("Restoring %1 from the trash").arg(Items(r.restore.size()));
   }

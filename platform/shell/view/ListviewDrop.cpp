@@ -1,27 +1,13 @@
 // The pane list view as a drop target: files dragged from a pane or from
-// another program are copied, moved or linked into the folder item under
-// the pointer, else into the pane's folder, on the program's file-operation
-// queue. And the items cut to the clipboard, drawn faded.
+// another program go into the folder item under the pointer, else into the
+// pane's folder; the pane's commands copy, move or link them. And the items
+// cut to the clipboard, drawn faded.
 #include <QDropEvent>
-#include <QMimeData>
-#include <memory>
 
-#include "platform/shell/fileops/ClipboardFormats.h"
-#include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/view/CutMarks.h"
 #include "platform/shell/view/ExplorerListview.h"
-#include "platform/shell/view/FileOpsHost.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/vcl/Application.h"
-
-namespace {
-
-QString ShortUrl(const QByteArray& url) {
-  const QString text = QString::fromUtf8(url);
-  return text.size() > 80 ? text.left(77) + QStringLiteral("…") : text;
-}
-
-}  // namespace
 
 void TVirtualExplorerListviewEx::ApplyDragDropOptions() {
   const bool drag = treeOptions_.VETShellOptions().Contains(toDragDrop);
@@ -66,14 +52,6 @@ void TVirtualExplorerListviewEx::CutMarksChanged(const QSet<QByteArray>& folders
 
 // ---- drops
 
-void TVirtualExplorerListviewEx::ReadDrag(const QMimeData* data) {
-  drag_ = {};
-  drag_.known = true;
-  const QString uriList = QString::fromLatin1(kUriListMime);
-  if (data && data->hasFormat(uriList)) drag_.files = FilesOfUriList(data->data(uriList));
-  if (!drag_.files.paths.isEmpty()) drag_.mountPoints = ReadMountPoints();
-}
-
 QByteArray TVirtualExplorerListviewEx::DropFolderAt(QAbstractItemView* view, const QPoint& pos,
                                                     QModelIndex* item) const {
   *item = QModelIndex();
@@ -96,8 +74,8 @@ QByteArray TVirtualExplorerListviewEx::DropFolderAt(QAbstractItemView* view, con
 QModelIndex TVirtualExplorerListviewEx::ItemViewDragOver(QAbstractItemView* view,
                                                          QDragMoveEvent* event) {
   const bool entering = event->type() == QEvent::DragEnter;
-  if (entering || !drag_.known) ReadDrag(event->mimeData());
-  const DroppedFiles& files = drag_.files;
+  if (entering || !drag_) drag_ = PaneCommands::ReadDragOffer(event->mimeData());
+  const DroppedFiles& files = drag_->files;
   if ((files.paths.isEmpty() && files.others.isEmpty()) || controller_->Folder().IsComputer()) {
     event->ignore();
     return {};
@@ -111,8 +89,8 @@ QModelIndex TVirtualExplorerListviewEx::ItemViewDragOver(QAbstractItemView* view
   }
   Qt::DropAction action = Qt::IgnoreAction;
   if (!dest.isEmpty() && !files.paths.isEmpty())
-    action = ChooseDropAction(event->modifiers(), event->possibleActions(),
-                              OnSameMount(files.paths, dest, drag_.mountPoints));
+    action =
+        PaneCommands::DropActionFor(*drag_, dest, event->modifiers(), event->possibleActions());
   else if (!dest.isEmpty())
     action = event->proposedAction();  // taken only to say why it is refused
   if (action == Qt::IgnoreAction) {
@@ -132,78 +110,23 @@ QModelIndex TVirtualExplorerListviewEx::ItemViewDragOver(QAbstractItemView* view
 }
 
 void TVirtualExplorerListviewEx::ItemViewDragLeave(QAbstractItemView*) {
-  drag_ = {};
+  drag_.reset();
 }
 
 void TVirtualExplorerListviewEx::ItemViewDrop(QAbstractItemView* view, QDropEvent* event) {
   event->ignore();
   RunHandler([&] { DropFiles(view, event); });
-  drag_ = {};
+  drag_.reset();
 }
 
 void TVirtualExplorerListviewEx::DropFiles(QAbstractItemView* view, QDropEvent* event) {
-  if (!drag_.known) ReadDrag(event->mimeData());
-  const DroppedFiles& files = drag_.files;
+  if (!drag_) drag_ = PaneCommands::ReadDragOffer(event->mimeData());
   QModelIndex item;
   const QByteArray dest = DropFolderAt(view, event->position().toPoint(), &item);
-  if (dest.isEmpty() || (item.isValid() && files.paths.contains(dest))) return;
-  if (files.paths.isEmpty()) {
-    if (!files.others.isEmpty())
-      ShowMessage(tr("Only files can be dropped here: “%1” is not a file on this computer.")
-                      .arg(ShortUrl(files.others.first())),
-                  true);
-    return;
-  }
-  const Qt::DropAction action = ChooseDropAction(event->modifiers(), event->possibleActions(),
-                                                 OnSameMount(files.paths, dest, drag_.mountPoints));
-  const DropPlan plan = PlanDrop(files.paths, dest, action);
-  if (plan.outcome == DropPlan::Refused) {
-    ShowMessage(plan.message, true);
-    return;
-  }
-  if (plan.outcome == DropPlan::Nothing) return;  // dropped where it came from
-  StartDropOperation(plan, dest);
-  if (!files.others.isEmpty()) {
-    const qsizetype n = files.others.size();
-    ShowMessage(
-        n == 1 ? tr("“%1” is not a file on this computer and was left out.")
-                     .arg(ShortUrl(files.others.first()))
-               : tr("%1 dropped items are not files on this computer and were left out.").arg(n),
-        false);
-  }
+  if (dest.isEmpty() || (item.isValid() && drag_->files.paths.contains(dest))) return;
+  const Qt::DropAction action =
+      PaneCommands::DropActionFor(*drag_, dest, event->modifiers(), event->possibleActions());
+  if (!commands_->Drop(drag_->files, dest, action)) return;
   event->setDropAction(action);
   event->accept();
-}
-
-void TVirtualExplorerListviewEx::StartDropOperation(const DropPlan& plan,
-                                                    const QByteArray& destDir) {
-  FileOperations* operations = ProgramFileOperations();
-  // What the drop's operation refused or skipped is said in this pane.
-  auto connection = std::make_shared<QMetaObject::Connection>();
-  auto id = std::make_shared<quint64>(0);
-  *connection = connect(
-      operations, &FileOperations::finished, this,
-      [this, connection, id](quint64 done, const FileOpResult& result) {
-        if (done != *id) return;
-        disconnect(*connection);
-        if (!result.refused.isEmpty()) {
-          ShowMessage(result.refused, true);
-        } else if (!result.errors.isEmpty()) {
-          const qsizetype more = result.errors.size() - 1;
-          ShowMessage(more == 0 ? result.errors.first()
-                                : tr("%1 (and %2 more)").arg(result.errors.first()).arg(more),
-                      true);
-        }
-      });
-  switch (plan.kind) {
-    case FileOpKind::Move:
-      *id = operations->Move(plan.sources, destDir);
-      break;
-    case FileOpKind::Link:
-      *id = operations->Link(plan.sources, destDir);
-      break;
-    default:
-      *id = operations->Copy(plan.sources, destDir);
-      break;
-  }
 }

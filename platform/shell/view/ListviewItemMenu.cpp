@@ -1,17 +1,18 @@
 // The menu of an item (or of the selected items) of a pane: open, open
-// with, the clipboard, links, rename, trash, delete, the path and the
-// properties. It acts on the selection; an item right-clicked outside the
-// selection becomes the selection first, as in every file manager.
-#include <QClipboard>
-#include <QGuiApplication>
+// with, the clipboard, links, rename, trash, delete, undo and redo, the
+// path and the properties. It acts on the selection; an item right-clicked
+// outside the selection becomes the selection first, as in every file
+// manager. The pane's commands do the work. And the pane's dialogs: its
+// Yes/No questions and the properties window.
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMessageBox>
 #include <functional>
 
 #include "platform/shell/core/Applications.h"
-#include "platform/shell/fileops/ClipboardFormats.h"
 #include "platform/shell/view/ExplorerListview.h"
+#include "platform/shell/view/PropertiesDialog.h"
 #include "platform/vcl/Application.h"
 
 namespace {
@@ -33,8 +34,8 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
     selection_->setCurrentIndex(item,
                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   const int count = int(selection_->selectedRows(0).size());
-  const bool files = !SelectedFilePaths().isEmpty();
-  const bool movable = CanMoveSelection();
+  const bool files = !commands_->SelectedFilePaths().isEmpty();
+  const bool movable = commands_->CanMoveSelection();
   const TNamespace itemNs = model_->ItemNamespace(item);
   const bool folderItem =
       count == 1 && item.data(FolderModel::IsFolderRole).toBool() && itemNs.IsFileSystem();
@@ -52,9 +53,9 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
   on(open, [this, item] {
     if (!item.isValid()) return;
     if (selection_->isSelected(item))
-      OpenSelection();
+      commands_->OpenSelection();
     else
-      OpenNode(PVirtualNode(item));
+      commands_->Open(item);
   });
   menu->setDefaultAction(open);
 
@@ -67,7 +68,7 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
     for (const TApplicationInfo& app : apps) {
       QAction* a = with->addAction(QIcon::fromTheme(app.iconName), app.name);
       a->setObjectName(app.id);
-      on(a, [this, id = app.id] { OpenSelectionWith(id); });
+      on(a, [this, id = app.id] { commands_->OpenSelectionWith(id); });
     }
     if (apps.isEmpty())
       with->addAction(tr("No application is registered for this type"))->setEnabled(false);
@@ -75,35 +76,70 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
 
   menu->addSeparator();
   on(AddAction(menu, tr("Cu&t"), QStringLiteral("Cut"), tr("Ctrl+X"), movable),
-     [this] { CopyToClipboard(true); });
+     [this] { commands_->CopyToClipboard(true); });
   on(AddAction(menu, tr("&Copy"), QStringLiteral("Copy"), tr("Ctrl+C"), movable),
-     [this] { CopyToClipboard(false); });
+     [this] { commands_->CopyToClipboard(false); });
   if (folderItem) {
-    const bool canPaste =
-        DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData()).has_value();
-    on(AddAction(menu, tr("&Paste Into Folder"), QStringLiteral("Paste"), {}, canPaste),
+    on(AddAction(menu, tr("&Paste Into Folder"), QStringLiteral("Paste"), {},
+                 PaneCommands::ClipboardHasFiles()),
        [this, item] {
-         if (item.isValid()) PasteInto(model_->ItemNamespace(item).RawPath());
+         if (item.isValid()) commands_->PasteInto(model_->ItemNamespace(item).RawPath());
        });
   }
 
   menu->addSeparator();
   on(AddAction(menu, tr("Create &Link"), QStringLiteral("CreateLink"), {}, movable),
-     [this] { CreateLinks(); });
+     [this] { commands_->CreateLinks(); });
   const bool renamable = count == 1 && treeOptions_.MiscOptions().Contains(toEditable) &&
                          (model_->flags(item) & Qt::ItemIsEditable);
   on(AddAction(menu, tr("Rena&me"), QStringLiteral("Rename"), tr("F2"), renamable),
      [this, item] { EditNode(PVirtualNode(item), -1); });
   on(AddAction(menu, tr("Move to T&rash"), QStringLiteral("Trash"), tr("Del"), movable),
-     [this] { TrashSelected(); });
+     [this] { commands_->Trash(); });
   on(AddAction(menu, tr("&Delete"), QStringLiteral("Delete"), tr("Shift+Del"), movable),
-     [this] { DeleteSelected(); });
+     [this] { commands_->Delete(); });
+
+  menu->addSeparator();
+  // Named by what they take back or do again, so that no one undoes blind.
+  on(AddAction(menu, commands_->UndoText(), QStringLiteral("Undo"), tr("Ctrl+Z"),
+               commands_->CanUndo()),
+     [this] { commands_->Undo(); });
+  on(AddAction(menu, commands_->RedoText(), QStringLiteral("Redo"), tr("Ctrl+Shift+Z"),
+               commands_->CanRedo()),
+     [this] { commands_->Redo(); });
 
   menu->addSeparator();
   on(AddAction(menu, tr("Copy P&ath"), QStringLiteral("CopyPath"), {}, files),
-     [this] { CopyPathToClipboard(); });
+     [this] { commands_->CopyPathToClipboard(); });
   menu->addSeparator();
   on(AddAction(menu, tr("Propert&ies"), QStringLiteral("Properties"), tr("Alt+Enter"), files),
      [this] { ShowProperties(); });
   menu->popup(globalPos);
+}
+
+// ---- dialogs
+
+bool TVirtualExplorerListviewEx::Confirm(const QString& title, const QString& question) {
+  if (OnConfirm) return OnConfirm(question);
+  return QMessageBox::question(this, title, question, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TVirtualExplorerListviewEx::ShowProperties() {
+  QList<TPropertiesItem> items;
+  const int typeColumn = model_->ColumnCaptions().indexOf(QStringLiteral("Type"));
+  for (const QModelIndex& i : selection_->selectedRows(0)) {
+    const TNamespace ns = model_->ItemNamespace(i);
+    if (!ns.IsFileSystem()) continue;
+    TPropertiesItem item;
+    item.rawPath = ns.RawPath();
+    item.name = i.data(Qt::DisplayRole).toString();
+    if (typeColumn >= 0) item.typeName = i.siblingAtColumn(typeColumn).data().toString();
+    item.isFolder = i.data(FolderModel::IsFolderRole).toBool();
+    items.append(item);
+  }
+  if (items.isEmpty()) return;
+  auto* dialog = new TPropertiesDialog(items, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
 }

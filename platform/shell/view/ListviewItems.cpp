@@ -5,12 +5,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
-#include <QTimer>
 
-#include "platform/shell/core/Applications.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/ItemDelegate.h"
@@ -18,9 +15,6 @@
 #include "platform/vcl/Menus.h"
 
 namespace {
-
-// More files than this are opened at once only after asking.
-constexpr int kFilesOpenedWithoutAsking = 5;
 
 QString NameOf(const QModelIndex& index) {
   return index.siblingAtColumn(0).data(Qt::DisplayRole).toString();
@@ -104,82 +98,10 @@ bool TVirtualExplorerListviewEx::StartEdit(const QModelIndex& index) {
   return viewStyle_ == vsxReport ? details_->StartEdit(index) : mirror_->StartEdit(index);
 }
 
-void TVirtualExplorerListviewEx::RenameItem(const QModelIndex& index, const QString& newName) {
-  if (!index.isValid()) return;
-  const QString oldName = NameOf(index);
-  if (newName == oldName) return;
-  QString error;
-  if (newName.isEmpty()) {
-    error = tr("“%1” was not renamed: a name cannot be empty.").arg(oldName);
-  } else if (newName.contains(u'/') || newName.contains(QChar(0))) {
-    error = tr("“%1” was not renamed: a name cannot contain “/”.").arg(oldName);
-  } else if (newName == QLatin1String(".") || newName == QLatin1String("..")) {
-    error = tr("“%1” was not renamed: “%2” is not allowed as a name.").arg(oldName, newName);
-  } else if (model_->Rename(index, newName, &error)) {
-    ClearMessage();  // the result follows as Renamed or RenameFailed
-    return;
-  } else if (error.isEmpty()) {
-    error = tr("“%1” could not be renamed to “%2”.").arg(oldName, newName);
-  }
-  ShowMessage(error, true);
-}
-
 // ---- opening
 
 void TVirtualExplorerListviewEx::OpenNode(PVirtualNode node) {
-  if (!node) return;
-  const QModelIndex index = QModelIndex(node.Index()).siblingAtColumn(0);
-  const TNamespace ns = model_->ItemNamespace(index);
-  if (index.data(FolderModel::IsFolderRole).toBool()) {
-    controller_->BrowseTo(ns);
-    return;
-  }
-  QString why;
-  if (!ns.IsFileSystem()) {
-    why = tr("It is not a file.");
-  } else {
-    // The default application by the type the pane shows; started without
-    // a shell, and a failure to start is reported, not swallowed.
-    const QString mime = index.data(FolderModel::MimeTypeRole).toString();
-    if (OnLaunchApplication) {
-      why = OnLaunchApplication(QString(), {ns.RawPath()});
-    } else {
-      const TApplicationInfo app = DefaultApplicationForType(mime);
-      why = app.id.isEmpty() ? tr("No application is set to open files of the type %1.").arg(mime)
-                             : LaunchApplication(app.id, {ns.RawPath()});
-    }
-  }
-  if (why.isEmpty())
-    ClearMessage();
-  else
-    ShowMessage(tr("“%1” could not be opened. %2").arg(NameOf(index), why), true);
-}
-
-void TVirtualExplorerListviewEx::OpenSelection() {
-  const QModelIndex current = selection_->currentIndex();
-  if (current.isValid() && current.siblingAtColumn(0).data(FolderModel::IsFolderRole).toBool()) {
-    OpenNode(PVirtualNode(QPersistentModelIndex(current)));
-    return;
-  }
-  QModelIndexList files;
-  for (const QModelIndex& i : selection_->selectedRows(0))
-    if (!i.data(FolderModel::IsFolderRole).toBool()) files.append(i);
-  if (files.isEmpty() && current.isValid()) files.append(current.siblingAtColumn(0));
-  // Ctrl+A and Enter would start an application for every file of the
-  // folder: more than a handful are opened only when the user says so.
-  if (files.size() > kFilesOpenedWithoutAsking) {
-    const QString question = tr("Open %1 items?").arg(files.size());
-    const bool yes = OnConfirm ? OnConfirm(question)
-                               : QMessageBox::question(this, tr("Open"), question,
-                                                       QMessageBox::Yes | QMessageBox::No,
-                                                       QMessageBox::No) == QMessageBox::Yes;
-    if (!yes) return;
-  }
-  // Persistent: opening one may change the folder's rows.
-  QList<QPersistentModelIndex> open;
-  for (const QModelIndex& i : files) open.append(QPersistentModelIndex(i));
-  for (const QPersistentModelIndex& i : open)
-    if (i.isValid()) OpenNode(PVirtualNode(i));
+  if (node) commands_->Open(node.Index());
 }
 
 // ---- keys and type-ahead
@@ -189,7 +111,7 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   bool used = true;
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
-    RunHandler([this] { OpenSelection(); });
+    RunHandler([this] { commands_->OpenSelection(); });
   } else if ((key == Qt::Key_Backspace && mods == Qt::NoModifier) ||
              (key == Qt::Key_Up && mods == Qt::AltModifier)) {
     RunHandler([this] { BrowseToPrevLevel(); });
@@ -200,17 +122,20 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
   } else if (key == Qt::Key_F5 && mods == Qt::NoModifier) {
     RunHandler([this] { RefreshTree(false); });
   } else if (key == Qt::Key_C && mods == Qt::ControlModifier) {
-    RunHandler([this] { CopyToClipboard(false); });
+    RunHandler([this] { commands_->CopyToClipboard(false); });
   } else if (key == Qt::Key_X && mods == Qt::ControlModifier) {
-    RunHandler([this] { CopyToClipboard(true); });
+    RunHandler([this] { commands_->CopyToClipboard(true); });
   } else if (key == Qt::Key_V && mods == Qt::ControlModifier) {
-    RunHandler([this] { PasteFromClipboard(); });
+    RunHandler([this] { commands_->Paste(); });
   } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
-    RunHandler([this] { TrashSelected(); });
+    RunHandler([this] { commands_->Trash(); });
   } else if (key == Qt::Key_Delete && mods == Qt::ShiftModifier) {
-    RunHandler([this] { DeleteSelected(); });
+    RunHandler([this] { commands_->Delete(); });
   } else if (key == Qt::Key_Z && mods == Qt::ControlModifier) {
-    RunHandler([this] { UndoFileOperation(); });
+    RunHandler([this] { commands_->Undo(); });
+  } else if ((key == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)) ||
+             (key == Qt::Key_Y && mods == Qt::ControlModifier)) {
+    RunHandler([this] { commands_->Redo(); });
   } else if (key == Qt::Key_A && mods == Qt::ControlModifier) {
     // Every style alike, also the icon styles whose view would differ.
     if (treeOptions_.SelectionOptions().Contains(toMultiSelect)) CurrentView()->selectAll();

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/view/NewShortcutDialog.h"
 #include "platform/vcl/Application.h"
 
@@ -26,12 +27,9 @@ void TVirtualShellNewMenuItem::SetNewMenuItem(TVirtualShellNewItem* item) {
 
 // ---- the component
 
-TVirtualShellNewMenu::TVirtualShellNewMenu(QObject* owner)
-    : TPopupMenu(owner), channel_(MakeChannel(this)), cancel_(NewCancelFlag()) {}
+TVirtualShellNewMenu::TVirtualShellNewMenu(QObject* owner) : TPopupMenu(owner) {}
 
 TVirtualShellNewMenu::~TVirtualShellNewMenu() {
-  cancel_->store(true);
-  channel_->Close();
   // The entries are ours wherever they were put: take each out of the menu
   // that holds it (which destroys it, and its template with it).
   for (auto& entry : entries_) {
@@ -49,103 +47,112 @@ TVirtualShellNewMenu::~TVirtualShellNewMenu() {
 
 void TVirtualShellNewMenu::Execute(TVirtualShellNewMenuItem* entry) {
   const TVirtualShellNewItem* item = entry ? entry->NewMenuItem() : nullptr;
-  if (!item || busy_) return;
+  if (!item) return;
   QByteArray path, fileName;
   bool allow = true;
   if (OnCreateNewFile) OnCreateNewFile(this, item, path, fileName, allow);
   if (!allow) return;
   if (path.isEmpty()) {
     // Nowhere to create: the handler refused without saying so.
-    Ended({});
+    Ended(item, {});
     return;
   }
-  NewItemRequest request;
-  request.folder = path;
-  request.calls = calls_;
-  const QString name = DecodeFileName(fileName);
-  request.baseName = name.isEmpty() ? QStringLiteral("New ") + item->Caption() : name;
-  if (name.isEmpty()) request.extension = item->Extension();
+  NewItemSpec spec;
+  spec.name = fileName.isEmpty()
+                  ? EncodeFileName(QStringLiteral("New ") + item->Caption() + item->Extension())
+                  : fileName;
   switch (item->NewShellKind()) {
     case nmk_Folder:
-      request.op = NewItemOp::Folder;
+      spec.kind = NewItemKind::Folder;
+      if (fileName.isEmpty()) spec.name = EncodeFileName(QStringLiteral("New ") + item->Caption());
       break;
     case nmk_Null:
-      request.op = NewItemOp::EmptyFile;
+      spec.kind = NewItemKind::EmptyFile;
       break;
     case nmk_FileName:
-      request.op = NewItemOp::CopyOfFile;
-      request.source = item->FileName();
+      spec.kind = NewItemKind::CopyOf;
+      spec.templatePath = item->FileName();
       break;
     case nmk_Data:
-      request.op = NewItemOp::Data;
-      request.data = item->Data();
+      spec.kind = NewItemKind::Data;
+      spec.data = item->Data();
       break;
     case nmk_Shortcut:
       AskForShortcut(path, item);
       return;
     case nmk_Command:
     case nmk_Unknown:
-      Ended(tr("“%1” cannot be created here.").arg(item->Caption()));
+      Ended(item, tr("“%1” cannot be created here.").arg(item->Caption()));
       return;
   }
-  Start(std::move(request), item);
+  Start(path, spec, item);
 }
 
-void TVirtualShellNewMenu::Start(NewItemRequest request, const TVirtualShellNewItem* item) {
-  busy_ = true;
-  running_ = item;
-  runningIsLink_ = request.op == NewItemOp::SymbolicLink;
-  StartNewItem(std::move(request), channel_, cancel_, &TVirtualShellNewMenu::Created);
+void TVirtualShellNewMenu::Start(const QByteArray& folder, const NewItemSpec& spec,
+                                 const TVirtualShellNewItem* item) {
+  FileOperations* operations = ProgramFileOperations();
+  ++busy_;
+  // The report goes to the window's handlers even when this component is
+  // made anew (each opening of the context menu does) while the creation
+  // waits its turn: the handlers are taken along, and the window (the
+  // owner) receives the result.
+  QObject* receiver = parent() ? parent() : this;
+  const QPointer<TVirtualShellNewMenu> self(this);
+  const QPointer<const TVirtualShellNewItem> entry(item);
+  const bool isLink = spec.kind == NewItemKind::Link;
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  auto id = std::make_shared<quint64>(0);
+  *connection =
+      connect(operations, &FileOperations::finished, receiver,
+              [self, entry, isLink, connection, id, after = OnAfterFileCreate,
+               ended = OnCreateEnded](quint64 done, const FileOpResult& result) {
+                if (done != *id) return;
+                QObject::disconnect(*connection);
+                RunHandler([&] {
+                  if (self) --self->busy_;
+                  QString message;
+                  if (!result.refused.isEmpty())
+                    message = result.refused;
+                  else if (!result.errors.isEmpty())
+                    message = result.errors.first();
+                  if (result.created.isEmpty() || isLink) {
+                    // Nothing to wait for: a failure (said), a cancel, or a link the
+                    // user named already.
+                    if (ended) ended(self.data(), entry.data(), message);
+                    return;
+                  }
+                  if (after)
+                    after(self.data(), entry.data(), DecodeFileName(result.created.first()));
+                });
+              });
+  *id = operations->NewItem(folder, spec);
 }
 
 void TVirtualShellNewMenu::AskForShortcut(const QByteArray& folder,
                                           const TVirtualShellNewItem* item) {
-  busy_ = true;
-  running_ = item;
+  ++busy_;
   auto* dialog = new TNewShortcutDialog(qobject_cast<QWidget*>(parent()), DecodeFileName(folder));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // Closed with the component: a dialog left open must not outlive it.
   connect(this, &QObject::destroyed, dialog, &QWidget::close);
-  connect(dialog, &QDialog::finished, this, [this, dialog, folder](int result) {
+  const QPointer<const TVirtualShellNewItem> entry(item);
+  connect(dialog, &QDialog::finished, this, [this, dialog, folder, entry](int result) {
     RunHandler([&] {
+      --busy_;
       if (result != QDialog::Accepted) {
-        Ended({});
+        Ended(entry.data(), {});
         return;
       }
-      NewItemRequest request;
-      request.op = NewItemOp::SymbolicLink;
-      request.folder = folder;
-      request.baseName = dialog->LinkName();
-      request.target = EncodeFileName(dialog->Target());
-      request.calls = calls_;
-      Start(std::move(request), running_.data());
+      NewItemSpec spec;
+      spec.kind = NewItemKind::Link;
+      spec.name = EncodeFileName(dialog->LinkName());
+      spec.linkTarget = EncodeFileName(dialog->Target());
+      Start(folder, spec, entry.data());
     });
   });
   dialog->open();
 }
 
-void TVirtualShellNewMenu::Created(NewItemResult result) {
-  RunHandler([&] {
-    if (!result.Ok()) {
-      Ended(result.error);
-      return;
-    }
-    if (runningIsLink_) {
-      // The user named the link already: nothing to wait for.
-      Ended({});
-      return;
-    }
-    busy_ = false;
-    const TVirtualShellNewItem* item = running_.data();
-    running_ = nullptr;
-    if (OnAfterFileCreate) OnAfterFileCreate(this, item, DecodeFileName(result.path));
-  });
-}
-
-void TVirtualShellNewMenu::Ended(const QString& message) {
-  busy_ = false;
-  runningIsLink_ = false;
-  const TVirtualShellNewItem* item = running_.data();
-  running_ = nullptr;
+void TVirtualShellNewMenu::Ended(const TVirtualShellNewItem* item, const QString& message) {
   if (OnCreateEnded) OnCreateEnded(this, item, message);
 }

@@ -4,22 +4,25 @@
 // sit in another menu's submenu. Choosing an entry:
 //  1. raises OnCreateNewFile (Path and FileName empty, Allow true); the
 //     handler names the folder in Path and may refuse;
-//  2. creates the item in that folder on a worker: "New " and the caption
-//     (and the template's extension), made unique; "Shortcut" asks for a
-//     link target and a name first, in a small dialog;
+//  2. asks the program's file-operation queue for the item in that folder:
+//     "New " and the caption (and the template's extension), numbered while
+//     taken; "Shortcut" asks for a link target and a name first, in a small
+//     dialog. The creation waits its turn behind what the queue runs, and
+//     can be undone like any file operation;
 //  3. raises OnAfterFileCreate with the full path of the created item, or
 //     OnCreateEnded when nothing was created for the window to wait for (an
 //     error, said in the message; the dialog cancelled; a link made, which
 //     keeps the name the user gave it).
 // Destroying the component destroys its entries, wherever they are, and
-// with them their templates; a creation still running is abandoned.
+// with them their templates. A creation it asked for still comes, and its
+// events are still raised (with no Sender and no template).
 #include <QByteArray>
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "platform/shell/fileops/NewItem.h"
+#include "platform/shell/fileops/FileOpTypes.h"
 #include "platform/shell/view/NewMenuItems.h"
 #include "platform/vcl/Menus.h"
 
@@ -67,10 +70,8 @@ class TVirtualShellNewMenu : public TPopupMenu {
 
   // What choosing `entry` does (steps 1 to 3 above).
   void Execute(TVirtualShellNewMenuItem* entry);
-  // A creation is running (or the shortcut dialog is open).
-  bool Busy() const { return busy_; }
-  // Tests make the creation fail as a full disk would.
-  void SetFileSystemCalls(std::shared_ptr<const NewItemCalls> calls) { calls_ = std::move(calls); }
+  // A creation is waiting or running (or the shortcut dialog is open).
+  bool Busy() const { return busy_ > 0; }
 
   TOnCreateNewFile OnCreateNewFile;
   TOnAfterFileCreate OnAfterFileCreate;
@@ -78,17 +79,11 @@ class TVirtualShellNewMenu : public TPopupMenu {
 
  private:
   friend class TVirtualShellNewMenuItem;
-  void Start(NewItemRequest request, const TVirtualShellNewItem* item);
+  void Start(const QByteArray& folder, const NewItemSpec& spec, const TVirtualShellNewItem* item);
   void AskForShortcut(const QByteArray& folder, const TVirtualShellNewItem* item);
-  void Created(NewItemResult result);
-  void Ended(const QString& message);
+  void Ended(const TVirtualShellNewItem* item, const QString& message);
 
   bool warnOnOverwrite_ = false;
-  bool busy_ = false;
+  int busy_ = 0;  // creations asked for and not yet reported, and an open dialog
   std::vector<QPointer<TVirtualShellNewMenuItem>> entries_;
-  QPointer<const TVirtualShellNewItem> running_;  // the template being created
-  bool runningIsLink_ = false;
-  std::shared_ptr<JobChannel> channel_;
-  CancelFlag cancel_;
-  std::shared_ptr<const NewItemCalls> calls_;
 };

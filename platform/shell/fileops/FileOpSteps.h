@@ -1,0 +1,15 @@
+#pragma once
+// Steps of the file-operation engine that live outside FileOpEngine.cpp.
+#include "platform/shell/fileops/FileOpContext.h"
+
+// Makes the new item of `request.newItem` in `request.destDir`, numbering
+// its name while it is taken; never replaces anything.
+void RunNewItem(FileOpContext& ctx, const FileOpRequest& request);
+
+// Records in the result how the items that undoing it would act on look
+// now (ItemStamp).
+void TakeStamps(FileOpContext& ctx, FileOpResult& result);
+// Before an undo or redo: true when every item it acts on looks as the
+// operation before it left it, and the places it puts items back to are
+// free. Otherwise the result is refused with a message that names the item.
+bool StillAsLeft(FileOpContext& ctx, const FileOpRequest& request);

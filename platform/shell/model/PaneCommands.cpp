@@ -1,0 +1,422 @@
+#include "platform/shell/model/PaneCommands.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "platform/shell/core/Applications.h"
+#include "platform/shell/core/FileName.h"
+#include "platform/shell/fileops/ClipboardFormats.h"
+#include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/fileops/Names.h"
+#include "platform/shell/model/FolderModel.h"
+#include "platform/shell/model/PaneController.h"
+
+namespace {
+
+// More files than this are opened at once only after asking.
+constexpr int kFilesOpenedWithoutAsking = 5;
+
+QString CommandsTr(const char* text) {
+  return QCoreApplication::translate("PaneCommands", text);
+}
+
+QString NameOfPath(const QByteArray& path) {
+  return DecodeFileName(BaseName(path));
+}
+
+QString NameOf(const QModelIndex& index) {
+  return index.siblingAtColumn(0).data(Qt::DisplayRole).toString();
+}
+
+QString ShortUrl(const QByteArray& url) {
+  const QString text = QString::fromUtf8(url);
+  return text.size() > 80 ? text.left(77) + QStringLiteral("…") : text;
+}
+
+// What a cut put on the clipboard, to know it is still there later.
+QByteArray ClipboardFingerprint() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data) return {};
+  return data->data(QString::fromLatin1(kGnomeCopiedFilesMime)) + '\0' +
+         data->data(QString::fromLatin1(kUriListMime)) + '\0' +
+         data->data(QString::fromLatin1(kKdeCutSelectionMime));
+}
+
+}  // namespace
+
+PaneCommands::PaneCommands(PaneController* controller, QObject* parent)
+    : QObject(parent), controller_(controller), model_(controller->Model()) {}
+
+PaneCommands::~PaneCommands() = default;
+
+FileOperations* PaneCommands::Operations() {
+  FileOperations* ops = ProgramFileOperations();
+  if (operations_ != ops) {
+    // Another queue was installed (tests do): what the old one runs is
+    // no longer this pane's to report.
+    if (operations_) disconnect(operations_, nullptr, this, nullptr);
+    operations_ = ops;
+    tracked_.clear();
+    connect(ops, &FileOperations::finished, this,
+            [this](quint64 id, const FileOpResult& result) { OperationFinished(id, result); });
+  }
+  return ops;
+}
+
+bool PaneCommands::Confirm(const QString& title, const QString& question) {
+  return user_ && user_->Confirm(title, question);
+}
+
+// ---- what the commands act on
+
+QList<QByteArray> PaneCommands::SelectedFilePaths() const {
+  return controller_->SelectedRawPaths();
+}
+
+bool PaneCommands::CanMoveSelection() const {
+  const QItemSelection selection = controller_->Selection()->selection();
+  if (selection.isEmpty() || model_->RawDirectory().isEmpty()) return false;
+  for (const QItemSelectionRange& range : selection)
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      if (!(model_->flags(model_->index(row, 0)) & Qt::ItemIsEditable)) return false;
+  return true;
+}
+
+bool PaneCommands::ClipboardHasFiles() {
+  return DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData()).has_value();
+}
+
+// ---- tracking
+
+void PaneCommands::Track(quint64 id, Done done) {
+  if (id == 0) return;
+  Operations();
+  tracked_.insert(id, std::move(done));
+}
+
+void PaneCommands::OperationFinished(quint64 id, const FileOpResult& result) {
+  const auto it = tracked_.find(id);
+  if (it == tracked_.end()) return;
+  const Done done = std::move(it.value());
+  tracked_.erase(it);
+  if (!result.refused.isEmpty()) {
+    emit message(result.refused, true);
+  } else if (!result.errors.isEmpty()) {
+    const qsizetype more = result.errors.size() - 1;
+    emit message(more == 0 ? result.errors.first()
+                 : more == 1
+                     ? CommandsTr("%1 (and 1 more problem)").arg(result.errors.first())
+                     : CommandsTr("%1 (and %2 more problems)").arg(result.errors.first()).arg(more),
+                 true);
+  }
+  if (done) done(result);
+}
+
+// ---- clipboard
+
+void PaneCommands::CopyToClipboard(bool cut) {
+  const QList<QByteArray> paths = SelectedFilePaths();
+  if (paths.isEmpty()) return;
+  if (cut && !CanMoveSelection()) {
+    emit message(CommandsTr("These items cannot be moved; copy them instead."), true);
+    return;
+  }
+  auto* data = new QMimeData;
+  EncodeClipboardFiles({paths, cut}, data);
+  QGuiApplication::clipboard()->setMimeData(data);  // the clipboard owns it
+}
+
+void PaneCommands::CopyPathToClipboard() {
+  const QList<QByteArray> paths = SelectedFilePaths();
+  if (paths.isEmpty()) return;
+  auto* data = new QMimeData;
+  QStringList lines;
+  QByteArray uris;
+  for (const QByteArray& path : paths) {
+    lines << DecodeFileName(path);
+    // A name that is not UTF-8 cannot be text; its URL keeps the bytes.
+    uris += PathToFileUrl(path) + "\r\n";
+  }
+  data->setText(lines.join(u'\n'));
+  data->setData(QString::fromLatin1(kUriListMime), uris);
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool PaneCommands::Paste() {
+  const TNamespace& folder = controller_->Folder();
+  if (folder.IsComputer() || model_->RawDirectory().isEmpty()) {
+    emit message(CommandsTr("Nothing can be pasted into %1: open a drive or a folder first.")
+                     .arg(folder.GetNameInFolder()),
+                 true);
+    return false;
+  }
+  return PasteInto(model_->RawDirectory());
+}
+
+bool PaneCommands::PasteInto(const QByteArray& dir) {
+  const std::optional<ClipboardFiles> files =
+      DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData());
+  if (!files) {
+    emit message(CommandsTr("The clipboard holds no files to paste."), false);
+    return false;
+  }
+  FileOperations* ops = Operations();
+  emit messageCleared();
+  if (!files->cut) {
+    Track(ops->Copy(files->paths, dir));
+    return true;
+  }
+  // The cut items are where they were pasted now; pasting them again would
+  // find nothing. Emptied only if the clipboard still holds that cut.
+  Track(ops->Move(files->paths, dir),
+        [fingerprint = ClipboardFingerprint()](const FileOpResult& result) {
+          if (!result.moved.isEmpty() && ClipboardFingerprint() == fingerprint)
+            QGuiApplication::clipboard()->clear();
+        });
+  return true;
+}
+
+// ---- links, trash, delete, rename, new items
+
+void PaneCommands::CreateLinks() {
+  const QList<QByteArray> paths = SelectedFilePaths();
+  if (paths.isEmpty() || !CanMoveSelection()) return;
+  Track(Operations()->Link(paths, model_->RawDirectory()));
+}
+
+void PaneCommands::Trash() {
+  if (!controller_->Selection()->hasSelection()) return;
+  if (!CanMoveSelection()) {
+    emit message(CommandsTr("These items cannot be moved to the trash."), true);
+    return;
+  }
+  Track(Operations()->Trash(SelectedFilePaths()));
+}
+
+void PaneCommands::Delete() {
+  if (!controller_->Selection()->hasSelection()) return;
+  if (!CanMoveSelection()) {
+    emit message(CommandsTr("These items cannot be deleted."), true);
+    return;
+  }
+  const QList<QByteArray> paths = SelectedFilePaths();
+  const QString question =
+      paths.size() == 1
+          ? CommandsTr("Delete “%1” for good? It cannot be undone.").arg(NameOfPath(paths.first()))
+          : CommandsTr("Delete %1 items for good? They cannot be undone.").arg(paths.size());
+  if (!Confirm(CommandsTr("Delete"), question)) return;
+  Track(Operations()->Delete(paths));
+}
+
+bool PaneCommands::Rename(const QModelIndex& index, const QString& newName) {
+  if (!index.isValid()) return false;
+  const QModelIndex item = index.siblingAtColumn(0);
+  const QString oldName = NameOf(item);
+  if (newName == oldName) return true;
+  const QByteArray raw = EncodeFileName(newName);
+  if (const QString problem = NameProblem(raw); !problem.isEmpty()) {
+    emit message(CommandsTr("“%1” was not renamed. %2").arg(oldName, problem), true);
+    return false;
+  }
+  const TNamespace ns = model_->ItemNamespace(item);
+  if (!(model_->flags(item) & Qt::ItemIsEditable) || !ns.IsFileSystem()) {
+    emit message(CommandsTr("“%1” cannot be renamed.").arg(oldName), true);
+    return false;
+  }
+  emit messageCleared();
+  // The row takes the new name once the rename is done, as long as the pane
+  // still shows that folder; else the notifier brings it.
+  const QByteArray dir = model_->RawDirectory();
+  Track(Operations()->Rename(ns.RawPath(), raw), [this, dir](const FileOpResult& result) {
+    for (const auto& [from, to] : result.moved)
+      if (model_->RawDirectory() == dir && ParentPath(from) == dir)
+        model_->ShowRenamed(BaseName(from), BaseName(to));
+  });
+  return true;
+}
+
+quint64 PaneCommands::NewItem(const NewItemSpec& item) {
+  const QByteArray dir = model_->RawDirectory();
+  if (dir.isEmpty()) {
+    emit message(CommandsTr("Nothing can be created in “%1”: it is not a folder on disk.")
+                     .arg(controller_->Folder().GetNameInFolder()),
+                 true);
+    return 0;
+  }
+  const quint64 id = Operations()->NewItem(dir, item);
+  Track(id);
+  return id;
+}
+
+// ---- history
+
+void PaneCommands::ShowHistoryStep(quint64 id, const QString& text) {
+  // Said at once, so that the key never acts without a word; a failure of
+  // the step replaces it when it comes.
+  emit message(text, false);
+  Track(id);
+}
+
+void PaneCommands::Undo() {
+  const FileOperations::HistoryStep step = Operations()->Undo();
+  ShowHistoryStep(step.id, step.text);
+}
+
+void PaneCommands::Redo() {
+  const FileOperations::HistoryStep step = Operations()->Redo();
+  ShowHistoryStep(step.id, step.text);
+}
+
+bool PaneCommands::CanUndo() const {
+  return ProgramFileOperations()->UndoHistory().CanUndo();
+}
+
+bool PaneCommands::CanRedo() const {
+  return ProgramFileOperations()->UndoHistory().CanRedo();
+}
+
+QString PaneCommands::UndoText() const {
+  return ProgramFileOperations()->UndoHistory().UndoText();
+}
+
+QString PaneCommands::RedoText() const {
+  return ProgramFileOperations()->UndoHistory().RedoText();
+}
+
+// ---- drops
+
+PaneCommands::DragOffer PaneCommands::ReadDragOffer(const QMimeData* data) {
+  DragOffer offer;
+  const QString uriList = QString::fromLatin1(kUriListMime);
+  if (data && data->hasFormat(uriList)) offer.files = FilesOfUriList(data->data(uriList));
+  if (!offer.files.paths.isEmpty()) offer.mountPoints = ReadMountPoints();
+  return offer;
+}
+
+Qt::DropAction PaneCommands::DropActionFor(const DragOffer& offer, const QByteArray& destDir,
+                                           Qt::KeyboardModifiers keys, Qt::DropActions possible) {
+  if (offer.files.paths.isEmpty() || destDir.isEmpty()) return Qt::IgnoreAction;
+  return ChooseDropAction(keys, possible,
+                          OnSameMount(offer.files.paths, destDir, offer.mountPoints));
+}
+
+bool PaneCommands::Drop(const DroppedFiles& files, const QByteArray& destDir,
+                        Qt::DropAction action) {
+  if (files.paths.isEmpty()) {
+    if (!files.others.isEmpty())
+      emit message(
+          CommandsTr("Only files can be dropped here: “%1” is not a file on this computer.")
+              .arg(ShortUrl(files.others.first())),
+          true);
+    return false;
+  }
+  const DropPlan plan = PlanDrop(files.paths, destDir, action);
+  if (plan.outcome == DropPlan::Refused) {
+    emit message(plan.message, true);
+    return false;
+  }
+  if (plan.outcome == DropPlan::Nothing) return false;  // dropped where it came from
+  FileOperations* ops = Operations();
+  switch (plan.kind) {
+    case FileOpKind::Move:
+      Track(ops->Move(plan.sources, destDir));
+      break;
+    case FileOpKind::Link:
+      Track(ops->Link(plan.sources, destDir));
+      break;
+    default:
+      Track(ops->Copy(plan.sources, destDir));
+      break;
+  }
+  if (!files.others.isEmpty()) {
+    const qsizetype n = files.others.size();
+    emit message(
+        n == 1 ? CommandsTr("“%1” is not a file on this computer and was left out.")
+                     .arg(ShortUrl(files.others.first()))
+               : CommandsTr("%1 dropped items are not files on this computer and were left out.")
+                     .arg(n),
+        false);
+  }
+  return true;
+}
+
+// ---- opening
+
+QString PaneCommands::Launch(const QString& applicationId, const QList<QByteArray>& paths) {
+  return OnLaunchApplication ? OnLaunchApplication(applicationId, paths)
+                             : LaunchApplication(applicationId, paths);
+}
+
+void PaneCommands::Open(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  const QModelIndex item = index.siblingAtColumn(0);
+  const TNamespace ns = model_->ItemNamespace(item);
+  if (item.data(FolderModel::IsFolderRole).toBool()) {
+    controller_->BrowseTo(ns);
+    return;
+  }
+  QString why;
+  if (!ns.IsFileSystem()) {
+    why = CommandsTr("It is not a file.");
+  } else if (OnLaunchApplication) {
+    why = OnLaunchApplication(QString(), {ns.RawPath()});
+  } else {
+    // The default application by the type the pane shows; started without
+    // a shell, and a failure to start is reported, not swallowed.
+    const QString mime = item.data(FolderModel::MimeTypeRole).toString();
+    const TApplicationInfo app = DefaultApplicationForType(mime);
+    why = app.id.isEmpty()
+              ? CommandsTr("No application is set to open files of the type %1.").arg(mime)
+              : Launch(app.id, {ns.RawPath()});
+  }
+  if (why.isEmpty())
+    emit messageCleared();
+  else
+    emit message(CommandsTr("“%1” could not be opened. %2").arg(NameOf(item), why), true);
+}
+
+void PaneCommands::OpenSelection() {
+  const QItemSelectionModel* selection = controller_->Selection();
+  const QModelIndex current = selection->currentIndex();
+  if (current.isValid() && current.siblingAtColumn(0).data(FolderModel::IsFolderRole).toBool()) {
+    Open(current);
+    return;
+  }
+  QModelIndexList files;
+  for (const QModelIndex& i : selection->selectedRows(0))
+    if (!i.data(FolderModel::IsFolderRole).toBool()) files.append(i);
+  if (files.isEmpty() && current.isValid()) files.append(current.siblingAtColumn(0));
+  // Ctrl+A and Enter would start an application for every file of the
+  // folder: more than a handful are opened only when the user says so.
+  if (files.size() > kFilesOpenedWithoutAsking &&
+      !Confirm(CommandsTr("Open"), CommandsTr("Open %1 items?").arg(files.size())))
+    return;
+  // Persistent: opening one may change the folder's rows.
+  QList<QPersistentModelIndex> open;
+  for (const QModelIndex& i : files) open.append(QPersistentModelIndex(i));
+  for (const QPersistentModelIndex& i : open)
+    if (i.isValid()) Open(i);
+}
+
+void PaneCommands::OpenSelectionWith(const QString& applicationId) {
+  // The files of the selection: the application was chosen for a file's type.
+  QList<QByteArray> paths;
+  for (const QModelIndex& i : controller_->Selection()->selectedRows(0)) {
+    const TNamespace ns = model_->ItemNamespace(i);
+    if (ns.IsFileSystem() && !i.data(FolderModel::IsFolderRole).toBool())
+      paths.append(ns.RawPath());
+  }
+  if (paths.isEmpty()) return;
+  const QString why = Launch(applicationId, paths);
+  if (why.isEmpty()) {
+    emit messageCleared();
+  } else {
+    emit message(
+        paths.size() == 1
+            ? CommandsTr("“%1” could not be opened. %2").arg(NameOfPath(paths.first()), why)
+            : CommandsTr("%1 items could not be opened. %2").arg(paths.size()).arg(why),
+        true);
+  }
+}

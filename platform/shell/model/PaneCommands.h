@@ -1,0 +1,143 @@
+#pragma once
+// PaneCommands: what a pane does to files, without its widgets. It carries
+// out the commands on the pane controller's folder and selection: the
+// clipboard (cut, copy, paste, paste into a folder, copy the paths), links,
+// trash, delete, undo and redo, rename, new items, drops and opening items.
+// Every change to the disk is a request to the program's one file-operation
+// queue (ProgramFileOperations); what fails is said through `message`.
+// Questions for the user go through PaneUser, which the pane widget
+// implements with dialogs and tests implement with answers.
+//
+// GUI thread only. Nothing here touches the disk: the queue and the
+// launcher do that off the GUI thread.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QModelIndex>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "platform/shell/fileops/DropPlan.h"
+#include "platform/shell/fileops/FileOpTypes.h"
+
+class FileOperations;
+class QMimeData;
+class PaneController;
+class FolderModel;
+
+// What the commands ask of the person at the pane.
+class PaneUser {
+ public:
+  virtual ~PaneUser() = default;
+  // A Yes/No question ("Delete 3 items for good?"); true: yes.
+  virtual bool Confirm(const QString& title, const QString& question) = 0;
+};
+
+class PaneCommands : public QObject {
+  Q_OBJECT
+ public:
+  explicit PaneCommands(PaneController* controller, QObject* parent = nullptr);
+  ~PaneCommands() override;
+
+  // Who answers questions (not owned). None: every question is answered no.
+  void SetUser(PaneUser* user) { user_ = user; }
+
+  // ---- what the commands act on
+  // The selected items that are files or folders on disk, as raw paths.
+  QList<QByteArray> SelectedFilePaths() const;
+  // The selection consists of real items of a folder: they may be moved,
+  // trashed, deleted or renamed (not Home and Computer on the Desktop, nor
+  // the drives of Computer).
+  bool CanMoveSelection() const;
+  // The clipboard holds files to paste.
+  static bool ClipboardHasFiles();
+
+  // ---- the clipboard
+  // The selected items on the clipboard, marked as cut or copied.
+  void CopyToClipboard(bool cut);
+  // The selected items' full paths as text (and as file URLs).
+  void CopyPathToClipboard();
+  // Pastes the files on the clipboard (from this program or any other) into
+  // the folder shown; a cut is moved, and the clipboard emptied once the
+  // move is done. False when nothing could be started (said in `message`).
+  bool Paste();
+  bool PasteInto(const QByteArray& dir);
+
+  // ---- changes to the selected items
+  // "Link to …" beside each selected item.
+  void CreateLinks();
+  void Trash();
+  // For good, after asking.
+  void Delete();
+  // Renames the item in place; the row keeps its place in the selection and
+  // takes the new name as soon as the rename is done. False when the name
+  // cannot be a name (said in `message`).
+  bool Rename(const QModelIndex& index, const QString& newName);
+  // A new item in the folder shown; the id of the queued operation, 0 when
+  // the folder is not one on disk (said in `message`).
+  quint64 NewItem(const NewItemSpec& item);
+
+  // ---- the history of file operations (the program's, not only this pane's)
+  // Ctrl+Z: takes the last operation back and says what it does, or why it
+  // does nothing (nothing to undo; a delete, which cannot be undone).
+  void Undo();
+  void Redo();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  QString UndoText() const;
+  QString RedoText() const;
+
+  // ---- drops
+  // What is dragged over a pane: its files, and where the disks are mounted
+  // (a drop onto the same disk moves). Read once, when a drag enters.
+  struct DragOffer {
+    DroppedFiles files;
+    QList<QByteArray> mountPoints;
+  };
+  static DragOffer ReadDragOffer(const QMimeData* data);
+  // The action a drop of the offer into `destDir` takes with these keys.
+  static Qt::DropAction DropActionFor(const DragOffer& offer, const QByteArray& destDir,
+                                      Qt::KeyboardModifiers keys, Qt::DropActions possible);
+  // Files dropped into `destDir` with `action`. True when an operation
+  // started; what was refused or left out is said in `message`.
+  bool Drop(const DroppedFiles& files, const QByteArray& destDir, Qt::DropAction action);
+
+  // ---- opening
+  // A folder shows in the pane; anything else opens with the desktop's
+  // default application for its type.
+  void Open(const QModelIndex& index);
+  // Opens the selection: the focused folder, else the selected files (more
+  // than a handful only after asking).
+  void OpenSelection();
+  // The selected files with the application `applicationId`.
+  void OpenSelectionWith(const QString& applicationId);
+  // Starts a program on files (an application id of the desktop, or "" for
+  // the default application of the file's type; raw paths); empty when it
+  // started, else why not. None: through GIO. Tests replace the launcher.
+  std::function<QString(const QString& applicationId, const QList<QByteArray>& paths)>
+      OnLaunchApplication;
+
+  // The queue the commands use (the program's, or one a test installed).
+  FileOperations* Operations();
+
+ signals:
+  // For the pane's message line.
+  void message(const QString& text, bool error);
+  void messageCleared();
+
+ private:
+  using Done = std::function<void(const FileOpResult&)>;
+  // Follows the operation: its failures are said here, then `done` runs.
+  void Track(quint64 id, Done done = {});
+  void OperationFinished(quint64 id, const FileOpResult& result);
+  bool Confirm(const QString& title, const QString& question);
+  QString Launch(const QString& applicationId, const QList<QByteArray>& paths);
+  void ShowHistoryStep(quint64 id, const QString& text);
+
+  PaneController* controller_;
+  FolderModel* model_;
+  PaneUser* user_ = nullptr;
+  QPointer<FileOperations> operations_;  // the queue `tracked_` refers to
+  QHash<quint64, Done> tracked_;
+};
