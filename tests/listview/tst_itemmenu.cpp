@@ -362,13 +362,37 @@ void TestItemMenu::trashThenUndo() {
   QVERIFY(Finished(done));
   QVERIFY(!QFile::exists(Path(QStringLiteral("Bravo.md"))));
   QVERIFY(QFile::exists(other_->filePath(QStringLiteral("Trash/files/Bravo.md"))));
+  // The item menu names what Ctrl+Z takes back.
+  lv->TreeOptions()->SetVETShellOptions(lv->TreeOptions()->VETShellOptions() + toContextMenus);
+  RightClick(lv->CurrentView(), lv->FindNode(Path(QStringLiteral("beta.txt"))).Index());
+  std::unique_ptr<QMenu> menu(lv->findChild<QMenu*>(QStringLiteral("ItemMenu")));
+  QVERIFY(menu);
+  QAction* undo = menu->findChild<QAction*>(QStringLiteral("Undo"));
+  QVERIFY(undo && undo->isEnabled());
+  QCOMPARE(undo->text(), QStringLiteral("Undo Move to Trash of “Bravo.md”\tCtrl+Z"));
+  menu.reset();
   done.clear();
   Press(lv.get(), Qt::Key_Z, Qt::ControlModifier);
+  // The key says what it does, as it does it.
+  QCOMPARE(lv->MessageText(), QStringLiteral("Undo Move to Trash of “Bravo.md”"));
   QVERIFY(Finished(done));
   QCOMPARE(QFileInfo(Path(QStringLiteral("Bravo.md"))).size(), 3000);
   // Nothing more to undo, and the pane says so.
   Press(lv.get(), Qt::Key_Z, Qt::ControlModifier);
   QVERIFY(lv->MessageText().contains(QStringLiteral("nothing to undo")));
+  // Redo does it again, with either key.
+  done.clear();
+  Press(lv.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(lv->MessageText(), QStringLiteral("Redo Move to Trash of “Bravo.md”"));
+  QVERIFY(Finished(done));
+  QVERIFY(!QFile::exists(Path(QStringLiteral("Bravo.md"))));
+  done.clear();
+  Press(lv.get(), Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(Finished(done));
+  done.clear();
+  Press(lv.get(), Qt::Key_Y, Qt::ControlModifier);
+  QVERIFY(Finished(done));
+  QVERIFY(!QFile::exists(Path(QStringLiteral("Bravo.md"))));
 }
 
 void TestItemMenu::renameThenUndo() {

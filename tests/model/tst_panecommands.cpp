@@ -1,0 +1,225 @@
+// The pane commands without any widget: a pane controller over a temporary
+// folder, a user who answers from a list, and the program's queue replaced
+// by one of the test's. What the commands do to the disk, what they say,
+// and what they ask.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "TestTree.h"
+#include "platform/shell/core/FileName.h"
+#include "platform/shell/fileops/ClipboardFormats.h"
+#include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/model/PaneCommands.h"
+#include "platform/shell/model/PaneController.h"
+
+namespace {
+
+class TestUser : public PaneUser {
+ public:
+  bool answer = false;
+  QStringList asked;
+  bool Confirm(const QString&, const QString& question) override {
+    asked << question;
+    return answer;
+  }
+};
+
+qint64 SizeOf(const QByteArray& path) {
+  return QFileInfo(QFile::decodeName(path)).size();
+}
+
+struct Said {
+  QString text;
+  bool error = false;
+};
+
+}  // namespace
+
+class TestPaneCommands : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void deleteAsksTheUser_data();
+  void deleteAsksTheUser();
+  void renameKeepsTheRowAndItsSelection();
+  void renameRefusals_data();
+  void renameRefusals();
+  void cutPasteEmptiesTheClipboardOnlyWhenDone();
+  void undoSaysWhatItDoes();
+  void nothingIsMadeWhereThereIsNoFolder();
+
+ private:
+  bool Finished() { return done_->count() > 0 || done_->wait(10000); }
+  void Select(const QList<QByteArray>& names);
+  Said Last() const;
+
+  std::unique_ptr<TestTree> tree_;
+  std::unique_ptr<QTemporaryDir> home_;
+  std::unique_ptr<FileOperations> ops_;
+  std::unique_ptr<QSignalSpy> done_;
+  std::unique_ptr<PaneController> pane_;
+  std::unique_ptr<PaneCommands> commands_;
+  std::unique_ptr<QSignalSpy> said_;
+  TestUser user_;
+};
+
+void TestPaneCommands::init() {
+  tree_ = std::make_unique<TestTree>();
+  tree_->File("a.txt", 10);
+  tree_->File("b.txt", 20);
+  tree_->Dir("folder");
+  home_ = std::make_unique<QTemporaryDir>();
+  ops_ = std::make_unique<FileOperations>();
+  ops_->SetHomeTrash(QFile::encodeName(home_->filePath(QStringLiteral("Trash"))));
+  SetProgramFileOperations(ops_.get());
+  done_ = std::make_unique<QSignalSpy>(ops_.get(), &FileOperations::finished);
+  pane_ = std::make_unique<PaneController>();
+  commands_ = std::make_unique<PaneCommands>(pane_.get());
+  user_ = TestUser();
+  commands_->SetUser(&user_);
+  said_ = std::make_unique<QSignalSpy>(commands_.get(), &PaneCommands::message);
+  pane_->BrowseTo(TNamespace::FromPath(tree_->Path()));
+  pane_->SetActive(true);
+  QVERIFY(WaitForLoad(*pane_->Model()));
+  QGuiApplication::clipboard()->clear();
+}
+
+void TestPaneCommands::cleanup() {
+  said_.reset();
+  commands_.reset();
+  pane_.reset();
+  done_.reset();
+  SetProgramFileOperations(nullptr);
+  ops_.reset();
+  home_.reset();
+  tree_.reset();
+}
+
+void TestPaneCommands::Select(const QList<QByteArray>& names) {
+  QList<TNamespace> items;
+  for (const QByteArray& n : names) items << TNamespace::FromPath(tree_->PathOf(n));
+  pane_->SelectItems(items);
+  QCOMPARE(pane_->SelectedCount(), int(names.size()));
+}
+
+Said TestPaneCommands::Last() const {
+  if (said_->isEmpty()) return {};
+  return {said_->last().at(0).toString(), said_->last().at(1).toBool()};
+}
+
+void TestPaneCommands::deleteAsksTheUser_data() {
+  QTest::addColumn<bool>("user");
+  QTest::addColumn<bool>("answer");
+  QTest::newRow("no") << true << false;
+  QTest::newRow("yes") << true << true;
+  QTest::newRow("no one to ask: not deleted") << false << true;
+}
+
+void TestPaneCommands::deleteAsksTheUser() {
+  QFETCH(bool, user);
+  QFETCH(bool, answer);
+  if (!user) commands_->SetUser(nullptr);
+  user_.answer = answer;
+  Select({"a.txt", "b.txt"});
+  commands_->Delete();
+  QCOMPARE(user_.asked,
+           user ? QStringList{"Delete 2 items for good? They cannot be undone."} : QStringList{});
+  const bool deleted = user && answer;
+  if (deleted) QVERIFY(Finished());
+  QCOMPARE(ops_->Pending(), 0);
+  QCOMPARE(tree_->Exists("a.txt"), !deleted);
+  QCOMPARE(tree_->Exists("b.txt"), !deleted);
+}
+
+void TestPaneCommands::renameKeepsTheRowAndItsSelection() {
+  Select({"a.txt"});
+  FolderModel* model = pane_->Model();
+  const QPersistentModelIndex row = model->IndexOfName("a.txt");
+  QSignalSpy renamed(model, &FolderModel::renamed);
+  QVERIFY(commands_->Rename(row, QStringLiteral("z.txt")));
+  QVERIFY(renamed.wait(10000));
+  QVERIFY(tree_->Exists("z.txt"));
+  QVERIFY(!tree_->Exists("a.txt"));
+  // The same row, with the new name, in its place by name, still selected.
+  QVERIFY(row.isValid());
+  QCOMPARE(row.data().toString(), QStringLiteral("z.txt"));
+  QCOMPARE(row.row(), model->rowCount() - 1);
+  QVERIFY(pane_->Selection()->isSelected(row));
+  QCOMPARE(ops_->UndoHistory().UndoText(), QStringLiteral("Undo Rename of “a.txt”"));
+}
+
+void TestPaneCommands::renameRefusals_data() {
+  QTest::addColumn<QString>("newName");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("empty") << ""
+                         << "“a.txt” was not renamed. A name cannot be empty.";
+  QTest::newRow("a slash") << "x/y"
+                           << "“a.txt” was not renamed. A name cannot contain “/”.";
+  QTest::newRow("taken") << "b.txt"
+                         << "“a.txt” was not renamed: an item named “b.txt” already exists.";
+}
+
+void TestPaneCommands::renameRefusals() {
+  QFETCH(QString, newName);
+  QFETCH(QString, message);
+  commands_->Rename(pane_->Model()->IndexOfName("a.txt"), newName);
+  QTRY_COMPARE(Last().text, message);
+  QVERIFY(Last().error);
+  QCOMPARE(SizeOf(tree_->PathOf("a.txt")), 10);
+  QCOMPARE(SizeOf(tree_->PathOf("b.txt")), 20);
+}
+
+void TestPaneCommands::cutPasteEmptiesTheClipboardOnlyWhenDone() {
+  QTemporaryDir other;
+  Select({"a.txt"});
+  commands_->CopyToClipboard(true);
+  QVERIFY(PaneCommands::ClipboardHasFiles());
+  PaneController there;
+  PaneCommands thereCommands(&there);
+  there.BrowseTo(TNamespace::FromPath(QFile::encodeName(other.path())));
+  there.SetActive(true);
+  QVERIFY(WaitForLoad(*there.Model()));
+  QVERIFY(thereCommands.Paste());
+  QVERIFY(Finished());
+  QVERIFY(QFile::exists(other.filePath(QStringLiteral("a.txt"))));
+  QVERIFY(!tree_->Exists("a.txt"));
+  // Moved: pasting it again would find nothing.
+  QTRY_VERIFY(!PaneCommands::ClipboardHasFiles());
+}
+
+void TestPaneCommands::undoSaysWhatItDoes() {
+  commands_->Undo();
+  QCOMPARE(Last().text, QStringLiteral("There is nothing to undo."));
+  Select({"b.txt"});
+  commands_->Trash();
+  QVERIFY(Finished());
+  done_->clear();
+  QVERIFY(commands_->CanUndo());
+  QCOMPARE(commands_->UndoText(), QStringLiteral("Undo Move to Trash of “b.txt”"));
+  commands_->Undo();
+  QCOMPARE(Last().text, QStringLiteral("Undo Move to Trash of “b.txt”"));
+  QVERIFY(!Last().error);
+  QVERIFY(Finished());
+  QCOMPARE(SizeOf(tree_->PathOf("b.txt")), 20);
+  QCOMPARE(commands_->RedoText(), QStringLiteral("Redo Move to Trash of “b.txt”"));
+}
+
+void TestPaneCommands::nothingIsMadeWhereThereIsNoFolder() {
+  pane_->BrowseTo(TNamespace::Computer());
+  QVERIFY(WaitForLoad(*pane_->Model()));
+  NewItemSpec item;
+  item.name = "New Folder";
+  QCOMPARE(commands_->NewItem(item), quint64(0));
+  QCOMPARE(Last().text,
+           QStringLiteral("Nothing can be created in “Computer”: it is not a folder on disk."));
+  QVERIFY(!commands_->Paste());
+  QCOMPARE(ops_->Pending(), 0);
+}
+
+QTEST_MAIN(TestPaneCommands)
+#include "tst_panecommands.moc"
