@@ -51,6 +51,7 @@ class TestPaneCommands : public QObject {
   void renameRefusals();
   void cutPasteEmptiesTheClipboardOnlyWhenDone();
   void undoSaysWhatItDoes();
+  void undoPastADeleteSaysWhatComesNext();
   void nothingIsMadeWhereThereIsNoFolder();
 
  private:
@@ -207,6 +208,26 @@ void TestPaneCommands::undoSaysWhatItDoes() {
   QVERIFY(Finished());
   QCOMPARE(SizeOf(tree_->PathOf("b.txt")), 20);
   QCOMPARE(commands_->RedoText(), QStringLiteral("Redo Move to Trash of “b.txt”"));
+}
+
+void TestPaneCommands::undoPastADeleteSaysWhatComesNext() {
+  Select({"b.txt"});
+  commands_->Trash();
+  QVERIFY(Finished());
+  done_->clear();
+  user_.answer = true;
+  Select({"a.txt"});
+  commands_->Delete();
+  QVERIFY(Finished());
+  done_->clear();
+  commands_->Undo();
+  QCOMPARE(Last().text, QStringLiteral("“a.txt” was deleted for good: that cannot be undone. "
+                                       "Ctrl+Z again: Undo Move to Trash of “b.txt”."));
+  QCOMPARE(ops_->Pending(), 0);
+  QVERIFY(!tree_->Exists("b.txt"));  // still in the trash
+  commands_->Undo();
+  QVERIFY(Finished());
+  QVERIFY(tree_->Exists("b.txt"));
 }
 
 void TestPaneCommands::nothingIsMadeWhereThereIsNoFolder() {

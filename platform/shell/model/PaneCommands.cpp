@@ -260,7 +260,12 @@ void PaneCommands::ShowHistoryStep(quint64 id, const QString& text) {
 }
 
 void PaneCommands::Undo() {
-  const FileOperations::HistoryStep step = Operations()->Undo();
+  FileOperations* ops = Operations();
+  const bool had = ops->UndoHistory().CanUndo();
+  FileOperations::HistoryStep step = ops->Undo();
+  // Past a delete: what the next Ctrl+Z would do is said, never done unasked.
+  if (had && step.id == 0 && ops->UndoHistory().CanUndo())
+    step.text += CommandsTr(" Ctrl+Z again: %1.").arg(ops->UndoHistory().UndoText());
   ShowHistoryStep(step.id, step.text);
 }
 
