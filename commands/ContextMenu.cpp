@@ -89,6 +89,9 @@ void TMain::PopupMenuPopup(TObject*) {
     MINew->Add(entry);
   }
 
+  // Links to what is not there cannot be made: offered only with files to link to.
+  PasteShortcut1->SetEnabled(PaneCommands::ClipboardHasFiles());
+
   TVirtualExplorerListviewEx* L = CurrentListView;
   TMenuItem* const styles[] = {MILargeIcons, MISmallIcons, MIList, MIDetails, MIThumbnails};
   const int style = L->ViewStyle();

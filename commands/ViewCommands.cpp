@@ -49,6 +49,10 @@ void TMain::MIPasteClick(TObject*) {
   CurrentListView->Commands()->Paste();
 }
 
+void TMain::PasteShortcut1Click(TObject*) {
+  CurrentListView->Commands()->PasteLinks();
+}
+
 void TMain::MIRefreshClick(TObject*) {
   TVTHeader* header = CurrentListView->Header();
   const int column = header->SortColumn();

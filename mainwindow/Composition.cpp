@@ -184,7 +184,7 @@ void TMain::CreateMenu() {
   MINew = item(root, "MINew", "New", -1, nullptr);
   N1 = item(root, "N1", "-", -1, nullptr);
   MIPaste = item(root, "MIPaste", "Paste", -1, &TMain::MIPasteClick);
-  PasteShortcut1 = item(root, "PasteShortcut1", "Paste Shortcut", -1, nullptr);
+  PasteShortcut1 = item(root, "PasteShortcut1", "Paste Shortcut", -1, &TMain::PasteShortcut1Click);
   N2 = item(root, "N2", "-", -1, nullptr);
   MIPaneStyle = item(root, "MIPaneStyle", "Pane Style", -1, nullptr);
   MILargeIcons = item(MIPaneStyle, "MILargeIcons", "Large Icons", 0, &TMain::MILargeIconsClick);

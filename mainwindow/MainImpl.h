@@ -81,6 +81,8 @@ class TMain : public TForm {
   void MISortAscendingClick(TObject* Sender);
   void MISortDescendingClick(TObject* Sender);
   void MIPasteClick(TObject* Sender);
+  // Links in the pane's folder to the files on the clipboard.
+  void PasteShortcut1Click(TObject* Sender);
   void MIRefreshClick(TObject* Sender);
   void MITextSizeSmallClick(TObject* Sender);
   void MITextSizeMediumClick(TObject* Sender);

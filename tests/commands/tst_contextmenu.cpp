@@ -1,11 +1,14 @@
 // The context menu's handlers: the pane under the popup point, the marks,
 // and the view, sort, refresh and text-size commands; one right-click end to
 // end through a real popup.
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QMimeData>
 #include <QtTest>
 
 #include "MainFixture.h"
 #include "mainwindow/Registry.h"
+#include "platform/shell/fileops/ClipboardFormats.h"
 #include "platform/vcl/Application.h"
 
 namespace {
@@ -65,6 +68,7 @@ class TestContextMenu : public QObject {
   void refreshKeepsDescendingSort();
   void textSizeReachesHiddenPanes();
   void rightClickOpensTheMenuAndAppliesACommand();
+  void pasteShortcutLinksToTheClipboardFiles();
 
  private:
   TTestAccount account_;
@@ -343,6 +347,43 @@ void TestContextMenu::rightClickOpensTheMenuAndAppliesACommand() {
   QTest::keyClick(styles, Qt::Key_Return);
   QTRY_COMPARE(L->ViewStyle(), vsxReport);
   QTRY_VERIFY(!menu->isVisible());
+  QVERIFY(main_.Boxes().isEmpty());
+}
+
+void TestContextMenu::pasteShortcutLinksToTheClipboardFiles() {
+  TMain* m = main_.Get();
+  TVirtualExplorerListviewEx* L = m->LV21;
+  QVERIFY(ShowFolder(L, folder_.path()));
+  // Nothing to link to: offered, but not enabled.
+  QGuiApplication::clipboard()->clear();
+  QVERIFY(OpenMenuOver(m, L));
+  QVERIFY(!m->PasteShortcut1->Enabled());
+
+  QTemporaryDir elsewhere;
+  QStringList targets;
+  for (const char* name : {"one.txt", "two.txt"}) {
+    QFile f(elsewhere.filePath(QString::fromLatin1(name)));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    targets << f.fileName();
+  }
+  auto* data = new QMimeData;
+  EncodeClipboardFiles({{QFile::encodeName(targets[0]), QFile::encodeName(targets[1])}, false},
+                       data);
+  QGuiApplication::clipboard()->setMimeData(data);
+  QVERIFY(OpenMenuOver(m, L));
+  QVERIFY(m->PasteShortcut1->Enabled());
+  m->PasteShortcut1->Click();
+  for (const QString& target : targets) {
+    const QString link = folder_.filePath(QFileInfo(target).fileName());
+    QTRY_VERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+  }
+  // Made through the file operations: one Ctrl+Z takes both back.
+  QTRY_COMPARE(L->Commands()->UndoText(), QStringLiteral("Undo Create Link of 2 items"));
+  L->Commands()->Undo();
+  QTRY_VERIFY(!QFileInfo::exists(folder_.filePath(QStringLiteral("one.txt"))) &&
+              !QFileInfo(folder_.filePath(QStringLiteral("two.txt"))).isSymLink());
+  QVERIFY(QFileInfo::exists(targets[0]));
   QVERIFY(main_.Boxes().isEmpty());
 }
 

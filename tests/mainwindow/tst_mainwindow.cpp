@@ -122,7 +122,7 @@ void TestMainWindow::menuItems() {
   QCOMPARE(layout, (QStringList{"1x1", "1x2", "1x3", "2x2", "2x3", "-", "Autosize"}));
   QVERIFY(m->MISortAscending->RadioItem() && m->MISortAscending->GroupIndex() == 1);
   QVERIFY(m->MISortByDateModified->RadioItem() && m->MISortByDateModified->GroupIndex() == 0);
-  QVERIFY(!m->PasteShortcut1->OnClick);
+  QVERIFY(m->PasteShortcut1->OnClick);
   QVERIFY(m->MIRefresh->OnClick);
 }
 

@@ -155,6 +155,25 @@ bool PaneCommands::Paste() {
   return PasteInto(model_->RawDirectory());
 }
 
+bool PaneCommands::PasteLinks() {
+  const TNamespace& folder = controller_->Folder();
+  if (folder.IsComputer() || model_->RawDirectory().isEmpty()) {
+    emit message(CommandsTr("No links can be made in %1: open a drive or a folder first.")
+                     .arg(folder.GetNameInFolder()),
+                 true);
+    return false;
+  }
+  const std::optional<ClipboardFiles> files =
+      DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData());
+  if (!files) {
+    emit message(CommandsTr("The clipboard holds no files to link to."), false);
+    return false;
+  }
+  emit messageCleared();
+  Track(Operations()->Link(files->paths, model_->RawDirectory()));
+  return true;
+}
+
 bool PaneCommands::PasteInto(const QByteArray& dir) {
   const std::optional<ClipboardFiles> files =
       DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData());

@@ -63,6 +63,9 @@ class PaneCommands : public QObject {
   // move is done. False when nothing could be started (said in `message`).
   bool Paste();
   bool PasteInto(const QByteArray& dir);
+  // Links in the folder shown to the files on the clipboard (a cut is linked
+  // too, and stays on the clipboard). False when nothing could be started.
+  bool PasteLinks();
 
   // ---- changes to the selected items
   // "Link to …" beside each selected item.
