@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/shell/core/FileUrl.h"
 #include "platform/shell/thumbs/ThumbnailCache.h"
 #include "platform/shell/thumbs/ThumbnailLoader.h"
 #include "platform/shell/thumbs/Thumbnailers.h"
@@ -220,7 +221,7 @@ void TestThumbs::cacheReusedUntilFileChanges() {
   SetMTime(path, 1700000100);
   QCOMPARE(Load(other, path, "image/jpeg").image.size(), QSize(85, 128));
   QCOMPARE(other.Count().decodes.load(), 1);
-  const QByteArray uri = thumbcache::FileUri(QFile::encodeName(path));
+  const QByteArray uri = PathToFileUrl(QFile::encodeName(path));
   QCOMPARE(thumbcache::Read(uri, 1700000100, thumbcache::Flavor::Normal).size(), QSize(85, 128));
   QVERIFY(thumbcache::Read(uri, 1700000000, thumbcache::Flavor::Normal).isNull());
 
@@ -242,7 +243,7 @@ void TestThumbs::cacheFileCarriesKeysAndPrivateMode() {
 
   const QByteArray uri =
       "file://" + QFile::encodeName(path).replace(" ", "%20").replace("#", "%23");
-  QCOMPARE(thumbcache::FileUri(QFile::encodeName(path)), uri);
+  QCOMPARE(PathToFileUrl(QFile::encodeName(path)), uri);
   const QString file = cache_.path() + "/thumbnails/normal/" +
                        QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
   QImageReader reader(file);
@@ -288,7 +289,7 @@ void TestThumbs::thumbnailersRunWithArgumentsAndCheckedOutput() {
   QVERIFY(thumbnailers->Handles("application/x-good"));
   QVERIFY(!thumbnailers->Handles("application/x-missing"));
   QCOMPARE(Thumbnailers::ExpandExec(Thumbnailers::SplitExec("t -s %s \"%i\" %u %o 100%%"), "/a b",
-                                     "/o.png", 128, "file:///a%20b"),
+                                    "/o.png", 128, "file:///a%20b"),
            QStringList({"t", "-s", "128", "/a b", "file:///a%20b", "/o.png", "100%"}));
 
   const QString doc = files_.filePath("document.x");

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/FileUrl.h"
 
 namespace {
 
@@ -42,12 +43,11 @@ QString IconNameOf(GAppInfo* app) {
   return {};
 }
 
-// File URLs of raw paths: every byte outside the unreserved set is
-// percent-encoded, so a name that is not UTF-8 arrives intact.
+// File URLs of raw paths, so that a name that is not UTF-8 arrives intact.
 GList* UriList(const QList<QByteArray>& rawPaths) {
   GList* uris = nullptr;
   for (const QByteArray& path : rawPaths) {
-    const QByteArray uri = "file://" + path.toPercentEncoding("/");
+    const QByteArray uri = PathToFileUrl(path);
     uris = g_list_append(uris, g_strdup(uri.constData()));
   }
   return uris;

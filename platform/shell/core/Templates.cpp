@@ -8,12 +8,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QUrl>
 #include <algorithm>
 #include <optional>
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/FileTypeCache.h"
+#include "platform/shell/core/FileUrl.h"
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/NaturalCompare.h"
 #include "platform/shell/jobs/Jobs.h"
@@ -132,8 +132,10 @@ std::optional<TTemplateInfo> DescriptionTemplate(const QByteArray& dir, const QB
       (!type.isEmpty() && type != QLatin1String("Link")))
     return std::nullopt;
   QByteArray source;
-  if (url.startsWith(QLatin1String("file:"))) {
-    source = EncodeFileName(QUrl(url).toLocalFile());
+  if (url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+    const std::optional<QByteArray> path = FileUrlToPath(EncodeFileName(url));
+    if (!path) return std::nullopt;
+    source = *path;
   } else if (url.contains(QLatin1String("://"))) {
     return std::nullopt;  // not a local file
   } else {

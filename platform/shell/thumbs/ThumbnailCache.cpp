@@ -157,26 +157,6 @@ QByteArray Root() {
   return base + "/thumbnails";
 }
 
-QByteArray FileUri(const QByteArray& rawPath) {
-  // GLib's g_filename_to_uri keeps these in a path and escapes the rest.
-  static const QByteArray kKeep = "!$&'()*+,-./:;=@_~";
-  QByteArray uri = "file://";
-  uri.reserve(rawPath.size() + 16);
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const char ch : rawPath) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-        kKeep.contains(char(c))) {
-      uri += char(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri;
-}
-
 QByteArray ThumbPath(const QByteArray& uri, Flavor f) {
   return Root() + '/' + FlavorDir(f) + '/' + Md5Name(uri);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The freedesktop thumbnail cache, shared with other file managers:
 // $XDG_CACHE_HOME/thumbnails/{normal,large}/<md5 of the file's URI>.png,
-// each PNG carrying the text keys Thumb::URI and Thumb::MTime. A thumbnail
+// each PNG carrying the text keys Thumb::URI and Thumb::MTime. The URI is
+// the file's PathToFileUrl (core/FileUrl.h), GLib's form, so that other
+// programs find the same thumbnail. A thumbnail
 // is valid only while both match the file. Failed attempts are remembered
 // under fail/hexapane-<version>/ so that a broken file is not decoded again
 // until it changes. Safe to use from any thread (plain functions).
@@ -21,9 +23,6 @@ Flavor FlavorFor(int edge);
 
 // $XDG_CACHE_HOME/thumbnails (~/.cache/thumbnails when unset), no trailing slash.
 QByteArray Root();
-// The file:// URI of a local path as GLib writes it (raw bytes, so a name
-// that is not UTF-8 still gets the URI other programs compute).
-QByteArray FileUri(const QByteArray& rawPath);
 // Where the thumbnail of `uri` lives in a flavor, and its failure marker.
 QByteArray ThumbPath(const QByteArray& uri, Flavor f);
 QByteArray FailPath(const QByteArray& uri);

@@ -5,6 +5,7 @@
 
 #include <QThread>
 
+#include "platform/shell/core/FileUrl.h"
 #include "platform/shell/thumbs/ImageDecode.h"
 #include "platform/shell/thumbs/ThumbnailCache.h"
 #include "platform/shell/thumbs/Thumbnailers.h"
@@ -47,7 +48,7 @@ Made MakeThumbnail(const Job& job, ThumbnailLoader::Counters& count,
   const qint64 mtime = st.st_mtim.tv_sec;
   const thumbcache::Flavor flavor = thumbcache::FlavorFor(job.edge);
   const int cacheEdge = thumbcache::Edge(flavor);
-  const QByteArray uri = thumbcache::FileUri(job.path);
+  const QByteArray uri = PathToFileUrl(job.path);
   const bool inCache = thumbcache::IsInsideCache(job.path);
 
   if (job.options.readCache && !inCache) {
@@ -121,8 +122,8 @@ bool ThumbnailLoader::CanThumbnail(const QString& mime) const {
 }
 
 ThumbnailLoader::Ticket ThumbnailLoader::Request(JobPool::Group group, int priority,
-                                                   const QByteArray& rawPath, const QString& mime,
-                                                   int edge) {
+                                                 const QByteArray& rawPath, const QString& mime,
+                                                 int edge) {
   auto ticket = std::make_shared<std::atomic<int>>(kQueued);
   Job job{rawPath, mime, std::max(16, edge), options_, thumbnailers_};
   pool_->Submit(group, priority,
