@@ -1,10 +1,12 @@
 // The shared readers and writers of freedesktop and kernel formats: file
-// URLs (exactly as GLib makes and reads them, raw name bytes included).
+// URLs (exactly as GLib makes and reads them, raw name bytes included) and
+// the groups of desktop entries and thumbnailer files.
 // GLib first: its headers use names Qt defines as macros.
 #include <glib.h>
 
 #include <QTest>
 
+#include "platform/shell/core/DesktopEntry.h"
 #include "platform/shell/core/FileUrl.h"
 
 namespace {
@@ -37,6 +39,10 @@ class TestFormats : public QObject {
   void fileUrlIsGlibs();
   void fileUrlsOfOtherForms_data();
   void fileUrlsOfOtherForms();
+  void desktopEntryValues_data();
+  void desktopEntryValues();
+  void desktopEntryRefused_data();
+  void desktopEntryRefused();
 };
 
 void TestFormats::fileUrlIsGlibs_data() {
@@ -90,6 +96,93 @@ void TestFormats::fileUrlsOfOtherForms() {
   const std::optional<QByteArray> got = FileUrlToPath(url);
   QCOMPARE(got.has_value(), !path.isEmpty());
   if (got) QCOMPARE(*got, path);
+}
+
+void TestFormats::desktopEntryValues_data() {
+  QTest::addColumn<QByteArray>("content");
+  QTest::addColumn<QString>("key");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QStringList>("list");
+  QTest::addColumn<bool>("flag");
+  const QByteArray head = "# a comment\n\n[Desktop Entry]\n";
+  QTest::newRow("plain") << head + "Name=Letter\n"
+                         << "Name"
+                         << "Letter" << QStringList{"Letter"} << false;
+  QTest::newRow("blanks around the equals sign") << head + "Name = Letter\n"
+                                                 << "Name"
+                                                 << "Letter" << QStringList{"Letter"} << false;
+  QTest::newRow("escapes") << head + "Name=a\\sb\\tc\\nd\\re\\\\f\n"
+                           << "Name"
+                           << "a b\tc\nd\re\\f" << QStringList{"a b\tc\nd\re\\f"} << false;
+  // As GLib reads it, so as desktops do: such a key is no key.
+  QTest::newRow("unknown escape") << head + "Exec=run \\x %u\nName=a\n"
+                                  << "Exec"
+                                  << "" << QStringList{} << false;
+  QTest::newRow("list") << head + "MimeType=image/png;image/x-a\\;b; text/plain;;\n"
+                        << "MimeType"
+                        << "" << QStringList{"image/png", "image/x-a;b", "text/plain"} << false;
+  QTest::newRow("list without the last separator")
+      << head + "MimeType=a/b;c/d\n"
+      << "MimeType"
+      << "a/b;c/d" << QStringList{"a/b", "c/d"} << false;
+  QTest::newRow("localized keys are keys of their own")
+      << head + "Name[de]=Brief\nName=Letter\nName[fr]=Lettre\n"
+      << "Name"
+      << "Letter" << QStringList{"Letter"} << false;
+  QTest::newRow("a localized key asked by name") << head + "Name=Letter\nName[de]=Brief\n"
+                                                 << "Name[de]"
+                                                 << "Brief" << QStringList{"Brief"} << false;
+  QTest::newRow("boolean true") << head + "Hidden=true\n"
+                                << "Hidden"
+                                << "true" << QStringList{"true"} << true;
+  QTest::newRow("boolean false") << head + "Hidden=false\n"
+                                 << "Hidden"
+                                 << "false" << QStringList{"false"} << false;
+  QTest::newRow("not a boolean") << head + "Hidden=yes\n"
+                                 << "Hidden"
+                                 << "yes" << QStringList{"yes"} << false;
+  QTest::newRow("absent") << head + "Name=Letter\n"
+                          << "Icon"
+                          << "" << QStringList{} << false;
+  QTest::newRow("other groups are not read")
+      << QByteArray(
+             "[Desktop Action new]\nName=Other\n[Desktop Entry]\nIcon=x\n"
+             "[X-Extra]\nName=More\n")
+      << "Name"
+      << "" << QStringList{} << false;
+  QTest::newRow("the later of two lines wins") << head + "Name=First\nName=Second\n"
+                                               << "Name"
+                                               << "Second" << QStringList{"Second"} << false;
+}
+
+void TestFormats::desktopEntryValues() {
+  QFETCH(QByteArray, content);
+  QFETCH(QString, key);
+  QFETCH(QString, value);
+  QFETCH(QStringList, list);
+  QFETCH(bool, flag);
+  // The user's language changes nothing.
+  qputenv("LANGUAGE", "de:fr");
+  const std::optional<DesktopEntry> entry = DesktopEntry::Parse(content, "Desktop Entry");
+  qunsetenv("LANGUAGE");
+  QVERIFY(entry);
+  QCOMPARE(entry->Has(key), !value.isEmpty() || !list.isEmpty());
+  QCOMPARE(entry->Value(key), value);
+  QCOMPARE(entry->List(key), list);
+  QCOMPARE(entry->Bool(key), flag);
+}
+
+void TestFormats::desktopEntryRefused_data() {
+  QTest::addColumn<QByteArray>("content");
+  QTest::newRow("no such group") << QByteArray("[Thumbnailer Entry]\nExec=t\n");
+  QTest::newRow("empty") << QByteArray();
+  QTest::newRow("not a key file") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR");
+  QTest::newRow("a key before any group") << QByteArray("Name=x\n[Desktop Entry]\nName=y\n");
+}
+
+void TestFormats::desktopEntryRefused() {
+  QFETCH(QByteArray, content);
+  QVERIFY(!DesktopEntry::Parse(content, "Desktop Entry"));
 }
 
 QTEST_GUILESS_MAIN(TestFormats)

@@ -6,32 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "platform/shell/core/DesktopEntry.h"
 #include "platform/shell/thumbs/ImageDecode.h"
-
-namespace {
-
-// The keys of the [Thumbnailer Entry] group. Read by hand: QSettings takes
-// the ';' that separates MIME types for the start of a comment.
-QHash<QString, QString> ReadEntry(const QString& path) {
-  QHash<QString, QString> keys;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 64 * 1024) return keys;
-  bool inGroup = false;
-  for (const QByteArray& raw : file.readAll().split('\n')) {
-    const QString line = QString::fromUtf8(raw).trimmed();
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-    if (line.startsWith(QLatin1Char('['))) {
-      inGroup = line == QLatin1String("[Thumbnailer Entry]");
-      continue;
-    }
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (!inGroup || eq <= 0) continue;
-    keys.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-  }
-  return keys;
-}
-
-}  // namespace
 
 std::shared_ptr<const Thumbnailers> Thumbnailers::Load() {
   return LoadFrom(QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
@@ -45,19 +21,18 @@ std::shared_ptr<const Thumbnailers> Thumbnailers::LoadFrom(const QStringList& di
     const QStringList files =
         QDir(dir).entryList({QStringLiteral("*.thumbnailer")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
-      const QHash<QString, QString> entry = ReadEntry(dir + QLatin1Char('/') + name);
-      const QString tryExec = entry.value(QStringLiteral("TryExec"));
-      const QStringList exec = SplitExec(entry.value(QStringLiteral("Exec")));
-      const QString mimes = entry.value(QStringLiteral("MimeType"));
+      const std::optional<DesktopEntry> entry =
+          DesktopEntry::Read(QFile::encodeName(dir + QLatin1Char('/') + name), "Thumbnailer Entry");
+      if (!entry) continue;
+      const QString tryExec = entry->Value(QStringLiteral("TryExec"));
+      const QStringList exec = SplitExec(entry->Value(QStringLiteral("Exec")));
       if (exec.isEmpty()) continue;
       if (!tryExec.isEmpty() && QStandardPaths::findExecutable(tryExec).isEmpty() &&
           !QFile::exists(tryExec))
         continue;
       if (QStandardPaths::findExecutable(exec.first()).isEmpty()) continue;
-      for (const QString& mime : mimes.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString m = mime.trimmed();
-        if (!m.isEmpty() && !t->exec_.contains(m)) t->exec_.insert(m, exec);
-      }
+      for (const QString& mime : entry->List(QStringLiteral("MimeType")))
+        if (!t->exec_.contains(mime)) t->exec_.insert(mime, exec);
     }
   }
   return t;
