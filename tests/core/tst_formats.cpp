@@ -1,6 +1,7 @@
 // The shared readers and writers of freedesktop and kernel formats: file
-// URLs (exactly as GLib makes and reads them, raw name bytes included) and
-// the groups of desktop entries and thumbnailer files.
+// URLs (exactly as GLib makes and reads them, raw name bytes included),
+// the groups of desktop entries and thumbnailer files, and the kernel's
+// mount table.
 // GLib first: its headers use names Qt defines as macros.
 #include <glib.h>
 
@@ -8,6 +9,7 @@
 
 #include "platform/shell/core/DesktopEntry.h"
 #include "platform/shell/core/FileUrl.h"
+#include "platform/shell/core/MountTable.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ class TestFormats : public QObject {
   void desktopEntryValues();
   void desktopEntryRefused_data();
   void desktopEntryRefused();
+  void mountTableFields_data();
+  void mountTableFields();
+  void mountTableOfThisProcess();
 };
 
 void TestFormats::fileUrlIsGlibs_data() {
@@ -183,6 +188,57 @@ void TestFormats::desktopEntryRefused_data() {
 void TestFormats::desktopEntryRefused() {
   QFETCH(QByteArray, content);
   QVERIFY(!DesktopEntry::Parse(content, "Desktop Entry"));
+}
+
+void TestFormats::mountTableFields_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QByteArray>("device");
+  QTest::addColumn<QByteArray>("mountPoint");
+  QTest::addColumn<QByteArray>("type");
+  QTest::addColumn<QByteArray>("options");
+  QTest::newRow("plain") << QByteArray("/dev/vda1 / ext4 rw,relatime 0 0")
+                         << QByteArray("/dev/vda1") << QByteArray("/") << QByteArray("ext4")
+                         << QByteArray("rw,relatime");
+  QTest::newRow("blank, tab, newline, backslash")
+      << QByteArray("/dev/sdb1 /media/u/USB\\040Stick\\011a\\012b\\134c vfat rw 0 0")
+      << QByteArray("/dev/sdb1") << QByteArray("/media/u/USB Stick\ta\nb\\c") << QByteArray("vfat")
+      << QByteArray("rw");
+  QTest::newRow("escaped device") << QByteArray("//srv/my\\040share /mnt/s cifs rw 0 0")
+                                  << QByteArray("//srv/my share") << QByteArray("/mnt/s")
+                                  << QByteArray("cifs") << QByteArray("rw");
+  QTest::newRow("a backslash that is no escape")
+      << QByteArray("dev /a\\x\\08\\04 ext4 rw 0 0") << QByteArray("dev")
+      << QByteArray("/a\\x\\08\\04") << QByteArray("ext4") << QByteArray("rw");
+  QTest::newRow("non-utf-8 byte") << QByteArray("dev /caf\\351 ext4 rw 0 0") << QByteArray("dev")
+                                  << QByteArray("/caf\xe9") << QByteArray("ext4")
+                                  << QByteArray("rw");
+  QTest::newRow("no options") << QByteArray("dev /x tmpfs") << QByteArray("dev") << QByteArray("/x")
+                              << QByteArray("tmpfs") << QByteArray();
+}
+
+void TestFormats::mountTableFields() {
+  QFETCH(QByteArray, line);
+  QFETCH(QByteArray, device);
+  QFETCH(QByteArray, mountPoint);
+  QFETCH(QByteArray, type);
+  QFETCH(QByteArray, options);
+  // Between a short line and the end of the table, in order.
+  const std::vector<MountEntry> mounts =
+      ParseMounts("proc /proc proc rw 0 0\nshort line\n" + line + "\ntmpfs /tmp tmpfs rw 0 0\n");
+  QCOMPARE(mounts.size(), size_t(3));
+  QCOMPARE(mounts[0].mountPoint, QByteArray("/proc"));
+  QCOMPARE(mounts[1].device, device);
+  QCOMPARE(mounts[1].mountPoint, mountPoint);
+  QCOMPARE(mounts[1].type, type);
+  QCOMPARE(mounts[1].options, options);
+  QCOMPARE(mounts[2].mountPoint, QByteArray("/tmp"));
+}
+
+void TestFormats::mountTableOfThisProcess() {
+  const std::vector<MountEntry> mounts = ReadMounts();
+  QVERIFY(std::any_of(mounts.begin(), mounts.end(), [](const MountEntry& m) {
+    return m.mountPoint == "/proc" && m.type == "proc";
+  }));
 }
 
 QTEST_GUILESS_MAIN(TestFormats)

@@ -20,7 +20,7 @@ struct timespec TimesOf(const struct stat& st, int i) {
   return i == 0 ? st.st_atim : st.st_mtim;
 }
 
-QString Name(const QByteArray& path) {
+QString NameOf(const QByteArray& path) {
   return DecodeFileName(BaseName(path));
 }
 
@@ -120,8 +120,9 @@ bool CopyEngine::Refused(const FileOpRequest& request) {
     if (fs.Lstat(src, &sst) != 0) continue;  // asked about when its turn comes
     if (fs.Lstat(JoinPath(request.destDir, BaseName(src)), &tst) == 0 && tst.st_dev == sst.st_dev &&
         tst.st_ino == sst.st_ino) {
-      result.refused = move_ ? QStringLiteral("“%1” is already in this folder.").arg(Name(src))
-                             : QStringLiteral("“%1” cannot be copied onto itself.").arg(Name(src));
+      result.refused = move_
+                           ? QStringLiteral("“%1” is already in this folder.").arg(NameOf(src))
+                           : QStringLiteral("“%1” cannot be copied onto itself.").arg(NameOf(src));
       return true;
     }
     QByteArray srcReal;
@@ -129,7 +130,7 @@ bool CopyEngine::Refused(const FileOpRequest& request) {
         (dstReal == srcReal || dstReal.startsWith(srcReal + '/') || srcReal == "/")) {
       result.refused =
           QStringLiteral("The folder “%1” cannot be %2 into itself.")
-              .arg(Name(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied"));
+              .arg(NameOf(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied"));
       return true;
     }
   }
@@ -137,7 +138,7 @@ bool CopyEngine::Refused(const FileOpRequest& request) {
 }
 
 void CopyEngine::Count(const QByteArray& path, const struct stat& st, qint64* files,
-                        qint64* bytes) {
+                       qint64* bytes) {
   if (!S_ISDIR(st.st_mode)) {
     ++*files;
     if (S_ISREG(st.st_mode)) *bytes += st.st_size;
@@ -159,8 +160,7 @@ void CopyEngine::SkipItem(const struct stat& st) {
 }
 
 CopyEngine::Step CopyEngine::Transfer(const QByteArray& src, const struct stat& sst,
-                                        const QByteArray& dstDir, QByteArray name,
-                                        bool dstDirIsNew) {
+                                      const QByteArray& dstDir, QByteArray name, bool dstDirIsNew) {
   // Someone took the name between our look and our rename: look again.
   for (;;) {
     const Step step = TransferOnce(src, sst, dstDir, name, dstDirIsNew);
@@ -170,8 +170,8 @@ CopyEngine::Step CopyEngine::Transfer(const QByteArray& src, const struct stat& 
 }
 
 CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct stat& sst,
-                                            const QByteArray& dstDir, QByteArray name,
-                                            bool dstDirIsNew) {
+                                          const QByteArray& dstDir, QByteArray name,
+                                          bool dstDirIsNew) {
   FileSystem& fs = ctx_.Fs();
   FileOpResult& result = ctx_.Result();
   if (ctx_.Stop()) return Step::Cancelled;
@@ -192,7 +192,7 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
       return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
     }
     if (tst.st_dev == sst.st_dev && tst.st_ino == sst.st_ino) {
-      result.errors.append(QStringLiteral("“%1” cannot be copied onto itself.").arg(Name(src)));
+      result.errors.append(QStringLiteral("“%1” cannot be copied onto itself.").arg(NameOf(src)));
       SkipItem(sst);
       return Step::Skipped;
     }
@@ -211,7 +211,7 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
           // Replacing a folder by a file (or the other way) would throw
           // away a whole tree: never done on a "Replace".
           result.errors.append(QStringLiteral("“%1” was skipped: a %2 cannot replace a %3.")
-                                   .arg(Name(src),
+                                   .arg(NameOf(src),
                                         isDir ? QStringLiteral("folder") : QStringLiteral("file"),
                                         isDir ? QStringLiteral("file") : QStringLiteral("folder")));
           SkipItem(sst);
@@ -255,7 +255,7 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
   } else {
     result.errors.append(
         QStringLiteral("“%1” is a special file (a device, pipe or socket) and was not %2.")
-            .arg(Name(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied")));
+            .arg(NameOf(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied")));
     SkipItem(sst);
     return Step::Skipped;
   }
@@ -301,7 +301,8 @@ CopyEngine::Step CopyEngine::MakeLink(const QByteArray& src, const QByteArray& d
         case FileOpAnswer::Replace:
           if (S_ISDIR(tst.st_mode)) {
             ctx_.Result().errors.append(
-                QStringLiteral("“%1” was skipped: a link cannot replace a folder.").arg(Name(src)));
+                QStringLiteral("“%1” was skipped: a link cannot replace a folder.")
+                    .arg(NameOf(src)));
             return Step::Skipped;
           }
           replace = true;
@@ -321,7 +322,7 @@ CopyEngine::Step CopyEngine::MakeLink(const QByteArray& src, const QByteArray& d
 }
 
 CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& sst,
-                                       const QByteArray& target, bool merge) {
+                                     const QByteArray& target, bool merge) {
   FileSystem& fs = ctx_.Fs();
   if (!merge) {
     for (;;) {
@@ -431,7 +432,7 @@ int CopyEngine::CopyData(int in, int out, qint64 size, qint64* copied) {
 }
 
 CopyEngine::Step CopyEngine::CopyFile(const QByteArray& src, const struct stat& sst,
-                                        const QByteArray& target, bool replace) {
+                                      const QByteArray& target, bool replace) {
   FileSystem& fs = ctx_.Fs();
   const QByteArray dir = ParentPath(target);
   for (;;) {
@@ -483,7 +484,7 @@ CopyEngine::Step CopyEngine::CopyFile(const QByteArray& src, const struct stat& 
 }
 
 CopyEngine::Step CopyEngine::CopySymlink(const QByteArray& src, const struct stat& sst,
-                                           const QByteArray& target, bool replace) {
+                                         const QByteArray& target, bool replace) {
   for (;;) {
     QByteArray linkTarget;
     const int r = ctx_.Fs().Readlink(src, &linkTarget);
@@ -500,8 +501,8 @@ CopyEngine::Step CopyEngine::CopySymlink(const QByteArray& src, const struct sta
 }
 
 CopyEngine::Step CopyEngine::PlaceSymlink(const QByteArray& linkTarget, const struct stat* st,
-                                            const QByteArray& target, bool replace,
-                                            const QByteArray& src) {
+                                          const QByteArray& target, bool replace,
+                                          const QByteArray& src) {
   FileSystem& fs = ctx_.Fs();
   const QByteArray dir = ParentPath(target);
   for (;;) {
