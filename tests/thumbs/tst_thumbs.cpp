@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSignalSpy>
@@ -91,6 +92,37 @@ bool IsBlue(QRgb c) {
   return qBlue(c) > 180 && qRed(c) < 80;
 }
 
+// The CRC of a PNG chunk (type and data), as libpng checks it.
+quint32 PngCrc(const QByteArray& bytes) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (const char ch : bytes) {
+    crc ^= quint8(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+QByteArray PngChunk(const QByteArray& type, const QByteArray& data) {
+  const auto be32 = [](quint32 v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char(v >> (24 - 8 * i));
+    return b;
+  };
+  return be32(quint32(data.size())) + type + data + be32(PngCrc(type + data));
+}
+
+// A PNG whose text keys come after its pixels, as some writers put them.
+QByteArray PngWithKeysAtTheEnd(const QImage& image, const QMap<QString, QString>& keys) {
+  QImage bare = image;
+  for (const QString& k : bare.textKeys()) bare.setText(k, QString());
+  QByteArray png = Encode(bare, "png");
+  QByteArray texts;
+  for (auto it = keys.begin(); it != keys.end(); ++it)
+    texts += PngChunk("tEXt", it.key().toLatin1() + '\0' + it.value().toLatin1());
+  png.insert(png.size() - 12, texts);  // before IEND
+  return png;
+}
+
 struct Result {
   bool arrived = false;
   QImage image;
@@ -120,6 +152,8 @@ class TestThumbs : public QObject {
   void decodesAtSizeAndOrientation();
   void cacheReusedUntilFileChanges();
   void cacheFileCarriesKeysAndPrivateMode();
+  void cachedThumbnailHoldsWhileItsKeysMatch_data();
+  void cachedThumbnailHoldsWhileItsKeysMatch();
   void nothingCachedForFilesInsideTheCache();
   void thumbnailersRunWithArgumentsAndCheckedOutput();
   void cancellingAGroupRunsNoneOfItsQueuedJobs();
@@ -222,8 +256,10 @@ void TestThumbs::cacheReusedUntilFileChanges() {
   QCOMPARE(Load(other, path, "image/jpeg").image.size(), QSize(85, 128));
   QCOMPARE(other.Count().decodes.load(), 1);
   const QByteArray uri = PathToFileUrl(QFile::encodeName(path));
-  QCOMPARE(thumbcache::Read(uri, 1700000100, thumbcache::Flavor::Normal).size(), QSize(85, 128));
-  QVERIFY(thumbcache::Read(uri, 1700000000, thumbcache::Flavor::Normal).isNull());
+  const qint64 size = QFileInfo(path).size();
+  QCOMPARE(thumbcache::Read(uri, 1700000100, size, thumbcache::Flavor::Normal).size(),
+           QSize(85, 128));
+  QVERIFY(thumbcache::Read(uri, 1700000000, size, thumbcache::Flavor::Normal).isNull());
 
   // A broken file is remembered as failed until it changes.
   const QString broken = files_.filePath("broken.png");
@@ -257,6 +293,82 @@ void TestThumbs::cacheFileCarriesKeysAndPrivateMode() {
   QCOMPARE(st.st_mode & 0777, 0600u);
   // No temporary file is left beside it.
   QCOMPARE(QDir(cache_.path() + "/thumbnails/normal").entryList(QDir::Files).size(), 1);
+}
+
+void TestThumbs::cachedThumbnailHoldsWhileItsKeysMatch_data() {
+  QTest::addColumn<QString>("uri");    // "own" or "other"
+  QTest::addColumn<QString>("mtime");  // "same", "older" or "absent"
+  QTest::addColumn<QString>("size");   // "same", "larger" or "absent"
+  QTest::addColumn<bool>("keysAtTheEnd");
+  QTest::addColumn<bool>("holds");
+  QTest::newRow("matching") << "own"
+                            << "same"
+                            << "same" << false << true;
+  QTest::newRow("stale mtime") << "own"
+                               << "older"
+                               << "same" << false << false;
+  QTest::newRow("stale size") << "own"
+                              << "same"
+                              << "larger" << false << false;
+  QTest::newRow("size absent") << "own"
+                               << "same"
+                               << "absent" << false << true;
+  QTest::newRow("mtime absent") << "own"
+                                << "absent"
+                                << "same" << false << false;
+  QTest::newRow("another file's") << "other"
+                                  << "same"
+                                  << "same" << false << false;
+  QTest::newRow("keys after the pixels") << "own"
+                                         << "same"
+                                         << "same" << true << true;
+  QTest::newRow("stale size after the pixels") << "own"
+                                               << "same"
+                                               << "larger" << true << false;
+}
+
+void TestThumbs::cachedThumbnailHoldsWhileItsKeysMatch() {
+  QFETCH(QString, uri);
+  QFETCH(QString, mtime);
+  QFETCH(QString, size);
+  QFETCH(bool, keysAtTheEnd);
+  QFETCH(bool, holds);
+  // A picture whose long path makes the URI long (Qt compresses long values).
+  const QString path = files_.filePath("a folder with a rather long name/keyed picture.png");
+  QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+  QVERIFY(WriteFile(path, Encode(TwoColors({300, 150}), "png")));
+  SetMTime(path, 1650000000);
+  const qint64 bytes = QFileInfo(path).size();
+  const QByteArray ownUri = PathToFileUrl(QFile::encodeName(path));
+
+  // What another program left in the cache: a plain green picture.
+  QMap<QString, QString> keys;
+  keys["Thumb::URI"] = QString::fromLatin1(uri == "own" ? ownUri : ownUri + "2");
+  if (mtime != "absent") keys["Thumb::MTime"] = mtime == "same" ? "1650000000" : "1649999999";
+  if (size != "absent") keys["Thumb::Size"] = QString::number(size == "same" ? bytes : bytes + 1);
+  QImage cached(128, 64, QImage::Format_RGB32);
+  cached.fill(Qt::green);
+  QByteArray png;
+  if (keysAtTheEnd) {
+    png = PngWithKeysAtTheEnd(cached, keys);
+  } else {
+    for (auto it = keys.begin(); it != keys.end(); ++it) cached.setText(it.key(), it.value());
+    png = Encode(cached, "png");
+  }
+  const QByteArray file = thumbcache::ThumbPath(ownUri, thumbcache::Flavor::Normal);
+  QVERIFY(QDir().mkpath(QFile::decodeName(file.left(file.lastIndexOf('/')))));
+  QVERIFY(WriteFile(QFile::decodeName(file), png));
+
+  QCOMPARE(!thumbcache::Read(ownUri, 1650000000, bytes, thumbcache::Flavor::Normal).isNull(),
+           holds);
+  // The loader takes it, or makes the picture anew and puts it in its place.
+  ThumbnailLoader loader(&pool_);
+  const QImage shown = Load(loader, path, "image/png").image;
+  QCOMPARE(shown.size(), QSize(128, 64));
+  QCOMPARE(loader.Count().cacheHits.load(), holds ? 1 : 0);
+  QCOMPARE(loader.Count().decodes.load(), holds ? 0 : 1);
+  QCOMPARE(shown.pixel(100, 32) == qRgb(0, 255, 0), holds);
+  QVERIFY(!thumbcache::Read(ownUri, 1650000000, bytes, thumbcache::Flavor::Normal).isNull());
 }
 
 void TestThumbs::nothingCachedForFilesInsideTheCache() {

@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <atomic>
@@ -20,6 +19,7 @@ namespace {
 
 const QString kUriKey = QStringLiteral("Thumb::URI");
 const QString kMTimeKey = QStringLiteral("Thumb::MTime");
+const QString kSizeKey = QStringLiteral("Thumb::Size");
 // A newer version of the decoder tries the files an older one failed on.
 const QByteArray kFailDir = "fail/hexapane-0.1";
 
@@ -84,43 +84,13 @@ QByteArray EncodePng(QImage image) {
   return png;
 }
 
-// The text chunks before the pixels (tEXt, zTXt, and iTXt left uncompressed).
-// Parsed by hand: QImageReader::text() splits keys at ':', which every key
-// of the cache holds.
-QHash<QByteArray, QByteArray> PngTexts(const QByteArray& png) {
-  QHash<QByteArray, QByteArray> texts;
-  if (!png.startsWith("\x89PNG\r\n\x1a\n")) return texts;
-  qsizetype at = 8;
-  while (at + 12 <= png.size()) {
-    const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
-    const quint32 length =
-        (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
-    const QByteArray type = png.mid(at + 4, 4);
-    if (length > quint32(png.size() - at - 12) || type == "IDAT" || type == "IEND") break;
-    const QByteArray data = png.mid(at + 8, qsizetype(length));
-    const qsizetype nul = data.indexOf('\0');
-    if (type == "tEXt" && nul > 0) {
-      texts.insert(data.left(nul), data.mid(nul + 1));
-    } else if (type == "zTXt" && nul > 0 && nul + 2 < data.size() && data.at(nul + 1) == 0) {
-      // Qt compresses values longer than 40 characters (most URIs).
-      // qUncompress wants a length first; it grows past a short one.
-      const QByteArray sized = QByteArray("\0\0\x04\0", 4) + data.mid(nul + 2);
-      const QByteArray text = qUncompress(sized);
-      if (!text.isEmpty() && text.size() < 64 * 1024) texts.insert(data.left(nul), text);
-    } else if (type == "iTXt" && nul > 0 && nul + 2 < data.size() && data.at(nul + 1) == 0) {
-      // keyword, compression flag, method, language tag, translated keyword, text
-      const qsizetype lang = data.indexOf('\0', nul + 3);
-      const qsizetype translated = lang < 0 ? -1 : data.indexOf('\0', lang + 1);
-      if (translated > 0) texts.insert(data.left(nul), data.mid(translated + 1));
-    }
-    at += 12 + qsizetype(length);
-  }
-  return texts;
-}
-
-// Reads the PNG at `path` if its URI and MTime keys match; a stale one is
-// rejected before its pixels are decoded.
-QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime) {
+// Reads the PNG at `path` if its keys match the file: Thumb::URI and
+// Thumb::MTime always, Thumb::Size where both the thumbnail and the caller
+// have one (`fileSize` < 0: not known). A thumbnail is at most 512 pixels
+// a side, so it is decoded whole: QImage::text() gives every key as
+// written (QImageReader::text() would split them at their ':'), wherever
+// in the file the writer put it.
+QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime, qint64 fileSize) {
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   QFile file;
@@ -130,13 +100,16 @@ QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime)
   }
   constexpr qint64 kMaxThumbBytes = 4 * 1024 * 1024;
   if (file.size() > kMaxThumbBytes) return {};
-  const QByteArray png = file.readAll();
-  const QHash<QByteArray, QByteArray> texts = PngTexts(png);
-  if (texts.value("Thumb::URI") != uri) return {};
-  if (texts.value("Thumb::MTime").trimmed() != QByteArray::number(mtime)) return {};
+  QImageReader reader(&file, "png");
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > 512 || size.height() > 512) return {};
   QImage image;
-  image.loadFromData(png, "png");
-  if (image.width() > 512 || image.height() > 512) return {};
+  if (!reader.read(&image)) return {};
+  if (image.text(kUriKey) != QString::fromLatin1(uri)) return {};
+  if (image.text(kMTimeKey).trimmed() != QString::number(mtime)) return {};
+  const QString recordedSize = image.text(kSizeKey).trimmed();
+  if (fileSize >= 0 && !recordedSize.isEmpty() && recordedSize != QString::number(fileSize))
+    return {};
   return image;
 }
 
@@ -170,12 +143,12 @@ bool IsInsideCache(const QByteArray& rawPath) {
   return rawPath.startsWith(root);
 }
 
-QImage Read(const QByteArray& uri, qint64 mtime, Flavor f) {
-  return ReadMatching(ThumbPath(uri, f), uri, mtime);
+QImage Read(const QByteArray& uri, qint64 mtime, qint64 fileSize, Flavor f) {
+  return ReadMatching(ThumbPath(uri, f), uri, mtime, fileSize);
 }
 
 bool HasFailure(const QByteArray& uri, qint64 mtime) {
-  return !ReadMatching(FailPath(uri), uri, mtime).isNull();
+  return !ReadMatching(FailPath(uri), uri, mtime, -1).isNull();
 }
 
 bool Write(const QImage& thumb, const QByteArray& uri, qint64 mtime, qint64 fileSize,
@@ -184,7 +157,7 @@ bool Write(const QImage& thumb, const QByteArray& uri, qint64 mtime, qint64 file
   QImage image = thumb;
   image.setText(kUriKey, QString::fromLatin1(uri));
   image.setText(kMTimeKey, QString::number(mtime));
-  image.setText(QStringLiteral("Thumb::Size"), QString::number(fileSize));
+  image.setText(kSizeKey, QString::number(fileSize));
   if (original.isValid()) {
     image.setText(QStringLiteral("Thumb::Image::Width"), QString::number(original.width()));
     image.setText(QStringLiteral("Thumb::Image::Height"), QString::number(original.height()));

@@ -52,7 +52,7 @@ Made MakeThumbnail(const Job& job, ThumbnailLoader::Counters& count,
   const bool inCache = thumbcache::IsInsideCache(job.path);
 
   if (job.options.readCache && !inCache) {
-    QImage cached = thumbcache::Read(uri, mtime, flavor);
+    QImage cached = thumbcache::Read(uri, mtime, qint64(st.st_size), flavor);
     if (!cached.isNull()) {
       ++count.cacheHits;
       const QSize original = OriginalFromKeys(cached);
