@@ -1,8 +1,11 @@
 // Thumbnails: decoding at the target size and orientation, broken and huge
 // images, the freedesktop cache (reuse, renewal on change, its keys and
-// mode), freedesktop thumbnailers, and cancelling a folder's work.
+// mode), freedesktop thumbnailers (read once per process), cancelling a
+// folder's work, and a pool that leaves the GUI thread its processor.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -13,8 +16,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/shell/core/FileUrl.h"
 #include "platform/shell/thumbs/ThumbnailCache.h"
@@ -148,6 +153,9 @@ class TestThumbs : public QObject {
  private slots:
   void initTestCase();
   void init();
+  // First: no loader has asked for the installed thumbnailers before.
+  void installedThumbnailersAreReadOnceAndArriveWhenRead();
+  void sharedPoolLeavesAProcessorAndGivesWay();
   void decodesAtSizeAndOrientation_data();
   void decodesAtSizeAndOrientation();
   void cacheReusedUntilFileChanges();
@@ -161,16 +169,82 @@ class TestThumbs : public QObject {
  private:
   QTemporaryDir cache_;
   QTemporaryDir files_;
+  QTemporaryDir data_;  // $XDG_DATA_HOME, with one installed thumbnailer
   JobPool pool_{2};
 };
 
 void TestThumbs::initTestCase() {
-  QVERIFY(cache_.isValid() && files_.isValid());
+  QVERIFY(cache_.isValid() && files_.isValid() && data_.isValid());
   qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
+  QVERIFY(QDir().mkpath(data_.filePath("thumbnailers")));
+  QVERIFY(WriteFile(data_.filePath("thumbnailers/hexapane-test.thumbnailer"),
+                    "[Thumbnailer Entry]\nExec=cp %i %o\nMimeType=application/x-hexapane-test;\n"));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(data_.path()));
 }
 
 void TestThumbs::init() {
   QDir(cache_.path() + "/thumbnails").removeRecursively();
+}
+
+void TestThumbs::installedThumbnailersAreReadOnceAndArriveWhenRead() {
+  // Six panes start together: each asks, the files are read once, off this
+  // thread, and each pane learns of them when they are read.
+  const QString mime = QStringLiteral("application/x-hexapane-test");
+  std::vector<std::unique_ptr<ThumbnailLoader>> panes;
+  std::vector<std::unique_ptr<QSignalSpy>> known;
+  for (int i = 0; i < 6; ++i) {
+    panes.push_back(std::make_unique<ThumbnailLoader>(&pool_));
+    ThumbnailLoader& pane = *panes.back();
+    known.push_back(std::make_unique<QSignalSpy>(&pane, &ThumbnailLoader::thumbnailersKnown));
+    QVERIFY(!pane.ThumbnailersKnown());
+    QVERIFY(!pane.CanThumbnail(mime));
+    QVERIFY(pane.CanThumbnail("image/png"));  // pictures need no thumbnailer
+  }
+  for (const auto& spy : known) QTRY_COMPARE(spy->count(), 1);
+  for (const auto& pane : panes) QVERIFY(pane->CanThumbnail(mime));
+  QCOMPARE(Thumbnailers::InstalledReads(), 1);
+  // A pane opened later gets them as well, without a reading of its own.
+  ThumbnailLoader later(&pool_);
+  QVERIFY(!later.ThumbnailersKnown());
+  QTRY_VERIFY(later.ThumbnailersKnown());
+  QVERIFY(later.CanThumbnail(mime));
+  QCOMPARE(Thumbnailers::InstalledReads(), 1);
+}
+
+void TestThumbs::sharedPoolLeavesAProcessorAndGivesWay() {
+  JobPool& pool = ThumbnailLoader::SharedPool();
+  const int processors = int(std::thread::hardware_concurrency());
+  QCOMPARE(pool.MaxThreads(), std::max(1, processors - 1));
+  // As many jobs as processors and more, held until all that can run do.
+  std::mutex m;
+  std::condition_variable cv;
+  int running = 0, most = 0;
+  bool release = false;
+  std::vector<int> nice;
+  errno = 0;
+  const int base = ::getpriority(PRIO_PROCESS, ::getpid());
+  QCOMPARE(errno, 0);
+  const JobPool::Group group = JobPool::NewGroup();
+  for (int i = 0; i < processors + 2; ++i) {
+    pool.Submit(group, 0, [&](const std::atomic<bool>&) {
+      std::unique_lock lock(m);
+      nice.push_back(::getpriority(PRIO_PROCESS, id_t(::gettid())));
+      most = std::max(most, ++running);
+      cv.notify_all();
+      cv.wait(lock, [&] { return release; });
+      --running;
+    });
+  }
+  {
+    std::unique_lock lock(m);
+    QVERIFY(cv.wait_for(lock, 10s, [&] { return running == pool.MaxThreads(); }));
+    release = true;
+    cv.notify_all();
+  }
+  QVERIFY(pool.WaitIdle(10s));
+  QCOMPARE(most, pool.MaxThreads());
+  QCOMPARE(int(nice.size()), processors + 2);
+  for (int n : nice) QCOMPARE(n, std::min(19, base + 10));
 }
 
 void TestThumbs::decodesAtSizeAndOrientation_data() {

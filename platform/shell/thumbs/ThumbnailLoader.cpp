@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QThread>
-
 #include "platform/shell/core/FileUrl.h"
 #include "platform/shell/thumbs/ImageDecode.h"
 #include "platform/shell/thumbs/ThumbnailCache.h"
@@ -98,8 +96,11 @@ ThumbnailLoader::ThumbnailLoader(JobPool* pool, QObject* parent)
     : QObject(parent),
       pool_(pool ? pool : &SharedPool()),
       channel_(MakeChannel(this)),
-      counters_(std::make_shared<Counters>()),
-      thumbnailers_(Thumbnailers::Load()) {}
+      counters_(std::make_shared<Counters>()) {
+  Thumbnailers::WhenInstalled([channel = channel_](std::shared_ptr<const Thumbnailers> read) {
+    channel->PostTo(&ThumbnailLoader::InstalledRead, std::move(read));
+  });
+}
 
 ThumbnailLoader::~ThumbnailLoader() {
   channel_->Close();
@@ -108,12 +109,21 @@ ThumbnailLoader::~ThumbnailLoader() {
 JobPool& ThumbnailLoader::SharedPool() {
   // Never destroyed: its threads may still be winding down as the process
   // exits; the job layer waits for them a bounded time.
-  static JobPool* pool = new JobPool(std::max(2, QThread::idealThreadCount()));
+  // A processor is left to the GUI thread, and the pool's threads give way
+  // to it: pictures come in while the window keeps answering.
+  static JobPool* pool = new JobPool(BackgroundThreadBudget(), JobPool::Threads::Lowered);
   return *pool;
 }
 
 void ThumbnailLoader::SetThumbnailers(std::shared_ptr<const Thumbnailers> t) {
   thumbnailers_ = std::move(t);
+  chosen_ = true;
+}
+
+void ThumbnailLoader::InstalledRead(std::shared_ptr<const Thumbnailers> read) {
+  if (!chosen_) thumbnailers_ = std::move(read);
+  installedKnown_ = true;
+  emit thumbnailersKnown();
 }
 
 bool ThumbnailLoader::CanThumbnail(const QString& mime) const {

@@ -5,9 +5,64 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/shell/core/DesktopEntry.h"
+#include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/thumbs/ImageDecode.h"
+
+namespace {
+
+// The installed thumbnailers, and who waits for them. Never destroyed: the
+// reading worker may finish while the process exits.
+struct Installed {
+  std::mutex mutex;
+  bool started = false;
+  std::shared_ptr<const Thumbnailers> read;
+  std::vector<Thumbnailers::Delivery> waiting;
+  std::atomic<int> reads{0};
+};
+
+Installed& TheInstalled() {
+  static Installed* installed = new Installed;
+  return *installed;
+}
+
+}  // namespace
+
+void Thumbnailers::WhenInstalled(Delivery deliver) {
+  Installed& in = TheInstalled();
+  std::unique_lock lock(in.mutex);
+  if (in.read) {
+    const std::shared_ptr<const Thumbnailers> read = in.read;
+    lock.unlock();
+    deliver(read);
+    return;
+  }
+  in.waiting.push_back(std::move(deliver));
+  if (std::exchange(in.started, true)) return;
+  lock.unlock();
+  // Local files of the data dirs and a look along PATH: it ends by itself,
+  // and the exit waits for it, as for the MIME database.
+  StartFiniteWorker([] {
+    Installed& in = TheInstalled();
+    ++in.reads;
+    std::shared_ptr<const Thumbnailers> read = Load();
+    std::vector<Delivery> waiting;
+    {
+      std::lock_guard lock(in.mutex);
+      in.read = read;
+      waiting.swap(in.waiting);
+    }
+    for (Delivery& d : waiting) d(read);
+  });
+}
+
+int Thumbnailers::InstalledReads() {
+  return TheInstalled().reads.load();
+}
 
 std::shared_ptr<const Thumbnailers> Thumbnailers::Load() {
   return LoadFrom(QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
