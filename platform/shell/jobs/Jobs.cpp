@@ -67,6 +67,16 @@ void StartCountedThread(std::function<void()> work, bool finite = false) {
 
 }  // namespace
 
+std::shared_ptr<JobChannel> MakeClosingChannel(QObject* receiver) {
+  std::shared_ptr<JobChannel> channel = MakeChannel(receiver);
+  // QObject's destructor says `destroyed` before it drops the calls posted
+  // to it; from then on the channel posts none.
+  QObject::connect(receiver, &QObject::destroyed, [weak = std::weak_ptr<JobChannel>(channel)] {
+    if (const std::shared_ptr<JobChannel> c = weak.lock()) c->Close();
+  });
+  return channel;
+}
+
 void StartWorker(std::function<void()> work) {
   StartCountedThread(std::move(work));
 }

@@ -139,6 +139,10 @@ class JobChannel {
 inline std::shared_ptr<JobChannel> MakeChannel(QObject* receiver) {
   return std::make_shared<JobChannel>(receiver);
 }
+// A channel for a receiver that does not close it itself (a caller's
+// object, handed to a helper): it closes as the receiver is destroyed.
+// Call on the receiver's thread.
+std::shared_ptr<JobChannel> MakeClosingChannel(QObject* receiver);
 
 // Starts `work` on a thread of its own.
 void StartWorker(std::function<void()> work);
