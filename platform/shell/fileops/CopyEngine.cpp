@@ -1,7 +1,6 @@
 #include "platform/shell/fileops/CopyEngine.h"
 
 #include <unistd.h>
-#include <QRandomGenerator>
 #include <cerrno>
 
 #include "platform/shell/core/FileName.h"
@@ -13,8 +12,6 @@ namespace {
 constexpr qint64 kRangeChunk = 64 << 20;
 // The read/write fallback's buffer.
 constexpr qint64 kBufferSize = 4 << 20;
-constexpr QByteArrayView kTempPrefix = ".hexapane-";
-constexpr QByteArrayView kTempSuffix = ".part";
 
 struct timespec TimesOf(const struct stat& st, int i) {
   return i == 0 ? st.st_atim : st.st_mtim;
@@ -27,10 +24,10 @@ QString NameOf(const QByteArray& path) {
 }  // namespace
 
 CopyEngine::CopyEngine(FileOpContext& ctx, FileOpKind kind)
-    : ctx_(ctx), kind_(kind), move_(kind == FileOpKind::Move) {}
+    : ctx_(ctx), kind_(kind), move_(kind == FileOpKind::Move), journal_(ctx.Fs()) {}
 
 bool CopyEngine::IsTemporaryName(QByteArrayView name) {
-  return name.startsWith(kTempPrefix) && name.endsWith(kTempSuffix);
+  return temporaries::IsTemporaryName(name);
 }
 
 void CopyEngine::Run(const FileOpRequest& request) {
@@ -377,10 +374,9 @@ CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& s
 }
 
 int CopyEngine::CreateTemporary(const QByteArray& dir, QByteArray* path) {
+  journal_.Note(dir);
   for (;;) {
-    *path = JoinPath(dir, kTempPrefix.toByteArray() +
-                              QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-                              kTempSuffix.toByteArray());
+    *path = JoinPath(dir, temporaries::NewTemporaryName());
     const int fd = ctx_.Fs().CreateExclusive(*path, 0600);
     if (fd != -EEXIST) return fd;
   }
@@ -505,13 +501,12 @@ CopyEngine::Step CopyEngine::PlaceSymlink(const QByteArray& linkTarget, const st
                                           const QByteArray& src) {
   FileSystem& fs = ctx_.Fs();
   const QByteArray dir = ParentPath(target);
+  journal_.Note(dir);
   for (;;) {
     QByteArray temp;
     int r;
     do {
-      temp = JoinPath(dir, kTempPrefix.toByteArray() +
-                               QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-                               kTempSuffix.toByteArray());
+      temp = JoinPath(dir, temporaries::NewTemporaryName());
       r = fs.Symlink(linkTarget, temp);
     } while (r == -EEXIST);
     if (r == 0) {
