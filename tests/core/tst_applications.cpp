@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QTemporaryDir* xdg = nullptr;
 const QString kRecorder = QStringLiteral("hexapane-test-recorder.desktop");
 const QString kType = QStringLiteral("text/x-hexapane-test");
 
@@ -36,19 +35,18 @@ QByteArray Raw(const QString& path) {
 }
 
 // Before anything asks GLib: it reads the XDG folders once.
-void SetUpApplications() {
-  xdg = new QTemporaryDir;
-  const QString data = xdg->filePath(QStringLiteral("data"));
-  const QString config = xdg->filePath(QStringLiteral("config"));
+void SetUpApplications(const QTemporaryDir& xdg) {
+  const QString data = xdg.filePath(QStringLiteral("data"));
+  const QString config = xdg.filePath(QStringLiteral("config"));
   // Each argument, NUL-terminated, into a file renamed into place when whole.
-  const QString out = xdg->filePath(QStringLiteral("args"));
-  WriteText(xdg->filePath(QStringLiteral("recorder")),
+  const QString out = xdg.filePath(QStringLiteral("args"));
+  WriteText(xdg.filePath(QStringLiteral("recorder")),
             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + Raw(out) +
                 ".part' && mv '" + Raw(out) + ".part' '" + Raw(out) + "'\n",
             true);
   WriteText(data + QStringLiteral("/applications/") + kRecorder,
             "[Desktop Entry]\nType=Application\nName=Hexapane Test Recorder\nExec=" +
-                Raw(xdg->filePath(QStringLiteral("recorder"))) +
+                Raw(xdg.filePath(QStringLiteral("recorder"))) +
                 " %F\nMimeType=" + kType.toLatin1() + ";\n");
   WriteText(config + QStringLiteral("/mimeapps.list"),
             "[Default Applications]\n" + kType.toLatin1() + "=" + kRecorder.toLatin1() + "\n");
@@ -57,8 +55,8 @@ void SetUpApplications() {
 }
 
 // What the recorder was last started with.
-std::optional<QList<QByteArray>> Recorded() {
-  QFile f(xdg->filePath(QStringLiteral("args")));
+std::optional<QList<QByteArray>> Recorded(const QTemporaryDir& xdg) {
+  QFile f(xdg.filePath(QStringLiteral("args")));
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
   QList<QByteArray> args = f.readAll().split('\0');
   args.removeLast();  // after the last NUL
@@ -70,11 +68,15 @@ std::optional<QList<QByteArray>> Recorded() {
 class TestApplications : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase() { SetUpApplications(xdg_); }
   void launchPassesNamesAsExactArguments_data();
   void launchPassesNamesAsExactArguments();
   void missingApplicationIsSaid();
   void nothingReachesAReceiverThatIsGone();
   void typesAreAnsweredOnWorkersAlike();
+
+ private:
+  QTemporaryDir xdg_;
 };
 
 void TestApplications::launchPassesNamesAsExactArguments_data() {
@@ -96,7 +98,7 @@ void TestApplications::launchPassesNamesAsExactArguments() {
     QFile f(QFile::decodeName(paths.last()));
     QVERIFY(f.open(QIODevice::WriteOnly));
   }
-  QFile::remove(xdg->filePath(QStringLiteral("args")));
+  QFile::remove(xdg_.filePath(QStringLiteral("args")));
   QObject receiver;
   std::optional<QString> error;
   QThread* answeredOn = nullptr;
@@ -108,8 +110,8 @@ void TestApplications::launchPassesNamesAsExactArguments() {
   QTRY_VERIFY(error.has_value());
   QCOMPARE(*error, QString());
   QCOMPARE(answeredOn, receiver.thread());
-  QTRY_VERIFY_WITH_TIMEOUT(Recorded().has_value(), 10000);
-  QCOMPARE(*Recorded(), paths);
+  QTRY_VERIFY_WITH_TIMEOUT(Recorded(xdg_).has_value(), 10000);
+  QCOMPARE(*Recorded(xdg_), paths);
 }
 
 void TestApplications::missingApplicationIsSaid() {
@@ -169,13 +171,5 @@ void TestApplications::typesAreAnsweredOnWorkersAlike() {
   }
 }
 
-int main(int argc, char** argv) {
-  SetUpApplications();
-  QCoreApplication app(argc, argv);
-  TestApplications test;
-  const int rc = QTest::qExec(&test, argc, argv);
-  delete xdg;
-  return rc;
-}
-
+QTEST_GUILESS_MAIN(TestApplications)
 #include "tst_applications.moc"

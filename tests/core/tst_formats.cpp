@@ -109,55 +109,36 @@ void TestFormats::desktopEntryValues_data() {
   QTest::addColumn<QString>("value");
   QTest::addColumn<QStringList>("list");
   QTest::addColumn<bool>("flag");
+  const auto row = [](const char* tag, const QByteArray& content, const char* key,
+                      const char* value, const QStringList& list, bool flag = false) {
+    QTest::newRow(tag) << content << QString::fromUtf8(key) << QString::fromUtf8(value) << list
+                       << flag;
+  };
   const QByteArray head = "# a comment\n\n[Desktop Entry]\n";
-  QTest::newRow("plain") << head + "Name=Letter\n"
-                         << "Name"
-                         << "Letter" << QStringList{"Letter"} << false;
-  QTest::newRow("blanks around the equals sign") << head + "Name = Letter\n"
-                                                 << "Name"
-                                                 << "Letter" << QStringList{"Letter"} << false;
-  QTest::newRow("escapes") << head + "Name=a\\sb\\tc\\nd\\re\\\\f\n"
-                           << "Name"
-                           << "a b\tc\nd\re\\f" << QStringList{"a b\tc\nd\re\\f"} << false;
+  row("plain", head + "Name=Letter\n", "Name", "Letter", {"Letter"});
+  row("blanks around the equals sign", head + "Name = Letter\n", "Name", "Letter", {"Letter"});
+  row("escapes", head + "Name=a\\sb\\tc\\nd\\re\\\\f\n", "Name", "a b\tc\nd\re\\f",
+      {"a b\tc\nd\re\\f"});
   // As GLib reads it, so as desktops do: such a key is no key.
-  QTest::newRow("unknown escape") << head + "Exec=run \\x %u\nName=a\n"
-                                  << "Exec"
-                                  << "" << QStringList{} << false;
-  QTest::newRow("list") << head + "MimeType=image/png;image/x-a\\;b; text/plain;;\n"
-                        << "MimeType"
-                        << "" << QStringList{"image/png", "image/x-a;b", "text/plain"} << false;
-  QTest::newRow("list without the last separator")
-      << head + "MimeType=a/b;c/d\n"
-      << "MimeType"
-      << "a/b;c/d" << QStringList{"a/b", "c/d"} << false;
-  QTest::newRow("localized keys are keys of their own")
-      << head + "Name[de]=Brief\nName=Letter\nName[fr]=Lettre\n"
-      << "Name"
-      << "Letter" << QStringList{"Letter"} << false;
-  QTest::newRow("a localized key asked by name") << head + "Name=Letter\nName[de]=Brief\n"
-                                                 << "Name[de]"
-                                                 << "Brief" << QStringList{"Brief"} << false;
-  QTest::newRow("boolean true") << head + "Hidden=true\n"
-                                << "Hidden"
-                                << "true" << QStringList{"true"} << true;
-  QTest::newRow("boolean false") << head + "Hidden=false\n"
-                                 << "Hidden"
-                                 << "false" << QStringList{"false"} << false;
-  QTest::newRow("not a boolean") << head + "Hidden=yes\n"
-                                 << "Hidden"
-                                 << "yes" << QStringList{"yes"} << false;
-  QTest::newRow("absent") << head + "Name=Letter\n"
-                          << "Icon"
-                          << "" << QStringList{} << false;
-  QTest::newRow("other groups are not read")
-      << QByteArray(
-             "[Desktop Action new]\nName=Other\n[Desktop Entry]\nIcon=x\n"
-             "[X-Extra]\nName=More\n")
-      << "Name"
-      << "" << QStringList{} << false;
-  QTest::newRow("the later of two lines wins") << head + "Name=First\nName=Second\n"
-                                               << "Name"
-                                               << "Second" << QStringList{"Second"} << false;
+  row("unknown escape", head + "Exec=run \\x %u\nName=a\n", "Exec", "", {});
+  // A list with an escaped separator is no plain value.
+  row("list", head + "MimeType=image/png;image/x-a\\;b; text/plain;;\n", "MimeType", "",
+      {"image/png", "image/x-a;b", "text/plain"});
+  row("list without the last separator", head + "MimeType=a/b;c/d\n", "MimeType", "a/b;c/d",
+      {"a/b", "c/d"});
+  row("localized keys are keys of their own",
+      head + "Name[de]=Brief\nName=Letter\nName[fr]=Lettre\n", "Name", "Letter", {"Letter"});
+  row("a localized key asked by name", head + "Name=Letter\nName[de]=Brief\n", "Name[de]", "Brief",
+      {"Brief"});
+  row("boolean true", head + "Hidden=true\n", "Hidden", "true", {"true"}, true);
+  row("boolean false", head + "Hidden=false\n", "Hidden", "false", {"false"});
+  row("not a boolean", head + "Hidden=yes\n", "Hidden", "yes", {"yes"});
+  row("absent", head + "Name=Letter\n", "Icon", "", {});
+  row("other groups are not read",
+      "[Desktop Action new]\nName=Other\n[Desktop Entry]\nIcon=x\n[X-Extra]\nName=More\n", "Name",
+      "", {});
+  row("the later of two lines wins", head + "Name=First\nName=Second\n", "Name", "Second",
+      {"Second"});
 }
 
 void TestFormats::desktopEntryValues() {

@@ -375,30 +375,18 @@ void TestThumbs::cachedThumbnailHoldsWhileItsKeysMatch_data() {
   QTest::addColumn<QString>("size");   // "same", "larger" or "absent"
   QTest::addColumn<bool>("keysAtTheEnd");
   QTest::addColumn<bool>("holds");
-  QTest::newRow("matching") << "own"
-                            << "same"
-                            << "same" << false << true;
-  QTest::newRow("stale mtime") << "own"
-                               << "older"
-                               << "same" << false << false;
-  QTest::newRow("stale size") << "own"
-                              << "same"
-                              << "larger" << false << false;
-  QTest::newRow("size absent") << "own"
-                               << "same"
-                               << "absent" << false << true;
-  QTest::newRow("mtime absent") << "own"
-                                << "absent"
-                                << "same" << false << false;
-  QTest::newRow("another file's") << "other"
-                                  << "same"
-                                  << "same" << false << false;
-  QTest::newRow("keys after the pixels") << "own"
-                                         << "same"
-                                         << "same" << true << true;
-  QTest::newRow("stale size after the pixels") << "own"
-                                               << "same"
-                                               << "larger" << true << false;
+  const auto row = [](const char* tag, const char* uri, const char* mtime, const char* size,
+                      bool keysAtTheEnd, bool holds) {
+    QTest::newRow(tag) << QString(uri) << QString(mtime) << QString(size) << keysAtTheEnd << holds;
+  };
+  row("matching", "own", "same", "same", false, true);
+  row("stale mtime", "own", "older", "same", false, false);
+  row("stale size", "own", "same", "larger", false, false);
+  row("size absent", "own", "same", "absent", false, true);
+  row("mtime absent", "own", "absent", "same", false, false);
+  row("another file's", "other", "same", "same", false, false);
+  row("keys after the pixels", "own", "same", "same", true, true);
+  row("stale size after the pixels", "own", "same", "larger", true, false);
 }
 
 void TestThumbs::cachedThumbnailHoldsWhileItsKeysMatch() {

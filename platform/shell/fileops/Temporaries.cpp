@@ -169,14 +169,6 @@ void CleanFolder(const QByteArray& folder, const timespec& before, CleanupReport
   }
 }
 
-bool MakeDirs(const QByteArray& dir) {
-  if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) return true;
-  if (errno != ENOENT) return false;
-  const qsizetype slash = dir.lastIndexOf('/');
-  if (slash <= 0 || !MakeDirs(dir.left(slash))) return false;
-  return ::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST;
-}
-
 }  // namespace
 
 bool IsTemporaryName(QByteArrayView name) {
@@ -212,7 +204,7 @@ void Journal::Note(const QByteArray& folder) {
   noted_.insert(folder);
   if (fd_ < 0) {
     static std::atomic<quint64> next{0};
-    if (Self().start.isEmpty() || !MakeDirs(dir_)) return;
+    if (Self().start.isEmpty() || !MakeDirectories(dir_, 0700)) return;
     path_ = JoinPath(dir_, JournalName(Self(), next.fetch_add(1)));
     fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd_ < 0) return;

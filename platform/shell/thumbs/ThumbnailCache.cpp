@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/shell/core/DirectoryFd.h"
+
 namespace thumbcache {
 
 namespace {
@@ -29,15 +31,6 @@ QByteArray FlavorDir(Flavor f) {
 
 QByteArray Md5Name(const QByteArray& uri) {
   return QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
-}
-
-// mkdir -p with the private mode the cache asks for.
-bool MakeDirs(const QByteArray& dir) {
-  if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) return true;
-  if (errno != ENOENT) return false;
-  const qsizetype slash = dir.lastIndexOf('/');
-  if (slash <= 0 || !MakeDirs(dir.left(slash))) return false;
-  return ::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST;
 }
 
 bool WriteAll(int fd, const QByteArray& data) {
@@ -57,7 +50,8 @@ bool WriteAll(int fd, const QByteArray& data) {
 // that a reader never sees half a file.
 bool WriteAtomically(const QByteArray& path, const QByteArray& png) {
   const qsizetype slash = path.lastIndexOf('/');
-  if (!MakeDirs(path.left(slash))) return false;
+  // Private, as the cache asks.
+  if (!MakeDirectories(path.left(slash), 0700)) return false;
   static std::atomic<unsigned> counter{0};
   const QByteArray tmp = path + ".hexapane-" + QByteArray::number(::getpid()) + "-" +
                          QByteArray::number(counter.fetch_add(1)) + ".tmp";
