@@ -11,6 +11,7 @@
 
 #include "platform/shell/core/DirectoryFd.h"
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/Namespace.h"
 #include "platform/shell/fileops/FileSystem.h"
 
 namespace temporaries {
@@ -185,7 +186,7 @@ QByteArray NewTemporaryName() {
 
 QByteArray JournalDir() {
   QByteArray base = qgetenv("XDG_STATE_HOME");
-  if (!base.startsWith('/')) base = qgetenv("HOME") + "/.local/state";
+  if (!base.startsWith('/')) base = JoinPath(HomeDirectoryRaw(), ".local/state");
   return CleanPath(base + "/hexapane/temporaries");
 }
 
