@@ -101,7 +101,7 @@ std::optional<Identity> IdentityOfJournal(const QByteArray& name) {
 // or the pid taken by a process that started at another time. A process
 // that cannot be looked at counts as running.
 bool Running(const Identity& id) {
-  if (id == Self()) return true;
+  if (id == Self() || Self().boot.isEmpty()) return true;
   if (id.boot != Self().boot) return false;
   bool ok = false;
   id.pid.toLongLong(&ok);
@@ -205,7 +205,7 @@ void Journal::Note(const QByteArray& folder) {
   noted_.insert(folder);
   if (fd_ < 0) {
     static std::atomic<quint64> next{0};
-    if (Self().start.isEmpty() || !MakeDirectories(dir_, 0700)) return;
+    if (Self().start.isEmpty() || Self().boot.isEmpty() || !MakeDirectories(dir_, 0700)) return;
     path_ = JoinPath(dir_, JournalName(Self(), next.fetch_add(1)));
     fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
