@@ -8,6 +8,7 @@
 
 #include "app/PaintTrace.h"
 #include "mainwindow/MainImpl.h"
+#include "platform/shell/fileops/Temporaries.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exceptions.h"
 
@@ -32,6 +33,7 @@ QList<QByteArray> StartFolders(int argc, char** argv) {
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
   InstallPaintTraceFromEnvironment();
+  temporaries::StartCleanup();  // what a killed copy left, in the background
   try {
     try {
       Application->Initialize();

@@ -4,7 +4,10 @@
 // ours and cp's in turn, and the best of each counts (a shared machine is
 // noisy). Each copy is removed as soon as it is timed, so that its pages are
 // dropped rather than written back during the next run; nothing is synced,
-// so the trees mostly never reach the disk and go again quickly.
+// so the trees mostly never reach the disk and go again quickly. Beside the
+// small copy: what the copies' journal of their temporaries costs (a line a
+// folder) against a line a file, plain and flushed, and the start-up
+// clean-up of a journal a killed copy of that tree left.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <cstdio>
 
 #include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/fileops/Temporaries.h"
 
 namespace {
 
@@ -84,6 +88,52 @@ void Print(const char* name, double value, const char* unit) {
   std::fflush(stdout);
 }
 
+// Milliseconds for `lines` journal lines appended (each flushed when `sync`).
+double AppendMs(const QByteArray& journal, int lines, bool sync) {
+  const int fd =
+      ::open(journal.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) qFatal("cannot write %s", journal.constData());
+  const QByteArray line = QByteArray("/home/user/Projects/destination/d42/f1234.txt") + '\n';
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < lines; ++i) {
+    if (::write(fd, line.constData(), size_t(line.size())) != line.size()) qFatal("short write");
+    if (sync) ::fdatasync(fd);
+  }
+  const double ms = clock.nsecsElapsed() / 1e6;
+  ::close(fd);
+  return ms;
+}
+
+// Milliseconds for the start-up clean-up of a journal naming the small
+// tree's folders, each holding a temporary a killed copy left.
+double CleanupMs(const QByteArray& tree) {
+  const QByteArray journals = temporaries::JournalDir();
+  QProcess::execute(QStringLiteral("mkdir"), {QStringLiteral("-p"), QFile::decodeName(journals)});
+  QByteArray lines;
+  for (int d = 0; d < kSmallFolders; ++d) {
+    const QByteArray dir = tree + "/d" + QByteArray::number(d);
+    WriteFile(dir + '/' + temporaries::NewTemporaryName(), 4096, 'p');
+    lines += dir + '\n';
+  }
+  // A pid that cannot be: the process is gone.
+  WriteFile(journals + "/4194305_1_0_0", 0, 0);
+  const int fd = ::open((journals + "/4194305_1_0_0").constData(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || ::write(fd, lines.constData(), size_t(lines.size())) != lines.size())
+    qFatal("cannot write the journal");
+  ::close(fd);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  ++now.tv_sec;
+  const std::atomic<bool> never{false};
+  QElapsedTimer clock;
+  clock.start();
+  const temporaries::CleanupReport report = temporaries::CleanUp(journals, now, never);
+  const double ms = clock.nsecsElapsed() / 1e6;
+  if (report.removed.size() != kSmallFolders) qFatal("the clean-up missed temporaries");
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +141,7 @@ int main(int argc, char** argv) {
   QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_fileops-XXXXXX"));
   if (!tmp.isValid()) qFatal("no temporary folder");
   const QByteArray root = QFile::encodeName(tmp.path());
+  qputenv("XDG_STATE_HOME", root + "/state");  // the copies' journals
   const QByteArray src = root + "/src", ours = root + "/ours", theirs = root + "/cp";
   for (const QByteArray& d : {src, ours, theirs}) ::mkdir(d.constData(), 0755);
 
@@ -142,6 +193,21 @@ int main(int argc, char** argv) {
   Print("copy_small_bytes", smallBytes / double(1 << 20), "MB");
   std::printf("RATIO copy_large_vs_cp %.3f\n", cpLarge / oursLarge);
   std::printf("RATIO copy_small_vs_cp %.3f\n", cpSmall / oursSmall);
+
+  // The journal as the copies write it, and a line a file instead.
+  double perFolder = -1, perFile = -1;
+  for (int round = 0; round < kRounds; ++round) {
+    perFolder = best(perFolder, AppendMs(root + "/journal", kSmallFolders + 1, false));
+    perFile = best(perFile, AppendMs(root + "/journal", files, false));
+  }
+  // Flushed lines are slow: a hundred tell the rate.
+  const double flushed = AppendMs(root + "/journal", 100, true) / 100 * files;
+  Print("journal_small_line_a_folder", perFolder, "ms");
+  Print("journal_small_line_a_file", perFile, "ms");
+  Print("journal_small_line_a_file_flushed", flushed, "ms");
+  std::printf("RATIO journal_line_a_file_of_small_copy %.4f\n", perFile / oursSmall);
+  std::printf("RATIO journal_line_a_file_flushed_of_small_copy %.3f\n", flushed / oursSmall);
+  Print("cleanup_small_killed_copy", CleanupMs(small), "ms");
 
   // 10,000 files moved within the disk, named one by one: 10,000 renames.
   QList<QByteArray> sources;

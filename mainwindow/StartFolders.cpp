@@ -4,12 +4,12 @@
 // given on the command line must not hold up the window.
 #include <sys/stat.h>
 
-#include <QUrl>
 #include <algorithm>
 
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/FileUrl.h"
 #include "platform/shell/jobs/Jobs.h"
 
 namespace {
@@ -27,11 +27,7 @@ StartKind KindOf(const QByteArray& rawPath) {
 QByteArray TMain::StartFolderPath(const QByteArray& argument, const QByteArray& workingDir) {
   QByteArray path = argument;
   // Desktop launchers pass URLs (%U); keep the decoded bytes as they are.
-  if (path.startsWith("file://")) {
-    const QUrl url = QUrl::fromEncoded(path);
-    if (url.isLocalFile())
-      path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-  }
+  if (const std::optional<QByteArray> local = FileUrlToPath(path)) path = *local;
   if (!path.startsWith('/')) path = JoinPath(workingDir, path);
   // "dir/", "./dir" and "a/../b" as a shell user types them.
   return CleanPath(path);

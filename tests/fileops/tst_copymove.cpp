@@ -16,6 +16,7 @@
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/fileops/CopyEngine.h"
 #include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/fileops/Temporaries.h"
 
 using namespace std::chrono_literals;
 
@@ -250,11 +251,12 @@ void TestCopyMove::cancelHalfWayLeavesNoPartialFile() {
 }
 
 void TestCopyMove::killedProcessLeavesOnlyHiddenTemporaries() {
-  QTemporaryDir src, dst;
+  QTemporaryDir src, dst, state;
   WriteFile(P(src, "big.bin"), QByteArray(16 << 20, 'k'));
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("FILEOPS_CHILD_COPY", src.path() + "/big.bin\n" + dst.path());
+  env.insert("XDG_STATE_HOME", state.path());  // where the child notes its temporaries
   child.setProcessEnvironment(env);
   child.start(QCoreApplication::applicationFilePath(), {});
   QVERIFY(child.waitForStarted());
@@ -271,6 +273,20 @@ void TestCopyMove::killedProcessLeavesOnlyHiddenTemporaries() {
   const QByteArrayList temps = Temporaries(QFile::encodeName(dst.path()));
   QCOMPARE(temps.size(), 1);
   QVERIFY(temps.first().startsWith('.'));
+
+  // The next start leaves it no longer than its background clean-up takes.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  QObject receiver;
+  std::optional<temporaries::CleanupReport> report;
+  temporaries::StartCleanup(QFile::encodeName(state.path()) + "/hexapane/temporaries", now,
+                            &receiver, [&](temporaries::CleanupReport r) { report = r; });
+  QTRY_VERIFY(report.has_value());
+  QByteArray real;
+  QCOMPARE(RealFileSystem()->RealPath(QFile::encodeName(dst.path()), &real), 0);
+  QCOMPARE(report->removed, QList<QByteArray>{real + '/' + temps.first()});
+  QVERIFY(Temporaries(QFile::encodeName(dst.path())).isEmpty());
+  QCOMPARE(report->journalsRemoved, 1);
 }
 
 void TestCopyMove::faultMidCopyLosesNothing_data() {
@@ -281,8 +297,8 @@ void TestCopyMove::faultMidCopyLosesNothing_data() {
       << "nospace" << int(FileOpAnswer::Skip)
       << "Could not copy “big.bin”: There is not enough space on the disk.";
   QTest::newRow("full disk, cancel") << "nospace" << int(FileOpAnswer::Cancel) << QString();
-  QTest::newRow("permission, skip") << "permission" << int(FileOpAnswer::Skip)
-                                    << "Could not write “big.bin”: Permission denied.";
+  QTest::newRow("permission, skip")
+      << "permission" << int(FileOpAnswer::Skip) << "Could not write “big.bin”: Permission denied.";
   QTest::newRow("full disk, retry") << "nospace" << int(FileOpAnswer::Retry) << QString();
 }
 

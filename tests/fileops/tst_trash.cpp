@@ -1,5 +1,7 @@
 // Trash after the freedesktop layout, restore, and undo of each operation
 // through the queue, with $XDG_DATA_HOME in a temporary folder.
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,6 +66,8 @@ class TestTrash : public QObject {
   void undo_data();
   void undo();
   void deleteRemovesForGoodWithoutFollowingLinks();
+  // Last: it leaves the test's main thread in a mount namespace of its own.
+  void trashOnABindMountStaysOnIt();
 
  private:
   std::unique_ptr<QTemporaryDir> data_;
@@ -261,6 +265,29 @@ void TestTrash::deleteRemovesForGoodWithoutFollowingLinks() {
   QCOMPARE(step.id, quint64(0));
   QCOMPARE(step.text, QStringLiteral("“gone” was deleted for good: that cannot be undone."));
   QVERIFY(!ops.UndoHistory().CanUndo());
+}
+
+void TestTrash::trashOnABindMountStaysOnIt() {
+  // A bind mount of a folder of the home disk: the same device, yet a rename
+  // across the mount's edge fails. Mounting needs a namespace of our own
+  // (root), with nothing passed on to the machine's.
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+    QSKIP("needs a mount namespace of its own");
+  QTemporaryDir dir;
+  const QByteArray source = P(dir, "source"), point = P(dir, "point");
+  QCOMPARE(::mkdir(source.constData(), 0755), 0);
+  QCOMPARE(::mkdir(point.constData(), 0755), 0);
+  QCOMPARE(::mount(source.constData(), point.constData(), nullptr, MS_BIND, nullptr), 0);
+  WriteFile(point + "/x.txt", "x", 0644);
+  TrashCan trash(RealFileSystem(), trash_);
+  TrashedItem item;
+  const int r = trash.Trash(point + "/x.txt", &item);
+  const QByteArray trashDir = item.trashDir;
+  ::umount2(point.constData(), MNT_DETACH);
+  QCOMPARE(r, 0);
+  QCOMPARE(trashDir, point + "/.Trash-" + QByteArray::number(uint(::getuid())));
+  QCOMPARE(ReadFile(source + "/.Trash-" + QByteArray::number(uint(::getuid())) + "/files/x.txt"),
+           "x");
 }
 
 QTEST_GUILESS_MAIN(TestTrash)

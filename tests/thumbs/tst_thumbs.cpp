@@ -1,20 +1,27 @@
 // Thumbnails: decoding at the target size and orientation, broken and huge
 // images, the freedesktop cache (reuse, renewal on change, its keys and
-// mode), freedesktop thumbnailers, and cancelling a folder's work.
+// mode), freedesktop thumbnailers (read once per process), cancelling a
+// folder's work, and a pool that leaves the GUI thread its processor.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
+#include "platform/shell/core/FileUrl.h"
 #include "platform/shell/thumbs/ThumbnailCache.h"
 #include "platform/shell/thumbs/ThumbnailLoader.h"
 #include "platform/shell/thumbs/Thumbnailers.h"
@@ -90,6 +97,37 @@ bool IsBlue(QRgb c) {
   return qBlue(c) > 180 && qRed(c) < 80;
 }
 
+// The CRC of a PNG chunk (type and data), as libpng checks it.
+quint32 PngCrc(const QByteArray& bytes) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (const char ch : bytes) {
+    crc ^= quint8(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+QByteArray PngChunk(const QByteArray& type, const QByteArray& data) {
+  const auto be32 = [](quint32 v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char(v >> (24 - 8 * i));
+    return b;
+  };
+  return be32(quint32(data.size())) + type + data + be32(PngCrc(type + data));
+}
+
+// A PNG whose text keys come after its pixels, as some writers put them.
+QByteArray PngWithKeysAtTheEnd(const QImage& image, const QMap<QString, QString>& keys) {
+  QImage bare = image;
+  for (const QString& k : bare.textKeys()) bare.setText(k, QString());
+  QByteArray png = Encode(bare, "png");
+  QByteArray texts;
+  for (auto it = keys.begin(); it != keys.end(); ++it)
+    texts += PngChunk("tEXt", it.key().toLatin1() + '\0' + it.value().toLatin1());
+  png.insert(png.size() - 12, texts);  // before IEND
+  return png;
+}
+
 struct Result {
   bool arrived = false;
   QImage image;
@@ -115,10 +153,15 @@ class TestThumbs : public QObject {
  private slots:
   void initTestCase();
   void init();
+  // First: no loader has asked for the installed thumbnailers before.
+  void installedThumbnailersAreReadOnceAndArriveWhenRead();
+  void sharedPoolLeavesAProcessorAndGivesWay();
   void decodesAtSizeAndOrientation_data();
   void decodesAtSizeAndOrientation();
   void cacheReusedUntilFileChanges();
   void cacheFileCarriesKeysAndPrivateMode();
+  void cachedThumbnailHoldsWhileItsKeysMatch_data();
+  void cachedThumbnailHoldsWhileItsKeysMatch();
   void nothingCachedForFilesInsideTheCache();
   void thumbnailersRunWithArgumentsAndCheckedOutput();
   void cancellingAGroupRunsNoneOfItsQueuedJobs();
@@ -126,16 +169,82 @@ class TestThumbs : public QObject {
  private:
   QTemporaryDir cache_;
   QTemporaryDir files_;
+  QTemporaryDir data_;  // $XDG_DATA_HOME, with one installed thumbnailer
   JobPool pool_{2};
 };
 
 void TestThumbs::initTestCase() {
-  QVERIFY(cache_.isValid() && files_.isValid());
+  QVERIFY(cache_.isValid() && files_.isValid() && data_.isValid());
   qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
+  QVERIFY(QDir().mkpath(data_.filePath("thumbnailers")));
+  QVERIFY(WriteFile(data_.filePath("thumbnailers/hexapane-test.thumbnailer"),
+                    "[Thumbnailer Entry]\nExec=cp %i %o\nMimeType=application/x-hexapane-test;\n"));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(data_.path()));
 }
 
 void TestThumbs::init() {
   QDir(cache_.path() + "/thumbnails").removeRecursively();
+}
+
+void TestThumbs::installedThumbnailersAreReadOnceAndArriveWhenRead() {
+  // Six panes start together: each asks, the files are read once, off this
+  // thread, and each pane learns of them when they are read.
+  const QString mime = QStringLiteral("application/x-hexapane-test");
+  std::vector<std::unique_ptr<ThumbnailLoader>> panes;
+  std::vector<std::unique_ptr<QSignalSpy>> known;
+  for (int i = 0; i < 6; ++i) {
+    panes.push_back(std::make_unique<ThumbnailLoader>(&pool_));
+    ThumbnailLoader& pane = *panes.back();
+    known.push_back(std::make_unique<QSignalSpy>(&pane, &ThumbnailLoader::thumbnailersKnown));
+    QVERIFY(!pane.ThumbnailersKnown());
+    QVERIFY(!pane.CanThumbnail(mime));
+    QVERIFY(pane.CanThumbnail("image/png"));  // pictures need no thumbnailer
+  }
+  for (const auto& spy : known) QTRY_COMPARE(spy->count(), 1);
+  for (const auto& pane : panes) QVERIFY(pane->CanThumbnail(mime));
+  QCOMPARE(Thumbnailers::InstalledReads(), 1);
+  // A pane opened later gets them as well, without a reading of its own.
+  ThumbnailLoader later(&pool_);
+  QVERIFY(!later.ThumbnailersKnown());
+  QTRY_VERIFY(later.ThumbnailersKnown());
+  QVERIFY(later.CanThumbnail(mime));
+  QCOMPARE(Thumbnailers::InstalledReads(), 1);
+}
+
+void TestThumbs::sharedPoolLeavesAProcessorAndGivesWay() {
+  JobPool& pool = ThumbnailLoader::SharedPool();
+  const int processors = int(std::thread::hardware_concurrency());
+  QCOMPARE(pool.MaxThreads(), std::max(1, processors - 1));
+  // As many jobs as processors and more, held until all that can run do.
+  std::mutex m;
+  std::condition_variable cv;
+  int running = 0, most = 0;
+  bool release = false;
+  std::vector<int> nice;
+  errno = 0;
+  const int base = ::getpriority(PRIO_PROCESS, ::getpid());
+  QCOMPARE(errno, 0);
+  const JobPool::Group group = JobPool::NewGroup();
+  for (int i = 0; i < processors + 2; ++i) {
+    pool.Submit(group, 0, [&](const std::atomic<bool>&) {
+      std::unique_lock lock(m);
+      nice.push_back(::getpriority(PRIO_PROCESS, id_t(::gettid())));
+      most = std::max(most, ++running);
+      cv.notify_all();
+      cv.wait(lock, [&] { return release; });
+      --running;
+    });
+  }
+  {
+    std::unique_lock lock(m);
+    QVERIFY(cv.wait_for(lock, 10s, [&] { return running == pool.MaxThreads(); }));
+    release = true;
+    cv.notify_all();
+  }
+  QVERIFY(pool.WaitIdle(10s));
+  QCOMPARE(most, pool.MaxThreads());
+  QCOMPARE(int(nice.size()), processors + 2);
+  for (int n : nice) QCOMPARE(n, std::min(19, base + 10));
 }
 
 void TestThumbs::decodesAtSizeAndOrientation_data() {
@@ -220,9 +329,11 @@ void TestThumbs::cacheReusedUntilFileChanges() {
   SetMTime(path, 1700000100);
   QCOMPARE(Load(other, path, "image/jpeg").image.size(), QSize(85, 128));
   QCOMPARE(other.Count().decodes.load(), 1);
-  const QByteArray uri = thumbcache::FileUri(QFile::encodeName(path));
-  QCOMPARE(thumbcache::Read(uri, 1700000100, thumbcache::Flavor::Normal).size(), QSize(85, 128));
-  QVERIFY(thumbcache::Read(uri, 1700000000, thumbcache::Flavor::Normal).isNull());
+  const QByteArray uri = PathToFileUrl(QFile::encodeName(path));
+  const qint64 size = QFileInfo(path).size();
+  QCOMPARE(thumbcache::Read(uri, 1700000100, size, thumbcache::Flavor::Normal).size(),
+           QSize(85, 128));
+  QVERIFY(thumbcache::Read(uri, 1700000000, size, thumbcache::Flavor::Normal).isNull());
 
   // A broken file is remembered as failed until it changes.
   const QString broken = files_.filePath("broken.png");
@@ -242,7 +353,7 @@ void TestThumbs::cacheFileCarriesKeysAndPrivateMode() {
 
   const QByteArray uri =
       "file://" + QFile::encodeName(path).replace(" ", "%20").replace("#", "%23");
-  QCOMPARE(thumbcache::FileUri(QFile::encodeName(path)), uri);
+  QCOMPARE(PathToFileUrl(QFile::encodeName(path)), uri);
   const QString file = cache_.path() + "/thumbnails/normal/" +
                        QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
   QImageReader reader(file);
@@ -256,6 +367,70 @@ void TestThumbs::cacheFileCarriesKeysAndPrivateMode() {
   QCOMPARE(st.st_mode & 0777, 0600u);
   // No temporary file is left beside it.
   QCOMPARE(QDir(cache_.path() + "/thumbnails/normal").entryList(QDir::Files).size(), 1);
+}
+
+void TestThumbs::cachedThumbnailHoldsWhileItsKeysMatch_data() {
+  QTest::addColumn<QString>("uri");    // "own" or "other"
+  QTest::addColumn<QString>("mtime");  // "same", "older" or "absent"
+  QTest::addColumn<QString>("size");   // "same", "larger" or "absent"
+  QTest::addColumn<bool>("keysAtTheEnd");
+  QTest::addColumn<bool>("holds");
+  const auto row = [](const char* tag, const char* uri, const char* mtime, const char* size,
+                      bool keysAtTheEnd, bool holds) {
+    QTest::newRow(tag) << QString(uri) << QString(mtime) << QString(size) << keysAtTheEnd << holds;
+  };
+  row("matching", "own", "same", "same", false, true);
+  row("stale mtime", "own", "older", "same", false, false);
+  row("stale size", "own", "same", "larger", false, false);
+  row("size absent", "own", "same", "absent", false, true);
+  row("mtime absent", "own", "absent", "same", false, false);
+  row("another file's", "other", "same", "same", false, false);
+  row("keys after the pixels", "own", "same", "same", true, true);
+  row("stale size after the pixels", "own", "same", "larger", true, false);
+}
+
+void TestThumbs::cachedThumbnailHoldsWhileItsKeysMatch() {
+  QFETCH(QString, uri);
+  QFETCH(QString, mtime);
+  QFETCH(QString, size);
+  QFETCH(bool, keysAtTheEnd);
+  QFETCH(bool, holds);
+  // A picture whose long path makes the URI long (Qt compresses long values).
+  const QString path = files_.filePath("a folder with a rather long name/keyed picture.png");
+  QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+  QVERIFY(WriteFile(path, Encode(TwoColors({300, 150}), "png")));
+  SetMTime(path, 1650000000);
+  const qint64 bytes = QFileInfo(path).size();
+  const QByteArray ownUri = PathToFileUrl(QFile::encodeName(path));
+
+  // What another program left in the cache: a plain green picture.
+  QMap<QString, QString> keys;
+  keys["Thumb::URI"] = QString::fromLatin1(uri == "own" ? ownUri : ownUri + "2");
+  if (mtime != "absent") keys["Thumb::MTime"] = mtime == "same" ? "1650000000" : "1649999999";
+  if (size != "absent") keys["Thumb::Size"] = QString::number(size == "same" ? bytes : bytes + 1);
+  QImage cached(128, 64, QImage::Format_RGB32);
+  cached.fill(Qt::green);
+  QByteArray png;
+  if (keysAtTheEnd) {
+    png = PngWithKeysAtTheEnd(cached, keys);
+  } else {
+    for (auto it = keys.begin(); it != keys.end(); ++it) cached.setText(it.key(), it.value());
+    png = Encode(cached, "png");
+  }
+  const QByteArray file = thumbcache::ThumbPath(ownUri, thumbcache::Flavor::Normal);
+  QVERIFY(QDir().mkpath(QFile::decodeName(file.left(file.lastIndexOf('/')))));
+  QVERIFY(WriteFile(QFile::decodeName(file), png));
+
+  QCOMPARE(!thumbcache::Read(ownUri, 1650000000, bytes, thumbcache::Flavor::Normal).isNull(),
+           holds);
+  // The loader takes it, or makes the picture anew and puts it in its place.
+  ThumbnailLoader loader(&pool_);
+  const QImage shown = Load(loader, path, "image/png").image;
+  QCOMPARE(shown.size(), QSize(128, 64));
+  QCOMPARE(loader.Count().cacheHits.load(), holds ? 1 : 0);
+  QCOMPARE(loader.Count().decodes.load(), holds ? 0 : 1);
+  QCOMPARE(shown.pixel(100, 32) == qRgb(0, 255, 0), holds);
+  QVERIFY(!thumbcache::Read(ownUri, 1650000000, bytes, thumbcache::Flavor::Normal).isNull());
 }
 
 void TestThumbs::nothingCachedForFilesInsideTheCache() {
@@ -288,7 +463,7 @@ void TestThumbs::thumbnailersRunWithArgumentsAndCheckedOutput() {
   QVERIFY(thumbnailers->Handles("application/x-good"));
   QVERIFY(!thumbnailers->Handles("application/x-missing"));
   QCOMPARE(Thumbnailers::ExpandExec(Thumbnailers::SplitExec("t -s %s \"%i\" %u %o 100%%"), "/a b",
-                                     "/o.png", 128, "file:///a%20b"),
+                                    "/o.png", 128, "file:///a%20b"),
            QStringList({"t", "-s", "128", "/a b", "file:///a%20b", "/o.png", "100%"}));
 
   const QString doc = files_.filePath("document.x");

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/FileUrl.h"
+#include "platform/shell/jobs/Jobs.h"
 
 namespace {
 
@@ -42,12 +44,11 @@ QString IconNameOf(GAppInfo* app) {
   return {};
 }
 
-// File URLs of raw paths: every byte outside the unreserved set is
-// percent-encoded, so a name that is not UTF-8 arrives intact.
+// File URLs of raw paths, so that a name that is not UTF-8 arrives intact.
 GList* UriList(const QList<QByteArray>& rawPaths) {
   GList* uris = nullptr;
   for (const QByteArray& path : rawPaths) {
-    const QByteArray uri = "file://" + path.toPercentEncoding("/");
+    const QByteArray uri = PathToFileUrl(path);
     uris = g_list_append(uris, g_strdup(uri.constData()));
   }
   return uris;
@@ -117,6 +118,16 @@ QString LaunchApplication(const QString& applicationId, const QList<QByteArray>&
   GObjectPtr<GDesktopAppInfo> app(g_desktop_app_info_new(id.constData()));
   if (!app) return QStringLiteral("The application “%1” is not installed.").arg(applicationId);
   return Launch(G_APP_INFO(app.get()), rawPaths);
+}
+
+void LaunchApplicationAsync(const QString& applicationId, const QList<QByteArray>& rawPaths,
+                            QObject* receiver, std::function<void(QString error)> done) {
+  // One step, and a started program cannot be called back: no cancel flag.
+  StartWorker([applicationId, rawPaths, channel = MakeClosingChannel(receiver),
+               done = std::move(done)]() mutable {
+    QString error = LaunchApplication(applicationId, rawPaths);
+    channel->Post([done = std::move(done), error = std::move(error)] { done(error); });
+  });
 }
 
 QString LaunchDefaultApplication(const QByteArray& rawPath, const QString& mimeType) {

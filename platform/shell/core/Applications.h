@@ -5,10 +5,16 @@
 // starts programs without a shell (the file names go as arguments or
 // URLs, never through a command line that is parsed again).
 //
+// Any thread: GIO keeps its tables of applications under a lock of its
+// own and watches the desktop entries from a thread of its own. Reading
+// them, and a launch, may wait on the disk (or D-Bus): a worker's work.
 // Started programs run on their own; nothing waits on them or ends them.
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
+
+class QObject;
 
 struct TApplicationInfo {
   QString id;        // the desktop entry's id ("org.gnome.gedit.desktop")
@@ -30,6 +36,11 @@ QString GuessTypeOfName(const QByteArray& rawName);
 // Starts the application with the files (raw paths). Empty on success,
 // else a plain sentence of why it could not start.
 QString LaunchApplication(const QString& applicationId, const QList<QByteArray>& rawPaths);
+// The same on a worker: `done` gets what LaunchApplication returns ("":
+// started) on `receiver`'s thread, and is never called once `receiver` is
+// gone. Call on `receiver`'s thread.
+void LaunchApplicationAsync(const QString& applicationId, const QList<QByteArray>& rawPaths,
+                            QObject* receiver, std::function<void(QString error)> done);
 
 // Opens the file with the default application of `mimeType` (guessed from
 // the name when empty). Empty on success, else a plain sentence: no

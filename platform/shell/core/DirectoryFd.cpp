@@ -2,12 +2,21 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 TFd::~TFd() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+bool MakeDirectories(const QByteArray& path, mode_t mode) {
+  if (::mkdir(path.constData(), mode) == 0 || errno == EEXIST) return true;
+  if (errno != ENOENT) return false;
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash <= 0 || !MakeDirectories(path.left(slash), mode)) return false;
+  return ::mkdir(path.constData(), mode) == 0 || errno == EEXIST;
 }
 
 int OpenDirectory(const QByteArray& path, int extraFlags) {

@@ -3,11 +3,17 @@
 // than the kernel takes in one call (PATH_MAX): the path is walked from "/"
 // with openat, a few components at a time. For worker threads only: it may
 // block on a dead mount like any open.
+#include <sys/types.h>
+
 #include <QByteArray>
 
 // The open directory (O_RDONLY | O_DIRECTORY | O_CLOEXEC, plus `extraFlags`),
 // or -1 with errno set. A path with a NUL byte or not absolute: EINVAL.
 int OpenDirectory(const QByteArray& path, int extraFlags = 0);
+
+// mkdir -p: the folder and those missing above it, each made with `mode`.
+// True when the folder is there.
+bool MakeDirectories(const QByteArray& path, mode_t mode);
 
 // Closes the descriptor when it goes out of scope.
 class TFd {

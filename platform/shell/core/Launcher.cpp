@@ -1,12 +1,10 @@
 #include "platform/shell/core/Launcher.h"
 
 #include "platform/shell/core/Applications.h"
+#include "platform/shell/core/FileUrl.h"
 
 QUrl FileUrlFromRawPath(const QByteArray& rawPath) {
-  // Everything but the separators is percent-encoded, so that spaces, '#'
-  // and '?' stay part of the name.
-  return QUrl::fromEncoded(QByteArrayLiteral("file://") + rawPath.toPercentEncoding("/"),
-                           QUrl::StrictMode);
+  return QUrl::fromEncoded(PathToFileUrl(rawPath), QUrl::StrictMode);
 }
 
 QString OpenWithDefaultApplication(const QByteArray& rawPath, const QString& mimeType) {

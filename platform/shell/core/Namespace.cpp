@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QUrl>
+#include <QList>
 #include <mutex>
+
+#include "platform/shell/core/FileUrl.h"
 
 namespace {
 
@@ -117,12 +119,11 @@ std::optional<TNamespace> TNamespace::Parse(const QString& text) {
   if (text.startsWith(QLatin1String("~/"))) {
     return FromPath(JoinPath(HomeDirectoryRaw(), EncodeFileName(text.mid(2))));
   }
-  if (text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+  if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
     // Percent escapes carry raw bytes; decode them without a text round trip.
-    QByteArray rest = EncodeFileName(text.mid(7));
-    if (rest.startsWith("localhost/")) rest = rest.mid(9);
-    if (!rest.startsWith('/')) return std::nullopt;
-    const TNamespace ns = FromPath(QByteArray::fromPercentEncoding(rest));
+    const std::optional<QByteArray> path = FileUrlToPath(EncodeFileName(text));
+    if (!path) return std::nullopt;
+    const TNamespace ns = FromPath(*path);
     if (ns.IsValid()) return ns;
     return std::nullopt;
   }

@@ -1,19 +1,18 @@
 #include "platform/shell/core/Templates.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QUrl>
 #include <algorithm>
 #include <optional>
 
+#include "platform/shell/core/DesktopEntry.h"
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/FileTypeCache.h"
+#include "platform/shell/core/FileUrl.h"
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/NaturalCompare.h"
 #include "platform/shell/jobs/Jobs.h"
@@ -46,22 +45,6 @@ bool IsRegularFile(const QByteArray& path) {
   return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-QByteArray ReadSmallFile(const QByteArray& path) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  QByteArray content;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
-    content.append(buf, n);
-    if (content.size() > kMostDescriptionBytes) {
-      content.clear();
-      break;
-    }
-  }
-  ::close(fd);
-  return content;
-}
-
 // "Document.odt" gives "Document" and ".odt"; "Makefile" gives itself and "".
 void SplitName(const QString& name, QString* base, QString* extension) {
   const qsizetype dot = name.lastIndexOf(u'.');
@@ -86,54 +69,26 @@ TTemplateInfo FileTemplate(const QString& caption, const QString& extension,
   return t;
 }
 
-QString Unescape(QByteArrayView value) {
-  QByteArray out;
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      const char c = value[++i];
-      out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
-    } else {
-      out += value[i];
-    }
-  }
-  return QString::fromUtf8(out);
-}
-
 // One [Desktop Entry] of a template description, or nothing when it offers
 // no local file to copy (a link to a web address, a folder, a hidden entry).
 std::optional<TTemplateInfo> DescriptionTemplate(const QByteArray& dir, const QByteArray& file) {
-  const QByteArray content = ReadSmallFile(JoinPath(dir, file));
-  bool inEntry = false;
-  QString name, url, icon, type;
-  bool hidden = false;
-  for (const QByteArray& rawLine : content.split('\n')) {
-    const QByteArray line = rawLine.trimmed();
-    if (line.startsWith('[')) {
-      inEntry = line == "[Desktop Entry]";
-      continue;
-    }
-    if (!inEntry || line.startsWith('#')) continue;
-    const qsizetype eq = line.indexOf('=');
-    if (eq <= 0) continue;
-    const QByteArray key = line.left(eq).trimmed();
-    const QByteArrayView value = QByteArrayView(line).sliced(eq + 1).trimmed();
-    if (key == "Name")
-      name = Unescape(value);
-    else if (key == "URL")
-      url = Unescape(value);
-    else if (key == "Icon")
-      icon = Unescape(value);
-    else if (key == "Type")
-      type = Unescape(value);
-    else if (key == "Hidden" || key == "NoDisplay")
-      hidden = hidden || value == "true";
-  }
+  const std::optional<DesktopEntry> entry =
+      DesktopEntry::Read(JoinPath(dir, file), "Desktop Entry", kMostDescriptionBytes);
+  if (!entry) return std::nullopt;
+  QString name = entry->Value(QStringLiteral("Name"));
+  const QString url = entry->Value(QStringLiteral("URL"));
+  const QString icon = entry->Value(QStringLiteral("Icon"));
+  const QString type = entry->Value(QStringLiteral("Type"));
+  const bool hidden =
+      entry->Bool(QStringLiteral("Hidden")) || entry->Bool(QStringLiteral("NoDisplay"));
   if (hidden || name.isEmpty() || url.isEmpty() ||
       (!type.isEmpty() && type != QLatin1String("Link")))
     return std::nullopt;
   QByteArray source;
-  if (url.startsWith(QLatin1String("file:"))) {
-    source = EncodeFileName(QUrl(url).toLocalFile());
+  if (url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+    const std::optional<QByteArray> path = FileUrlToPath(EncodeFileName(url));
+    if (!path) return std::nullopt;
+    source = *path;
   } else if (url.contains(QLatin1String("://"))) {
     return std::nullopt;  // not a local file
   } else {

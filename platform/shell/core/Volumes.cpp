@@ -1,17 +1,16 @@
 #include "platform/shell/core/Volumes.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <QHash>
 #include <QSet>
 #include <cstdlib>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/MountTable.h"
 
 namespace {
 
@@ -67,26 +66,6 @@ bool UnderRuntimeTree(const QByteArray& mp) {
   return false;
 }
 
-// Undoes the octal escapes of the mount table ("\040" for a blank).
-QByteArray Unescape(const QByteArray& field) {
-  QByteArray out;
-  out.reserve(field.size());
-  for (qsizetype i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size()) {
-      const QByteArray oct = field.mid(i + 1, 3);
-      bool ok = oct.size() == 3;
-      for (char c : oct) ok = ok && c >= '0' && c <= '7';
-      if (ok) {
-        out += char(oct.toInt(nullptr, 8));
-        i += 3;
-        continue;
-      }
-    }
-    out += field[i];
-  }
-  return out;
-}
-
 // Device node -> label, from the udev links in /dev/disk/by-label.
 QHash<QByteArray, QString> LabelsByDevice() {
   QHash<QByteArray, QString> labels;
@@ -127,18 +106,20 @@ QString VolumeInfo::IconName() const {
 }
 
 std::vector<VolumeInfo> ParseMountTable(const QByteArray& table) {
+  return VolumesOfMounts(ParseMounts(table));
+}
+
+std::vector<VolumeInfo> VolumesOfMounts(const std::vector<MountEntry>& mounts) {
   std::vector<VolumeInfo> volumes;
-  for (const QByteArray& line : table.split('\n')) {
-    const QList<QByteArray> f = line.split(' ');
-    if (f.size() < 3) continue;
-    const QByteArray type = f[2];
-    const QByteArray mountPoint = CleanPath(Unescape(f[1]));
+  for (const MountEntry& m : mounts) {
+    const QByteArray& type = m.type;
+    const QByteArray mountPoint = CleanPath(m.mountPoint);
     if (mountPoint.isEmpty() || IsPseudoFileSystem(type) || UnderRuntimeTree(mountPoint)) continue;
     // tmpfs is mostly run-time state; /tmp is the one users browse.
     if (type == "tmpfs" && mountPoint != "/tmp") continue;
     VolumeInfo v;
     v.mountPoint = mountPoint;
-    v.device = Unescape(f[0]);
+    v.device = m.device;
     v.fileSystemType = QString::fromLatin1(type);
     v.network = IsNetworkFileSystem(type) || v.device.startsWith("//");
     v.removable = mountPoint.startsWith("/media/") || mountPoint.startsWith("/run/media/");
@@ -150,13 +131,7 @@ std::vector<VolumeInfo> ParseMountTable(const QByteArray& table) {
 }
 
 std::vector<VolumeInfo> MountedVolumes() {
-  QByteArray table;
-  if (const int fd = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC); fd >= 0) {
-    char buf[8192];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) table.append(buf, n);
-    ::close(fd);
-  }
-  std::vector<VolumeInfo> volumes = ParseMountTable(table);
+  std::vector<VolumeInfo> volumes = VolumesOfMounts(ReadMounts());
   const QHash<QByteArray, QString> labels = LabelsByDevice();
   std::vector<VolumeInfo> out;
   for (VolumeInfo& v : volumes) {

@@ -24,9 +24,12 @@ struct VolumeInfo {
   QString IconName() const;
 };
 
-// Parses a mount table in the /proc/self/mounts format (fields escaped as
-// octal "\040"); does not touch the volumes.
+struct MountEntry;
+
+// The volumes of a mount table in the /proc/self/mounts format
+// (core/MountTable.h); does not touch them.
 std::vector<VolumeInfo> ParseMountTable(const QByteArray& table);
+std::vector<VolumeInfo> VolumesOfMounts(const std::vector<MountEntry>& mounts);
 // The volumes of this process's mount table, with labels, without sizes.
 // It touches no network volume, so the GUI thread may call it.
 std::vector<VolumeInfo> MountedVolumes();

@@ -19,32 +19,6 @@ QList<QByteArray> PathsOfLines(const QByteArray& text) {
 
 }  // namespace
 
-QByteArray PathToFileUrl(const QByteArray& path) {
-  // Unreserved characters and "/" stay; every other byte is %XX.
-  return "file://" + path.toPercentEncoding("/");
-}
-
-std::optional<QByteArray> FileUrlToPath(QByteArrayView url) {
-  if (!url.startsWith("file:")) return std::nullopt;
-  QByteArrayView rest = url.sliced(5);
-  if (rest.startsWith("//")) {
-    rest = rest.sliced(2);
-    const qsizetype slash = rest.indexOf('/');
-    if (slash < 0) return std::nullopt;
-    const QByteArrayView host = rest.first(slash);
-    if (!host.isEmpty() && host != "localhost") return std::nullopt;
-    rest = rest.sliced(slash);
-  }
-  if (!rest.startsWith('/')) return std::nullopt;
-  // A query or fragment is not part of a file name ('?' and '#' in names
-  // arrive encoded).
-  const qsizetype end = rest.indexOf('?') >= 0 ? rest.indexOf('?') : rest.indexOf('#');
-  if (end >= 0) rest = rest.first(end);
-  const QByteArray path = QByteArray::fromPercentEncoding(rest.toByteArray());
-  if (path.contains('\0')) return std::nullopt;
-  return path;
-}
-
 void EncodeClipboardFiles(const ClipboardFiles& files, QMimeData* data) {
   QByteArray uriList, gnome = files.cut ? "cut" : "copy";
   QString text;

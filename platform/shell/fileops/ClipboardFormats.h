@@ -8,6 +8,8 @@
 #include <QList>
 #include <optional>
 
+#include "platform/shell/core/FileUrl.h"
+
 class QMimeData;
 
 inline constexpr char kUriListMime[] = "text/uri-list";
@@ -18,12 +20,6 @@ struct ClipboardFiles {
   QList<QByteArray> paths;  // absolute, raw bytes
   bool cut = false;
 };
-
-// "file:///a/b%20c" for "/a/b c".
-QByteArray PathToFileUrl(const QByteArray& path);
-// The local path of a file URL ("file:///x" or "file://localhost/x");
-// nothing for other schemes, other hosts and relative paths.
-std::optional<QByteArray> FileUrlToPath(QByteArrayView url);
 
 // Puts the files on `data` in all three forms, plus plain text of the paths
 // for programs that take only text.

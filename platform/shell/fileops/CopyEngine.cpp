@@ -1,7 +1,6 @@
 #include "platform/shell/fileops/CopyEngine.h"
 
 #include <unistd.h>
-#include <QRandomGenerator>
 #include <cerrno>
 
 #include "platform/shell/core/FileName.h"
@@ -13,24 +12,22 @@ namespace {
 constexpr qint64 kRangeChunk = 64 << 20;
 // The read/write fallback's buffer.
 constexpr qint64 kBufferSize = 4 << 20;
-constexpr QByteArrayView kTempPrefix = ".hexapane-";
-constexpr QByteArrayView kTempSuffix = ".part";
 
 struct timespec TimesOf(const struct stat& st, int i) {
   return i == 0 ? st.st_atim : st.st_mtim;
 }
 
-QString Name(const QByteArray& path) {
+QString NameOf(const QByteArray& path) {
   return DecodeFileName(BaseName(path));
 }
 
 }  // namespace
 
 CopyEngine::CopyEngine(FileOpContext& ctx, FileOpKind kind)
-    : ctx_(ctx), kind_(kind), move_(kind == FileOpKind::Move) {}
+    : ctx_(ctx), kind_(kind), move_(kind == FileOpKind::Move), journal_(ctx.Fs()) {}
 
 bool CopyEngine::IsTemporaryName(QByteArrayView name) {
-  return name.startsWith(kTempPrefix) && name.endsWith(kTempSuffix);
+  return temporaries::IsTemporaryName(name);
 }
 
 void CopyEngine::Run(const FileOpRequest& request) {
@@ -120,8 +117,9 @@ bool CopyEngine::Refused(const FileOpRequest& request) {
     if (fs.Lstat(src, &sst) != 0) continue;  // asked about when its turn comes
     if (fs.Lstat(JoinPath(request.destDir, BaseName(src)), &tst) == 0 && tst.st_dev == sst.st_dev &&
         tst.st_ino == sst.st_ino) {
-      result.refused = move_ ? QStringLiteral("“%1” is already in this folder.").arg(Name(src))
-                             : QStringLiteral("“%1” cannot be copied onto itself.").arg(Name(src));
+      result.refused = move_
+                           ? QStringLiteral("“%1” is already in this folder.").arg(NameOf(src))
+                           : QStringLiteral("“%1” cannot be copied onto itself.").arg(NameOf(src));
       return true;
     }
     QByteArray srcReal;
@@ -129,7 +127,7 @@ bool CopyEngine::Refused(const FileOpRequest& request) {
         (dstReal == srcReal || dstReal.startsWith(srcReal + '/') || srcReal == "/")) {
       result.refused =
           QStringLiteral("The folder “%1” cannot be %2 into itself.")
-              .arg(Name(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied"));
+              .arg(NameOf(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied"));
       return true;
     }
   }
@@ -191,7 +189,7 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
       return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
     }
     if (tst.st_dev == sst.st_dev && tst.st_ino == sst.st_ino) {
-      result.errors.append(QStringLiteral("“%1” cannot be copied onto itself.").arg(Name(src)));
+      result.errors.append(QStringLiteral("“%1” cannot be copied onto itself.").arg(NameOf(src)));
       SkipItem(sst);
       return Step::Skipped;
     }
@@ -210,7 +208,7 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
           // Replacing a folder by a file (or the other way) would throw
           // away a whole tree: never done on a "Replace".
           result.errors.append(QStringLiteral("“%1” was skipped: a %2 cannot replace a %3.")
-                                   .arg(Name(src),
+                                   .arg(NameOf(src),
                                         isDir ? QStringLiteral("folder") : QStringLiteral("file"),
                                         isDir ? QStringLiteral("file") : QStringLiteral("folder")));
           SkipItem(sst);
@@ -254,7 +252,7 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
   } else {
     result.errors.append(
         QStringLiteral("“%1” is a special file (a device, pipe or socket) and was not %2.")
-            .arg(Name(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied")));
+            .arg(NameOf(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied")));
     SkipItem(sst);
     return Step::Skipped;
   }
@@ -300,7 +298,8 @@ CopyEngine::Step CopyEngine::MakeLink(const QByteArray& src, const QByteArray& d
         case FileOpAnswer::Replace:
           if (S_ISDIR(tst.st_mode)) {
             ctx_.Result().errors.append(
-                QStringLiteral("“%1” was skipped: a link cannot replace a folder.").arg(Name(src)));
+                QStringLiteral("“%1” was skipped: a link cannot replace a folder.")
+                    .arg(NameOf(src)));
             return Step::Skipped;
           }
           replace = true;
@@ -374,18 +373,18 @@ CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& s
   return step;
 }
 
-int CreateTemporaryFile(FileSystem& fs, const QByteArray& dir, QByteArray* path, mode_t mode) {
+int CreateTemporaryFile(FileSystem& fs, const QByteArray& dir, QByteArray* path, mode_t mode,
+                        temporaries::Journal* journal) {
+  if (journal) journal->Note(dir);
   for (;;) {
-    *path = JoinPath(dir, kTempPrefix.toByteArray() +
-                              QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-                              kTempSuffix.toByteArray());
+    *path = JoinPath(dir, temporaries::NewTemporaryName());
     const int fd = fs.CreateExclusive(*path, mode);
     if (fd != -EEXIST) return fd;
   }
 }
 
 int CopyEngine::CreateTemporary(const QByteArray& dir, QByteArray* path) {
-  return CreateTemporaryFile(ctx_.Fs(), dir, path);
+  return CreateTemporaryFile(ctx_.Fs(), dir, path, 0600, &journal_);
 }
 
 int CopyEngine::CopyData(int in, int out, qint64 size, qint64* copied) {
@@ -507,13 +506,12 @@ CopyEngine::Step CopyEngine::PlaceSymlink(const QByteArray& linkTarget, const st
                                           const QByteArray& src) {
   FileSystem& fs = ctx_.Fs();
   const QByteArray dir = ParentPath(target);
+  journal_.Note(dir);
   for (;;) {
     QByteArray temp;
     int r;
     do {
-      temp = JoinPath(dir, kTempPrefix.toByteArray() +
-                               QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-                               kTempSuffix.toByteArray());
+      temp = JoinPath(dir, temporaries::NewTemporaryName());
       r = fs.Symlink(linkTarget, temp);
     } while (r == -EEXIST);
     if (r == 0) {

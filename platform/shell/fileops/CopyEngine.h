@@ -4,16 +4,20 @@
 // is complete, so that a cancel, a failure or a killed process never
 // leaves a partial file under a real name. A move within a disk is a
 // rename; a move across disks copies, flushes, and only then removes the
-// source. Links are copied as links, never followed.
+// source. Links are copied as links, never followed. The folders that get
+// temporaries are noted in a journal while the copy runs, so that the next
+// start removes what a kill left behind (Temporaries.h).
 #include <memory>
 
 #include "platform/shell/fileops/FileOpContext.h"
+#include "platform/shell/fileops/Temporaries.h"
 
 // Creates a new, empty file (owner-only unless `mode` says otherwise; the
 // umask applies) under a hidden temporary name in `dir`, the name
-// IsTemporaryName knows; its descriptor, or -errno.
+// IsTemporaryName knows, noting `dir` in `journal` first; its descriptor,
+// or -errno.
 int CreateTemporaryFile(FileSystem& fs, const QByteArray& dir, QByteArray* path,
-                        mode_t mode = 0600);
+                        mode_t mode = 0600, temporaries::Journal* journal = nullptr);
 
 class CopyEngine {
  public:
@@ -53,4 +57,5 @@ class CopyEngine {
   bool crossDevice_ = false;  // a move that copies: flush before removing
   bool cloneWorks_ = true;
   std::unique_ptr<char[]> buffer_;
+  temporaries::Journal journal_;
 };

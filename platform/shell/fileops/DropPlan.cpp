@@ -1,32 +1,22 @@
 #include "platform/shell/fileops/DropPlan.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/MountTable.h"
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/fileops/ClipboardFormats.h"
 
 namespace {
 
-// The mount table writes space, tab, newline and backslash as \ooo.
-QByteArray UnescapeMountField(const QByteArray& field) {
-  QByteArray out;
-  out.reserve(field.size());
-  for (qsizetype i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '7') {
-      out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
-}
-
 bool IsUnder(const QByteArray& path, const QByteArray& dir) {
   if (dir == "/") return path.startsWith('/');
   return path == dir || (path.startsWith(dir) && path.at(dir.size()) == '/');
+}
+
+QList<QByteArray> MountPointsOf(const std::vector<MountEntry>& mounts) {
+  QList<QByteArray> points;
+  for (const MountEntry& m : mounts)
+    if (m.mountPoint.startsWith('/') && !points.contains(m.mountPoint)) points.append(m.mountPoint);
+  return points;
 }
 
 QString ShownName(const QByteArray& path) {
@@ -50,25 +40,11 @@ DroppedFiles FilesOfUriList(const QByteArray& uriList) {
 }
 
 QList<QByteArray> MountPointsOfTable(const QByteArray& table) {
-  QList<QByteArray> points;
-  for (const QByteArray& line : table.split('\n')) {
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() < 3) continue;
-    const QByteArray point = UnescapeMountField(fields[1]);
-    if (point.startsWith('/') && !points.contains(point)) points.append(point);
-  }
-  return points;
+  return MountPointsOf(ParseMounts(table));
 }
 
 QList<QByteArray> ReadMountPoints() {
-  QByteArray table;
-  if (const int fd = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC); fd >= 0) {
-    char buf[8192];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) table.append(buf, n);
-    ::close(fd);
-  }
-  return MountPointsOfTable(table);
+  return MountPointsOf(ReadMounts());
 }
 
 QByteArray MountPointOf(const QByteArray& path, const QList<QByteArray>& mountPoints) {
@@ -106,7 +82,7 @@ Qt::DropAction ChooseDropAction(Qt::KeyboardModifiers keys, Qt::DropActions poss
 }
 
 DropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
-                   Qt::DropAction action) {
+                  Qt::DropAction action) {
   DropPlan plan;
   switch (action) {
     case Qt::MoveAction:
@@ -124,7 +100,7 @@ DropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
   }
   const QString verb = plan.kind == FileOpKind::Move   ? QStringLiteral("moved")
                        : plan.kind == FileOpKind::Link ? QStringLiteral("linked")
-                                                        : QStringLiteral("copied");
+                                                       : QStringLiteral("copied");
   for (const QByteArray& source : sources) {
     if (source.isEmpty()) continue;
     if (IsUnder(destDir, source)) {

@@ -146,7 +146,7 @@ class NewItemMaker {
     }
     // The mode a plain create gives (0666 less the umask): the file is
     // renamed into place as it is.
-    const int out = CreateTemporaryFile(fs_, dir_, temp, 0666);
+    const int out = CreateTemporaryFile(fs_, dir_, temp, 0666, &journal_);
     if (out < 0) {
       if (in >= 0) fs_.Close(in);
       temp->clear();
@@ -196,6 +196,7 @@ class NewItemMaker {
   FileSystem& fs_;
   const NewItemSpec& spec_;
   const QByteArray& dir_;
+  temporaries::Journal journal_{fs_};  // a kill leaves nothing for good
 };
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <cerrno>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/MountTable.h"
 #include "platform/shell/fileops/FileOpContext.h"
 
 namespace {
@@ -67,8 +69,12 @@ int TrashCan::EnsureTrashDir(const QByteArray& dir) {
 QByteArray TrashCan::TopDir(const QByteArray& path) {
   struct stat st;
   if (fs_->Lstat(path, &st) != 0) return {};
+  // A bind mount has the device of the disk it shows, yet nothing renames
+  // across its edge: a mount point ends the walk as a new device does.
+  QSet<QByteArray> mountPoints;
+  for (const MountEntry& m : ReadMounts()) mountPoints.insert(m.mountPoint);
   QByteArray top = path;
-  while (top != "/") {
+  while (top != "/" && !mountPoints.contains(top)) {
     const QByteArray parent = ParentPath(top);
     struct stat pst;
     if (fs_->Stat(parent, &pst) != 0 || pst.st_dev != st.st_dev) break;
@@ -97,7 +103,7 @@ QByteArray TrashCan::TrashDirForTop(const QByteArray& topDir) {
 }
 
 int TrashCan::TrashInto(const QByteArray& trashDir, const QByteArray& path,
-                      const QByteArray& infoPath, TrashedItem* item) {
+                        const QByteArray& infoPath, TrashedItem* item) {
   const QByteArray base = BaseName(path);
   struct stat st;
   const bool isDir = fs_->Lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -155,7 +161,8 @@ int TrashCan::Trash(const QByteArray& path, TrashedItem* item) {
   return TrashInto(dir, path, relative, item);
 }
 
-int TrashCan::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name, QByteArray* path) {
+int TrashCan::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name,
+                               QByteArray* path) {
   const int fd = fs_->OpenRead(InfoFile(trashDir, name));
   if (fd < 0) return fd;
   QByteArray text(64 * 1024, Qt::Uninitialized);

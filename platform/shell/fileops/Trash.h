@@ -33,7 +33,8 @@ class TrashCan {
   // The trash folder for an item on the disk mounted at `topDir`, made
   // when missing; "" when there is none that may be used.
   QByteArray TrashDirForTop(const QByteArray& topDir);
-  // The mount point holding `path` (the highest folder on its device).
+  // The mount point holding `path`: the highest folder on its device and
+  // mount.
   QByteArray TopDir(const QByteArray& path);
 
   static QByteArray InfoText(const QByteArray& path, const QDateTime& when);

@@ -2,10 +2,13 @@
 
 #ifdef __linux__
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <thread>
 
@@ -64,6 +67,16 @@ void StartCountedThread(std::function<void()> work, bool finite = false) {
 
 }  // namespace
 
+std::shared_ptr<JobChannel> MakeClosingChannel(QObject* receiver) {
+  std::shared_ptr<JobChannel> channel = MakeChannel(receiver);
+  // QObject's destructor says `destroyed` before it drops the calls posted
+  // to it; from then on the channel posts none.
+  QObject::connect(receiver, &QObject::destroyed, [weak = std::weak_ptr<JobChannel>(channel)] {
+    if (const std::shared_ptr<JobChannel> c = weak.lock()) c->Close();
+  });
+  return channel;
+}
+
 void StartWorker(std::function<void()> work) {
   StartCountedThread(std::move(work));
 }
@@ -77,6 +90,21 @@ void YieldToGuiThread() {
   sched_param param{};
   ::sched_setscheduler(0, SCHED_IDLE, &param);
 #endif
+}
+
+void LowerThreadPriority() {
+#ifdef __linux__
+  // Nice values are per thread on Linux (the thread's id names it). Set
+  // from the process's own, so that a thread started by a lowered one is
+  // not lowered twice.
+  errno = 0;
+  const int base = ::getpriority(PRIO_PROCESS, ::getpid());
+  if (errno == 0) ::setpriority(PRIO_PROCESS, id_t(::gettid()), std::min(19, base + 10));
+#endif
+}
+
+int BackgroundThreadBudget() {
+  return std::max(1, int(std::thread::hardware_concurrency()) - 1);
 }
 
 void StartFiniteWorker(std::function<void()> work) {
@@ -119,8 +147,7 @@ CpuTurns& CpuTurns::Listings() {
   using namespace std::chrono_literals;
   // One processor is left to the GUI thread and the threads it hands its
   // painting to. Never destroyed: detached listings may take turns at exit.
-  static CpuTurns* turns =
-      new CpuTurns(std::max(1, int(std::thread::hardware_concurrency()) - 1), 50ms, 100ms);
+  static CpuTurns* turns = new CpuTurns(BackgroundThreadBudget(), 50ms, 100ms);
   return *turns;
 }
 
@@ -229,6 +256,7 @@ struct JobPool::State {
   std::vector<Running> running;
   int threads = 0;
   int maxThreads = 1;
+  bool lowered = false;
   quint64 nextSeq = 0;
   bool closed = false;
 
@@ -240,6 +268,7 @@ struct JobPool::State {
 
   // Runs on a pool thread until the queue is empty.
   static void Loop(const std::shared_ptr<State>& s) {
+    if (s->lowered) LowerThreadPriority();
     std::unique_lock lock(s->mutex);
     while (!s->closed && !s->queue.empty()) {
       Job job = std::move(s->queue.front());
@@ -259,8 +288,9 @@ struct JobPool::State {
   }
 };
 
-JobPool::JobPool(int maxThreads) : state_(std::make_shared<State>()) {
+JobPool::JobPool(int maxThreads, Threads threads) : state_(std::make_shared<State>()) {
   state_->maxThreads = std::max(1, maxThreads);
+  state_->lowered = threads == Threads::Lowered;
 }
 
 JobPool::~JobPool() {

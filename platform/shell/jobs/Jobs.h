@@ -4,16 +4,26 @@
 //
 // Rules for every job, whichever of the three runners below starts it:
 //  1. A job captures no `this` and no pointer to a QObject. It gets plain
-//     values in, and hands plain values back through a TJobChannel, which
+//     values in, and hands plain values back through a JobChannel, which
 //     calls the receiver on the receiver's thread and drops whatever arrives
 //     after the receiver closed it or died.
 //  2. Results cross threads as plain values: QImage (never QPixmap),
 //     QByteArray, std::shared_ptr<const T> of structs of such values.
-//  3. Every job is cancellable: it receives a cancel flag (or a JobControl)
-//     and looks at it between steps; a cancelled job posts nothing.
+//  3. A job of several steps is cancellable: it receives a cancel flag (or
+//     a JobControl) and looks at it between steps; a cancelled job posts
+//     nothing. A job of one step (one stat, statvfs, rename, read of the
+//     mount table, one application started) takes no cancel flag, for it
+//     has no "between" to look at one: its receiver drops its result when
+//     it has gone stale, by the generation number the job carried (the
+//     pane moved on, the text was typed again), or the result cannot go
+//     stale (the newest mount table, whether a launch worked).
 //  4. Shutdown waits a bounded time (WaitForJobs, called once at exit):
 //     a job stuck in the kernel on a dead mount is left behind rather than
 //     hanging the exit. Anything a job uses must outlive it (shared_ptr).
+//  5. Work that keeps processors busy leaves one to the GUI thread:
+//     listings that prove long take turns on one fewer processors than
+//     there are, the thumbnail pool has at most that many threads
+//     (BackgroundThreadBudget), and both run below normal priority.
 //
 // The runners:
 //  - StartWorker: a thread of its own, for work that may block for good on
@@ -24,6 +34,12 @@
 //    cancelled (a pane left the folder).
 //  - JobQueue: one job at a time in order, with pause and cancel, for file
 //    operations (copy, move, trash ...).
+//
+// One thread more runs outside jobs/: the change notifier's inotify thread
+// (watch/InotifyWatcher). It is no job: it lives as long as the notifier,
+// sleeps in poll() until the kernel or the notifier wakes it, and is joined
+// when the notifier stops, so it may use its owner; it hands its batches to
+// the notifier, which delivers them on the GUI thread.
 #include <QMetaObject>
 #include <QObject>
 #include <atomic>
@@ -123,6 +139,10 @@ class JobChannel {
 inline std::shared_ptr<JobChannel> MakeChannel(QObject* receiver) {
   return std::make_shared<JobChannel>(receiver);
 }
+// A channel for a receiver that does not close it itself (a caller's
+// object, handed to a helper): it closes as the receiver is destroyed.
+// Call on the receiver's thread.
+std::shared_ptr<JobChannel> MakeClosingChannel(QObject* receiver);
 
 // Starts `work` on a thread of its own.
 void StartWorker(std::function<void()> work);
@@ -136,6 +156,14 @@ void StartFiniteWorker(std::function<void()> work);
 // Qt's painting threads run before background work goes on. Call at the
 // start of a job's thread; the thread ends with the job.
 void YieldToGuiThread();
+// Lowers it less: a nice value ten above the process's, so that the GUI
+// thread goes first yet the thread is never starved by the rest of the
+// machine (a starved thread may hold a lock the GUI thread waits for).
+void LowerThreadPriority();
+
+// How many threads may work the processors at once: one fewer than there
+// are (at least one), the last being the GUI thread's.
+int BackgroundThreadBudget();
 
 // Listings take turns on the processors: at most `turnCount` work at once,
 // and one that has worked for a slice lets the longest waiting go next. More at once would only
@@ -208,8 +236,10 @@ class JobPool {
  public:
   using Group = quint64;
   using Work = std::function<void(const std::atomic<bool>& cancelled)>;
+  enum class Threads { Normal, Lowered };
 
-  explicit JobPool(int maxThreads);
+  // Lowered: each thread runs at LowerThreadPriority.
+  explicit JobPool(int maxThreads, Threads threads = Threads::Normal);
   // Cancels everything and waits a bounded time for running jobs.
   ~JobPool();
   JobPool(const JobPool&) = delete;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/shell/core/FileTypeCache.h"
+#include "platform/shell/core/FileUrl.h"
 #include "platform/shell/core/FolderFormat.h"
 #include "platform/shell/core/IconProvider.h"
 #include "platform/shell/model/FolderModel.h"
@@ -270,7 +271,7 @@ QMimeData* FolderModel::mimeData(const QModelIndexList& indexes) const {
     done.append(i.row());
     const QByteArray path = ItemNamespace(i).RawPath();
     if (path.isEmpty()) continue;
-    uris += "file://" + path.toPercentEncoding("/") + "\r\n";
+    uris += PathToFileUrl(path) + "\r\n";
   }
   auto* mime = new QMimeData;
   mime->setData(QStringLiteral("text/uri-list"), uris);

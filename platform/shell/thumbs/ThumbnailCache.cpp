@@ -7,12 +7,13 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/shell/core/DirectoryFd.h"
 
 namespace thumbcache {
 
@@ -20,6 +21,7 @@ namespace {
 
 const QString kUriKey = QStringLiteral("Thumb::URI");
 const QString kMTimeKey = QStringLiteral("Thumb::MTime");
+const QString kSizeKey = QStringLiteral("Thumb::Size");
 // A newer version of the decoder tries the files an older one failed on.
 const QByteArray kFailDir = "fail/hexapane-0.1";
 
@@ -29,15 +31,6 @@ QByteArray FlavorDir(Flavor f) {
 
 QByteArray Md5Name(const QByteArray& uri) {
   return QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
-}
-
-// mkdir -p with the private mode the cache asks for.
-bool MakeDirs(const QByteArray& dir) {
-  if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) return true;
-  if (errno != ENOENT) return false;
-  const qsizetype slash = dir.lastIndexOf('/');
-  if (slash <= 0 || !MakeDirs(dir.left(slash))) return false;
-  return ::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST;
 }
 
 bool WriteAll(int fd, const QByteArray& data) {
@@ -57,7 +50,8 @@ bool WriteAll(int fd, const QByteArray& data) {
 // that a reader never sees half a file.
 bool WriteAtomically(const QByteArray& path, const QByteArray& png) {
   const qsizetype slash = path.lastIndexOf('/');
-  if (!MakeDirs(path.left(slash))) return false;
+  // Private, as the cache asks.
+  if (!MakeDirectories(path.left(slash), 0700)) return false;
   static std::atomic<unsigned> counter{0};
   const QByteArray tmp = path + ".hexapane-" + QByteArray::number(::getpid()) + "-" +
                          QByteArray::number(counter.fetch_add(1)) + ".tmp";
@@ -84,43 +78,13 @@ QByteArray EncodePng(QImage image) {
   return png;
 }
 
-// The text chunks before the pixels (tEXt, zTXt, and iTXt left uncompressed).
-// Parsed by hand: QImageReader::text() splits keys at ':', which every key
-// of the cache holds.
-QHash<QByteArray, QByteArray> PngTexts(const QByteArray& png) {
-  QHash<QByteArray, QByteArray> texts;
-  if (!png.startsWith("\x89PNG\r\n\x1a\n")) return texts;
-  qsizetype at = 8;
-  while (at + 12 <= png.size()) {
-    const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
-    const quint32 length =
-        (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
-    const QByteArray type = png.mid(at + 4, 4);
-    if (length > quint32(png.size() - at - 12) || type == "IDAT" || type == "IEND") break;
-    const QByteArray data = png.mid(at + 8, qsizetype(length));
-    const qsizetype nul = data.indexOf('\0');
-    if (type == "tEXt" && nul > 0) {
-      texts.insert(data.left(nul), data.mid(nul + 1));
-    } else if (type == "zTXt" && nul > 0 && nul + 2 < data.size() && data.at(nul + 1) == 0) {
-      // Qt compresses values longer than 40 characters (most URIs).
-      // qUncompress wants a length first; it grows past a short one.
-      const QByteArray sized = QByteArray("\0\0\x04\0", 4) + data.mid(nul + 2);
-      const QByteArray text = qUncompress(sized);
-      if (!text.isEmpty() && text.size() < 64 * 1024) texts.insert(data.left(nul), text);
-    } else if (type == "iTXt" && nul > 0 && nul + 2 < data.size() && data.at(nul + 1) == 0) {
-      // keyword, compression flag, method, language tag, translated keyword, text
-      const qsizetype lang = data.indexOf('\0', nul + 3);
-      const qsizetype translated = lang < 0 ? -1 : data.indexOf('\0', lang + 1);
-      if (translated > 0) texts.insert(data.left(nul), data.mid(translated + 1));
-    }
-    at += 12 + qsizetype(length);
-  }
-  return texts;
-}
-
-// Reads the PNG at `path` if its URI and MTime keys match; a stale one is
-// rejected before its pixels are decoded.
-QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime) {
+// Reads the PNG at `path` if its keys match the file: Thumb::URI and
+// Thumb::MTime always, Thumb::Size where both the thumbnail and the caller
+// have one (`fileSize` < 0: not known). A thumbnail is at most 512 pixels
+// a side, so it is decoded whole: QImage::text() gives every key as
+// written (QImageReader::text() would split them at their ':'), wherever
+// in the file the writer put it.
+QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime, qint64 fileSize) {
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   QFile file;
@@ -130,13 +94,16 @@ QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime)
   }
   constexpr qint64 kMaxThumbBytes = 4 * 1024 * 1024;
   if (file.size() > kMaxThumbBytes) return {};
-  const QByteArray png = file.readAll();
-  const QHash<QByteArray, QByteArray> texts = PngTexts(png);
-  if (texts.value("Thumb::URI") != uri) return {};
-  if (texts.value("Thumb::MTime").trimmed() != QByteArray::number(mtime)) return {};
+  QImageReader reader(&file, "png");
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > 512 || size.height() > 512) return {};
   QImage image;
-  image.loadFromData(png, "png");
-  if (image.width() > 512 || image.height() > 512) return {};
+  if (!reader.read(&image)) return {};
+  if (image.text(kUriKey) != QString::fromLatin1(uri)) return {};
+  if (image.text(kMTimeKey).trimmed() != QString::number(mtime)) return {};
+  const QString recordedSize = image.text(kSizeKey).trimmed();
+  if (fileSize >= 0 && !recordedSize.isEmpty() && recordedSize != QString::number(fileSize))
+    return {};
   return image;
 }
 
@@ -157,26 +124,6 @@ QByteArray Root() {
   return base + "/thumbnails";
 }
 
-QByteArray FileUri(const QByteArray& rawPath) {
-  // GLib's g_filename_to_uri keeps these in a path and escapes the rest.
-  static const QByteArray kKeep = "!$&'()*+,-./:;=@_~";
-  QByteArray uri = "file://";
-  uri.reserve(rawPath.size() + 16);
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const char ch : rawPath) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-        kKeep.contains(char(c))) {
-      uri += char(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri;
-}
-
 QByteArray ThumbPath(const QByteArray& uri, Flavor f) {
   return Root() + '/' + FlavorDir(f) + '/' + Md5Name(uri);
 }
@@ -190,12 +137,12 @@ bool IsInsideCache(const QByteArray& rawPath) {
   return rawPath.startsWith(root);
 }
 
-QImage Read(const QByteArray& uri, qint64 mtime, Flavor f) {
-  return ReadMatching(ThumbPath(uri, f), uri, mtime);
+QImage Read(const QByteArray& uri, qint64 mtime, qint64 fileSize, Flavor f) {
+  return ReadMatching(ThumbPath(uri, f), uri, mtime, fileSize);
 }
 
 bool HasFailure(const QByteArray& uri, qint64 mtime) {
-  return !ReadMatching(FailPath(uri), uri, mtime).isNull();
+  return !ReadMatching(FailPath(uri), uri, mtime, -1).isNull();
 }
 
 bool Write(const QImage& thumb, const QByteArray& uri, qint64 mtime, qint64 fileSize,
@@ -204,7 +151,7 @@ bool Write(const QImage& thumb, const QByteArray& uri, qint64 mtime, qint64 file
   QImage image = thumb;
   image.setText(kUriKey, QString::fromLatin1(uri));
   image.setText(kMTimeKey, QString::number(mtime));
-  image.setText(QStringLiteral("Thumb::Size"), QString::number(fileSize));
+  image.setText(kSizeKey, QString::number(fileSize));
   if (original.isValid()) {
     image.setText(QStringLiteral("Thumb::Image::Width"), QString::number(original.width()));
     image.setText(QStringLiteral("Thumb::Image::Height"), QString::number(original.height()));

@@ -1,8 +1,11 @@
 #pragma once
 // The freedesktop thumbnail cache, shared with other file managers:
 // $XDG_CACHE_HOME/thumbnails/{normal,large}/<md5 of the file's URI>.png,
-// each PNG carrying the text keys Thumb::URI and Thumb::MTime. A thumbnail
-// is valid only while both match the file. Failed attempts are remembered
+// each PNG carrying the text keys Thumb::URI and Thumb::MTime (and mostly
+// Thumb::Size). The URI is
+// the file's PathToFileUrl (core/FileUrl.h), GLib's form, so that other
+// programs find the same thumbnail. A thumbnail
+// is valid only while they match the file. Failed attempts are remembered
 // under fail/hexapane-<version>/ so that a broken file is not decoded again
 // until it changes. Safe to use from any thread (plain functions).
 #include <QByteArray>
@@ -21,18 +24,17 @@ Flavor FlavorFor(int edge);
 
 // $XDG_CACHE_HOME/thumbnails (~/.cache/thumbnails when unset), no trailing slash.
 QByteArray Root();
-// The file:// URI of a local path as GLib writes it (raw bytes, so a name
-// that is not UTF-8 still gets the URI other programs compute).
-QByteArray FileUri(const QByteArray& rawPath);
 // Where the thumbnail of `uri` lives in a flavor, and its failure marker.
 QByteArray ThumbPath(const QByteArray& uri, Flavor f);
 QByteArray FailPath(const QByteArray& uri);
 // True for files inside the cache itself (never thumbnailed into it).
 bool IsInsideCache(const QByteArray& rawPath);
 
-// Reads a cached thumbnail; null unless its Thumb::URI is `uri` and its
-// Thumb::MTime is `mtime` (seconds).
-QImage Read(const QByteArray& uri, qint64 mtime, Flavor f);
+// Reads a cached thumbnail; null unless its Thumb::URI is `uri`, its
+// Thumb::MTime is `mtime` (seconds) and its Thumb::Size, when it has one,
+// is `fileSize` (bytes; -1 when not known): a thumbnail whose size differs
+// is of an older content with the same time.
+QImage Read(const QByteArray& uri, qint64 mtime, qint64 fileSize, Flavor f);
 // True when a failure marker for this file at this mtime exists.
 bool HasFailure(const QByteArray& uri, qint64 mtime);
 

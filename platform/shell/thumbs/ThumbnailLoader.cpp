@@ -3,8 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QThread>
-
+#include "platform/shell/core/FileUrl.h"
 #include "platform/shell/thumbs/ImageDecode.h"
 #include "platform/shell/thumbs/ThumbnailCache.h"
 #include "platform/shell/thumbs/Thumbnailers.h"
@@ -47,11 +46,11 @@ Made MakeThumbnail(const Job& job, ThumbnailLoader::Counters& count,
   const qint64 mtime = st.st_mtim.tv_sec;
   const thumbcache::Flavor flavor = thumbcache::FlavorFor(job.edge);
   const int cacheEdge = thumbcache::Edge(flavor);
-  const QByteArray uri = thumbcache::FileUri(job.path);
+  const QByteArray uri = PathToFileUrl(job.path);
   const bool inCache = thumbcache::IsInsideCache(job.path);
 
   if (job.options.readCache && !inCache) {
-    QImage cached = thumbcache::Read(uri, mtime, flavor);
+    QImage cached = thumbcache::Read(uri, mtime, qint64(st.st_size), flavor);
     if (!cached.isNull()) {
       ++count.cacheHits;
       const QSize original = OriginalFromKeys(cached);
@@ -97,8 +96,11 @@ ThumbnailLoader::ThumbnailLoader(JobPool* pool, QObject* parent)
     : QObject(parent),
       pool_(pool ? pool : &SharedPool()),
       channel_(MakeChannel(this)),
-      counters_(std::make_shared<Counters>()),
-      thumbnailers_(Thumbnailers::Load()) {}
+      counters_(std::make_shared<Counters>()) {
+  Thumbnailers::WhenInstalled([channel = channel_](std::shared_ptr<const Thumbnailers> read) {
+    channel->PostTo(&ThumbnailLoader::InstalledRead, std::move(read));
+  });
+}
 
 ThumbnailLoader::~ThumbnailLoader() {
   channel_->Close();
@@ -107,12 +109,21 @@ ThumbnailLoader::~ThumbnailLoader() {
 JobPool& ThumbnailLoader::SharedPool() {
   // Never destroyed: its threads may still be winding down as the process
   // exits; the job layer waits for them a bounded time.
-  static JobPool* pool = new JobPool(std::max(2, QThread::idealThreadCount()));
+  // A processor is left to the GUI thread, and the pool's threads give way
+  // to it: pictures come in while the window keeps answering.
+  static JobPool* pool = new JobPool(BackgroundThreadBudget(), JobPool::Threads::Lowered);
   return *pool;
 }
 
 void ThumbnailLoader::SetThumbnailers(std::shared_ptr<const Thumbnailers> t) {
   thumbnailers_ = std::move(t);
+  chosen_ = true;
+}
+
+void ThumbnailLoader::InstalledRead(std::shared_ptr<const Thumbnailers> read) {
+  if (!chosen_) thumbnailers_ = std::move(read);
+  installedKnown_ = true;
+  emit thumbnailersKnown();
 }
 
 bool ThumbnailLoader::CanThumbnail(const QString& mime) const {
@@ -121,8 +132,8 @@ bool ThumbnailLoader::CanThumbnail(const QString& mime) const {
 }
 
 ThumbnailLoader::Ticket ThumbnailLoader::Request(JobPool::Group group, int priority,
-                                                   const QByteArray& rawPath, const QString& mime,
-                                                   int edge) {
+                                                 const QByteArray& rawPath, const QString& mime,
+                                                 int edge) {
   auto ticket = std::make_shared<std::atomic<int>>(kQueued);
   Job job{rawPath, mime, std::max(16, edge), options_, thumbnailers_};
   pool_->Submit(group, priority,

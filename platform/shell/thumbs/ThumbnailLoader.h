@@ -51,13 +51,15 @@ class ThumbnailLoader : public QObject {
   void SetOptions(Options o) { options_ = o; }
   // Uses these thumbnailers instead of the installed ones.
   void SetThumbnailers(std::shared_ptr<const Thumbnailers> t);
-  // True when files of this type can get a thumbnail.
+  // True when files of this type can get a thumbnail. Until the installed
+  // thumbnailers are known (thumbnailersKnown), only pictures can.
   bool CanThumbnail(const QString& mime) const;
+  bool ThumbnailersKnown() const { return installedKnown_; }
 
   // Asks for the thumbnail of the file at `rawPath`, fitting `edge` × `edge`
   // device pixels. Higher priorities run first.
-  Ticket Request(JobPool::Group group, int priority, const QByteArray& rawPath,
-                 const QString& mime, int edge);
+  Ticket Request(JobPool::Group group, int priority, const QByteArray& rawPath, const QString& mime,
+                 int edge);
   // Takes back a request that has not started; false when it runs or ran
   // (its result will come).
   static bool Withdraw(const Ticket& ticket);
@@ -70,13 +72,19 @@ class ThumbnailLoader : public QObject {
   // The result of a request: `image` null when the file has no thumbnail;
   // `original` the picture's size when known.
   void ready(quint64 group, const QByteArray& rawPath, const QImage& image, const QSize& original);
+  // The installed thumbnailers were read (once per process, on a worker):
+  // types that only they handle can get thumbnails from now on.
+  void thumbnailersKnown();
 
  private:
   void Deliver(quint64 group, QByteArray rawPath, QImage image, QSize original);
+  void InstalledRead(std::shared_ptr<const Thumbnailers> read);
 
   JobPool* pool_;
   std::shared_ptr<JobChannel> channel_;
   std::shared_ptr<Counters> counters_;
   std::shared_ptr<const Thumbnailers> thumbnailers_;
+  bool chosen_ = false;  // SetThumbnailers was called: the installed ones are not used
+  bool installedKnown_ = false;
   Options options_;
 };

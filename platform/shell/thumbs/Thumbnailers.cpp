@@ -5,33 +5,64 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <mutex>
+#include <utility>
+#include <vector>
 
+#include "platform/shell/core/DesktopEntry.h"
+#include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/thumbs/ImageDecode.h"
 
 namespace {
 
-// The keys of the [Thumbnailer Entry] group. Read by hand: QSettings takes
-// the ';' that separates MIME types for the start of a comment.
-QHash<QString, QString> ReadEntry(const QString& path) {
-  QHash<QString, QString> keys;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 64 * 1024) return keys;
-  bool inGroup = false;
-  for (const QByteArray& raw : file.readAll().split('\n')) {
-    const QString line = QString::fromUtf8(raw).trimmed();
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-    if (line.startsWith(QLatin1Char('['))) {
-      inGroup = line == QLatin1String("[Thumbnailer Entry]");
-      continue;
-    }
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (!inGroup || eq <= 0) continue;
-    keys.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-  }
-  return keys;
+// The installed thumbnailers, and who waits for them. Never destroyed: the
+// reading worker may finish while the process exits.
+struct Installed {
+  std::mutex mutex;
+  bool started = false;
+  std::shared_ptr<const Thumbnailers> read;
+  std::vector<Thumbnailers::Delivery> waiting;
+  std::atomic<int> reads{0};
+};
+
+Installed& TheInstalled() {
+  static Installed* installed = new Installed;
+  return *installed;
 }
 
 }  // namespace
+
+void Thumbnailers::WhenInstalled(Delivery deliver) {
+  Installed& in = TheInstalled();
+  std::unique_lock lock(in.mutex);
+  if (in.read) {
+    const std::shared_ptr<const Thumbnailers> read = in.read;
+    lock.unlock();
+    deliver(read);
+    return;
+  }
+  in.waiting.push_back(std::move(deliver));
+  if (std::exchange(in.started, true)) return;
+  lock.unlock();
+  // Local files of the data dirs and a look along PATH: it ends by itself,
+  // and the exit waits for it, as for the MIME database.
+  StartFiniteWorker([] {
+    Installed& in = TheInstalled();
+    ++in.reads;
+    std::shared_ptr<const Thumbnailers> read = Load();
+    std::vector<Delivery> waiting;
+    {
+      std::lock_guard lock(in.mutex);
+      in.read = read;
+      waiting.swap(in.waiting);
+    }
+    for (Delivery& d : waiting) d(read);
+  });
+}
+
+int Thumbnailers::InstalledReads() {
+  return TheInstalled().reads.load();
+}
 
 std::shared_ptr<const Thumbnailers> Thumbnailers::Load() {
   return LoadFrom(QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
@@ -45,19 +76,18 @@ std::shared_ptr<const Thumbnailers> Thumbnailers::LoadFrom(const QStringList& di
     const QStringList files =
         QDir(dir).entryList({QStringLiteral("*.thumbnailer")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
-      const QHash<QString, QString> entry = ReadEntry(dir + QLatin1Char('/') + name);
-      const QString tryExec = entry.value(QStringLiteral("TryExec"));
-      const QStringList exec = SplitExec(entry.value(QStringLiteral("Exec")));
-      const QString mimes = entry.value(QStringLiteral("MimeType"));
+      const std::optional<DesktopEntry> entry =
+          DesktopEntry::Read(QFile::encodeName(dir + QLatin1Char('/') + name), "Thumbnailer Entry");
+      if (!entry) continue;
+      const QString tryExec = entry->Value(QStringLiteral("TryExec"));
+      const QStringList exec = SplitExec(entry->Value(QStringLiteral("Exec")));
       if (exec.isEmpty()) continue;
       if (!tryExec.isEmpty() && QStandardPaths::findExecutable(tryExec).isEmpty() &&
           !QFile::exists(tryExec))
         continue;
       if (QStandardPaths::findExecutable(exec.first()).isEmpty()) continue;
-      for (const QString& mime : mimes.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString m = mime.trimmed();
-        if (!m.isEmpty() && !t->exec_.contains(m)) t->exec_.insert(m, exec);
-      }
+      for (const QString& mime : entry->List(QStringLiteral("MimeType")))
+        if (!t->exec_.contains(mime)) t->exec_.insert(mime, exec);
     }
   }
   return t;
@@ -93,7 +123,7 @@ QStringList Thumbnailers::SplitExec(const QString& exec) {
 }
 
 QStringList Thumbnailers::ExpandExec(const QStringList& exec, const QString& input,
-                                      const QString& output, int size, const QString& uri) {
+                                     const QString& output, int size, const QString& uri) {
   QStringList out;
   for (const QString& arg : exec) {
     QString expanded;
@@ -128,8 +158,8 @@ QStringList Thumbnailers::ExpandExec(const QStringList& exec, const QString& inp
 }
 
 QImage Thumbnailers::Run(const QString& mime, const QByteArray& rawPath, const QByteArray& uri,
-                          int edge, const std::atomic<bool>& cancelled,
-                          std::chrono::milliseconds timeout) const {
+                         int edge, const std::atomic<bool>& cancelled,
+                         std::chrono::milliseconds timeout) const {
   const auto it = exec_.constFind(mime);
   if (it == exec_.constEnd()) return {};
   QTemporaryDir dir;

@@ -4,6 +4,9 @@
 // the command that makes a PNG. Commands run with an argument list, never
 // through a shell, with a time limit; their output is used only if it is a
 // real PNG. Any thread.
+//
+// The installed ones are read once per process, on a worker: six panes
+// starting together ask once, and none waits for the disk.
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -11,11 +14,22 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class Thumbnailers {
  public:
+  using Delivery = std::function<void(std::shared_ptr<const Thumbnailers>)>;
+  // Hands the installed thumbnailers to `deliver` once they are read: on
+  // the worker that read them, or at once on the caller's thread when they
+  // were read before. The first call starts the reading. `deliver` should
+  // post them to its receiver (a JobChannel) and do nothing else.
+  static void WhenInstalled(Delivery deliver);
+  // How often this process has read the installed ones (once at most).
+  static int InstalledReads();
+
   // Reads the .thumbnailer files of the XDG data dirs (the user's first).
+  // Disk work: for a worker.
   static std::shared_ptr<const Thumbnailers> Load();
   // Reads the .thumbnailer files of the given folders, earlier first.
   static std::shared_ptr<const Thumbnailers> LoadFrom(const QStringList& dirs);

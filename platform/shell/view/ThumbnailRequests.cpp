@@ -31,6 +31,8 @@ TThumbnailRequests::TThumbnailRequests(TVirtualExplorerListviewEx* listview, Job
   timer_.setInterval(kCoalesceMs);
   connect(&timer_, &QTimer::timeout, this, &TThumbnailRequests::Update);
   connect(loader_, &ThumbnailLoader::ready, this, &TThumbnailRequests::OnReady);
+  // Types only a thumbnailer handles are asked for once those are known.
+  connect(loader_, &ThumbnailLoader::thumbnailersKnown, this, &TThumbnailRequests::Schedule);
 
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     LeaveFolder();
