@@ -539,9 +539,10 @@ void TestItemMenu::failingLaunchIsReported() {
   Pane lv = OpenPane(tree_.Root());
   QVERIFY(lv);
   // The default for Markdown cannot start (its working folder is missing).
+  // The launch runs on a worker: the window goes on, and the failure comes.
   lv->OpenNode(lv->FindNode(Path(QStringLiteral("Bravo.md"))));
-  QVERIFY2(lv->MessageText().startsWith(QStringLiteral("“Bravo.md” could not be opened.")),
-           qPrintable(lv->MessageText()));
+  QTRY_VERIFY2(lv->MessageText().startsWith(QStringLiteral("“Bravo.md” could not be opened.")),
+               qPrintable(lv->MessageText()));
   QVERIFY(lv->MessageText().contains(QStringLiteral("Hexapane Broken Viewer")));
   // No application at all for a type (unless the machine sets one for
   // any file).
@@ -553,8 +554,8 @@ void TestItemMenu::failingLaunchIsReported() {
   if (DefaultApplicationForType(unknown.Index().data(FolderModel::MimeTypeRole).toString())
           .id.isEmpty()) {
     lv->OpenNode(unknown);
-    QVERIFY2(lv->MessageText().contains(QStringLiteral("No application is set")),
-             qPrintable(lv->MessageText()));
+    QTRY_VERIFY2(lv->MessageText().contains(QStringLiteral("No application is set")),
+                 qPrintable(lv->MessageText()));
   }
   // A folder item still browses.
   lv->OpenNode(lv->FindNode(Path(QStringLiteral("alpha"))));

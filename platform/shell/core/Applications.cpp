@@ -137,3 +137,12 @@ QString LaunchDefaultApplication(const QByteArray& rawPath, const QString& mimeT
   if (!app) return QStringLiteral("No application is set to open files of the type %1.").arg(type);
   return Launch(app.get(), {rawPath});
 }
+
+void LaunchDefaultApplicationAsync(const QByteArray& rawPath, const QString& mimeType,
+                                   QObject* receiver, std::function<void(QString error)> done) {
+  StartWorker([rawPath, mimeType, channel = MakeClosingChannel(receiver),
+               done = std::move(done)]() mutable {
+    QString error = LaunchDefaultApplication(rawPath, mimeType);
+    channel->Post([done = std::move(done), error = std::move(error)] { done(error); });
+  });
+}

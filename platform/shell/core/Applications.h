@@ -46,3 +46,6 @@ void LaunchApplicationAsync(const QString& applicationId, const QList<QByteArray
 // the name when empty). Empty on success, else a plain sentence: no
 // application is set for the type, or the one set could not start.
 QString LaunchDefaultApplication(const QByteArray& rawPath, const QString& mimeType = {});
+// The same on a worker, answering as LaunchApplicationAsync does.
+void LaunchDefaultApplicationAsync(const QByteArray& rawPath, const QString& mimeType,
+                                   QObject* receiver, std::function<void(QString error)> done);

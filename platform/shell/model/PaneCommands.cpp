@@ -368,9 +368,22 @@ bool PaneCommands::Drop(const DroppedFiles& files, const QByteArray& destDir,
 
 // ---- opening
 
-QString PaneCommands::Launch(const QString& applicationId, const QList<QByteArray>& paths) {
-  return OnLaunchApplication ? OnLaunchApplication(applicationId, paths)
-                             : LaunchApplication(applicationId, paths);
+void PaneCommands::Launch(const QString& applicationId, const QString& mimeType,
+                          const QList<QByteArray>& paths,
+                          std::function<QString(const QString& why)> failed) {
+  const auto report = [this, failed = std::move(failed)](const QString& why) {
+    if (why.isEmpty())
+      emit messageCleared();
+    else
+      emit message(failed(why), true);
+  };
+  if (OnLaunchApplication) {
+    report(OnLaunchApplication(applicationId, paths));
+  } else if (applicationId.isEmpty()) {
+    LaunchDefaultApplicationAsync(paths.value(0), mimeType, this, report);
+  } else {
+    LaunchApplicationAsync(applicationId, paths, this, report);
+  }
 }
 
 void PaneCommands::Open(const QModelIndex& index) {
@@ -381,24 +394,17 @@ void PaneCommands::Open(const QModelIndex& index) {
     controller_->BrowseTo(ns);
     return;
   }
-  QString why;
+  const QString name = NameOf(item);
+  const auto failed = [name](const QString& why) {
+    return CommandsTr("“%1” could not be opened. %2").arg(name, why);
+  };
   if (!ns.IsFileSystem()) {
-    why = CommandsTr("It is not a file.");
-  } else if (OnLaunchApplication) {
-    why = OnLaunchApplication(QString(), {ns.RawPath()});
-  } else {
-    // The default application by the type the pane shows; started without
-    // a shell, and a failure to start is reported, not swallowed.
-    const QString mime = item.data(FolderModel::MimeTypeRole).toString();
-    const TApplicationInfo app = DefaultApplicationForType(mime);
-    why = app.id.isEmpty()
-              ? CommandsTr("No application is set to open files of the type %1.").arg(mime)
-              : Launch(app.id, {ns.RawPath()});
+    emit message(failed(CommandsTr("It is not a file.")), true);
+    return;
   }
-  if (why.isEmpty())
-    emit messageCleared();
-  else
-    emit message(CommandsTr("“%1” could not be opened. %2").arg(NameOf(item), why), true);
+  // The default application by the type the pane shows; started without a
+  // shell, and a failure to start is reported, not swallowed.
+  Launch({}, item.data(FolderModel::MimeTypeRole).toString(), {ns.RawPath()}, failed);
 }
 
 void PaneCommands::OpenSelection() {
@@ -433,14 +439,10 @@ void PaneCommands::OpenSelectionWith(const QString& applicationId) {
       paths.append(ns.RawPath());
   }
   if (paths.isEmpty()) return;
-  const QString why = Launch(applicationId, paths);
-  if (why.isEmpty()) {
-    emit messageCleared();
-  } else {
-    emit message(
-        paths.size() == 1
-            ? CommandsTr("“%1” could not be opened. %2").arg(NameOfPath(paths.first()), why)
-            : CommandsTr("%1 items could not be opened. %2").arg(paths.size()).arg(why),
-        true);
-  }
+  const QString first = NameOfPath(paths.first());
+  const qsizetype n = paths.size();
+  Launch(applicationId, {}, paths, [first, n](const QString& why) {
+    return n == 1 ? CommandsTr("“%1” could not be opened. %2").arg(first, why)
+                  : CommandsTr("%1 items could not be opened. %2").arg(n).arg(why);
+  });
 }

@@ -117,7 +117,9 @@ class PaneCommands : public QObject {
   void OpenSelectionWith(const QString& applicationId);
   // Starts a program on files (an application id of the desktop, or "" for
   // the default application of the file's type; raw paths); empty when it
-  // started, else why not. None: through GIO. Tests replace the launcher.
+  // started, else why not. None: through GIO, on a worker (a launch may
+  // wait on D-Bus or the disk), its failure said when it comes. Tests
+  // replace the launcher.
   std::function<QString(const QString& applicationId, const QList<QByteArray>& paths)>
       OnLaunchApplication;
 
@@ -135,7 +137,10 @@ class PaneCommands : public QObject {
   void Track(quint64 id, Done done = {});
   void OperationFinished(quint64 id, const FileOpResult& result);
   bool Confirm(const QString& title, const QString& question);
-  QString Launch(const QString& applicationId, const QList<QByteArray>& paths);
+  // Starts `applicationId` ("": the default for `mimeType`) on the files;
+  // `failed` makes the message from why it did not start.
+  void Launch(const QString& applicationId, const QString& mimeType, const QList<QByteArray>& paths,
+              std::function<QString(const QString& why)> failed);
   void ShowHistoryStep(quint64 id, const QString& text);
 
   PaneController* controller_;
