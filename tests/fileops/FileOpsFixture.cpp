@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
@@ -135,18 +136,24 @@ QList<FileOpQuestion> TTestAnswerer::Asked() const {
   return asked_;
 }
 
+QByteArray TestHomeTrash() {
+  static QTemporaryDir home;  // removed as the test program exits
+  static const QByteArray trash = QFile::encodeName(home.path()) + "/Trash";
+  return trash;
+}
+
 FileOpResult RunOp(const FileOpRequest& request, TTestAnswerer& answerer,
-                    std::shared_ptr<FileSystem> fs, JobControl* control, QByteArray homeTrash) {
+                   std::shared_ptr<FileSystem> fs, JobControl* control, QByteArray homeTrash) {
   FileOpEnv env;
   env.fs = std::move(fs);
   env.control = control;
   env.ask = [&answerer](const FileOpQuestion& q) { return answerer(q); };
-  env.homeTrash = homeTrash;
+  env.homeTrash = homeTrash.isEmpty() ? TestHomeTrash() : homeTrash;
   return RunFileOperation(request, env);
 }
 
 FileOpRequest MakeRequest(FileOpKind kind, const QList<QByteArray>& sources,
-                           const QByteArray& destDir) {
+                          const QByteArray& destDir) {
   FileOpRequest r;
   r.kind = kind;
   r.sources = sources;
@@ -196,8 +203,43 @@ qint64 TFaultyFs::Write(int fd, const char* buf, qint64 len) {
   return n;
 }
 
+bool TFaultyFs::OnOtherDisk(const QByteArray& path) const {
+  return !otherDisk.isEmpty() && (path == otherDisk || path.startsWith(otherDisk + '/'));
+}
+
+int TFaultyFs::Lstat(const QByteArray& path, struct stat* st) {
+  const int r = FileSystem::Lstat(path, st);
+  if (r == 0 && OnOtherDisk(path)) st->st_dev ^= 0x5a5a;
+  return r;
+}
+
+int TFaultyFs::Stat(const QByteArray& path, struct stat* st) {
+  const int r = FileSystem::Stat(path, st);
+  if (r == 0 && OnOtherDisk(path)) st->st_dev ^= 0x5a5a;
+  return r;
+}
+
+int TFaultyFs::HardLink(const QByteArray& from, const QByteArray& to) {
+  if (OnOtherDisk(from) != OnOtherDisk(to)) return -EXDEV;
+  return FileSystem::HardLink(from, to);
+}
+
 int TFaultyFs::Rename(const QByteArray& from, const QByteArray& to, bool noReplace) {
   ++renames;
   if (otherDevice && !CopyEngine::IsTemporaryName(BaseName(from))) return -EXDEV;
+  if (OnOtherDisk(from) != OnOtherDisk(to)) return -EXDEV;
   return FileSystem::Rename(from, to, noReplace);
+}
+
+int TFaultyFs::SyncFs(const QByteArray& path) {
+  if (onSync) onSync();
+  return FileSystem::SyncFs(path);
+}
+
+int TFaultyFs::Fchown(int fd, uid_t uid, gid_t gid) {
+  return refuseChown ? -EPERM : FileSystem::Fchown(fd, uid, gid);
+}
+
+int TFaultyFs::Lchown(const QByteArray& path, uid_t uid, gid_t gid) {
+  return refuseChown ? -EPERM : FileSystem::Lchown(path, uid, gid);
 }

@@ -40,12 +40,17 @@ class TTestAnswerer {
   QList<FileOpQuestion> asked_;
 };
 
-// Runs one operation on this thread with the answerer.
+// A trash of the test's own, standing in for the home trash (what a
+// Replace sets aside goes there, never to the user's trash).
+QByteArray TestHomeTrash();
+
+// Runs one operation on this thread with the answerer; the trash is
+// TestHomeTrash unless `homeTrash` names one.
 FileOpResult RunOp(const FileOpRequest& request, TTestAnswerer& answerer,
-                    std::shared_ptr<FileSystem> fs = RealFileSystem(),
-                    JobControl* control = nullptr, QByteArray homeTrash = {});
+                   std::shared_ptr<FileSystem> fs = RealFileSystem(), JobControl* control = nullptr,
+                   QByteArray homeTrash = {});
 FileOpRequest MakeRequest(FileOpKind kind, const QList<QByteArray>& sources,
-                           const QByteArray& destDir = {});
+                          const QByteArray& destDir = {});
 
 // The real file system with faults to order.
 class TFaultyFs : public FileSystem {
@@ -61,8 +66,16 @@ class TFaultyFs : public FileSystem {
   int createError = EACCES;
   // A rename of anything but a temporary file gets EXDEV: another disk.
   bool otherDevice = false;
+  // This folder stands for another disk: what is inside has a device of
+  // its own, and renames and hard links across its edge get EXDEV.
+  QByteArray otherDisk;
   // Called after each chunk of data (to cancel or hold a job mid-file).
   std::function<void(qint64 bytesSoFar)> onData;
+  // Called before the disk is flushed (a move across disks, before it
+  // removes sources).
+  std::function<void()> onSync;
+  // Changing an owner or group is refused, as for a user without privilege.
+  bool refuseChown = false;
   std::atomic<int> renames{0}, creates{0};
 
   int OpenRead(const QByteArray& path) override;
@@ -71,9 +84,16 @@ class TFaultyFs : public FileSystem {
   qint64 CopyRange(int in, int out, qint64 len) override;
   qint64 Write(int fd, const char* buf, qint64 len) override;
   int Rename(const QByteArray& from, const QByteArray& to, bool noReplace) override;
+  int SyncFs(const QByteArray& path) override;
+  int Lstat(const QByteArray& path, struct stat* st) override;
+  int Stat(const QByteArray& path, struct stat* st) override;
+  int HardLink(const QByteArray& from, const QByteArray& to) override;
+  int Fchown(int fd, uid_t uid, gid_t gid) override;
+  int Lchown(const QByteArray& path, uid_t uid, gid_t gid) override;
 
  private:
   qint64 Account(qint64 n);
+  bool OnOtherDisk(const QByteArray& path) const;
   std::atomic<qint64> bytes_{0};
   std::atomic<bool> armed_{false};  // the file being copied is the one to fail
 };

@@ -60,7 +60,23 @@ struct FileOpRequest {
   NewItemSpec newItem;        // NewItem
   // Move back to explicit places (undo of a move): sources[i] -> targets[i].
   QList<QByteArray> targets;
-  QList<TrashedItem> restore;  // Restore
+  // Items to put back from the trash, once the rest is done. Trash and
+  // Restore move their `sources` to the trash first: an undo of a Replace
+  // trashes the new file, then puts the old one back, and its redo the
+  // other way round. A move back puts back what its Replace trashed.
+  QList<TrashedItem> restore;
+  // Move: items moved to the trash before anything moves (a move that
+  // replaced them, done again).
+  QList<QByteArray> trashFirst;
+  // Move back (undo): folders the move made that are to go once empty,
+  // deepest first.
+  QList<QByteArray> removeIfEmpty;
+  // Copy: keep everything, as `cp -a` does: owner and group (when
+  // permitted), setuid and setgid bits, extended attributes and ACLs, hard
+  // links among the copied files. Otherwise a copy is new: the user's, its
+  // mode masked by the umask, without setuid, setgid and sticky bits. A
+  // move always keeps everything it may.
+  bool keepAll = false;
   FileOpOrigin origin = FileOpOrigin::User;
   // Undo and redo: what the operation is about ("Copy of 3 items"), and how
   // the items it acts on must look; the operation is refused otherwise.
@@ -104,6 +120,9 @@ struct FileOpQuestion {
   int error = 0;    // errno of an error
   bool sourceIsDir = false;
   bool targetIsDir = false;
+  // Conflict: the existing file's disk has no trash, so a Replace deletes
+  // it for good (said in `message`); otherwise it goes to the trash.
+  bool replaceDeletes = false;
   qint64 sourceSize = 0, targetSize = 0;
   qint64 sourceMtime = 0, targetMtime = 0;  // seconds since the epoch
   std::shared_ptr<AnswerSlot> slot;
@@ -133,6 +152,15 @@ struct FileOpResult {
   QList<TrashedItem> trashed;                      // Trash
   QList<QByteArray> restored;                      // Restore: the paths put back
   QList<QByteArray> removed;                       // Delete: what went for good
+  // Copy, Move, Link: what stood at a target and went to the trash for a
+  // Replace (undo puts it back).
+  QList<TrashedItem> replaced;
+  // Move: folders it made at the destination that hold only part of their
+  // source (a move stopped half-way), deepest first.
+  QList<QByteArray> madeDirs;
+  // Copy and Move: the items (files, links) done and the items there were;
+  // a move counts an item when its source is gone.
+  qint64 itemsDone = 0, itemsTotal = 0;
   FileOpOrigin origin = FileOpOrigin::User;
   QString label;  // as the request's (undo and redo), else made from the result
   NewItemKind newItemKind = NewItemKind::Folder;  // NewItem

@@ -22,6 +22,7 @@ FileOperations::~FileOperations() {
 
 FileOperations::Id FileOperations::Start(FileOpRequest request) {
   const Id id = nextId_++;
+  if (request.kind == FileOpKind::Copy && copiesKeepAll_) request.keepAll = true;
   auto channel = channel_;
   FileOpEnv env;
   env.fs = fs_;

@@ -62,6 +62,10 @@ class FileOperations : public QObject {
   // Where trashed items go; empty: $XDG_DATA_HOME/Trash at each trash.
   void SetHomeTrash(const QByteArray& path) { homeTrash_ = path; }
   void SetProgressInterval(qint64 ms) { progressIntervalMs_ = ms; }
+  // Copies keep everything from now on, as `cp -a` does
+  // (FileOpRequest::keepAll); by default a copy is a new file of the user's.
+  void SetCopiesKeepAll(bool keep) { copiesKeepAll_ = keep; }
+  bool CopiesKeepAll() const { return copiesKeepAll_; }
 
  signals:
   void started(quint64 id, const FileOpRequest& request);
@@ -90,6 +94,7 @@ class FileOperations : public QObject {
   UndoStack undo_;
   QByteArray homeTrash_;
   qint64 progressIntervalMs_ = 100;
+  bool copiesKeepAll_ = false;
   Id nextId_ = 1;
 };
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <QString>
 #include <cerrno>
@@ -42,6 +43,10 @@ int FileSystem::Lstat(const QByteArray& path, struct stat* st) {
 
 int FileSystem::Stat(const QByteArray& path, struct stat* st) {
   return Err(::stat(path.constData(), st));
+}
+
+int FileSystem::Fstat(int fd, struct stat* st) {
+  return Err(::fstat(fd, st));
 }
 
 int FileSystem::ListDir(const QByteArray& dir, QList<QByteArray>* names) {
@@ -88,6 +93,14 @@ qint64 FileSystem::Write(int fd, const char* buf, qint64 len) {
   return Err64(Retry([&] { return ::write(fd, buf, size_t(len)); }));
 }
 
+qint64 FileSystem::Seek(int fd, qint64 offset, int whence) {
+  return Err64(::lseek(fd, off_t(offset), whence));
+}
+
+int FileSystem::Ftruncate(int fd, qint64 length) {
+  return Err(Retry([&] { return ::ftruncate(fd, off_t(length)); }));
+}
+
 int FileSystem::Fsync(int fd) {
   return Err(::fsync(fd));
 }
@@ -100,12 +113,67 @@ int FileSystem::FsyncPath(const QByteArray& path) {
   return r;
 }
 
+int FileSystem::SyncFs(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+  if (fd < 0) return -errno;
+  const int r = Err(::syncfs(fd));
+  ::close(fd);
+  return r;
+}
+
 int FileSystem::Fchmod(int fd, mode_t mode) {
   return Err(::fchmod(fd, mode));
 }
 
 int FileSystem::Futimens(int fd, const struct timespec times[2]) {
   return Err(::futimens(fd, times));
+}
+
+int FileSystem::Fchown(int fd, uid_t uid, gid_t gid) {
+  return Err(::fchown(fd, uid, gid));
+}
+
+int FileSystem::Lchown(const QByteArray& path, uid_t uid, gid_t gid) {
+  return Err(::lchown(path.constData(), uid, gid));
+}
+
+int FileSystem::ListXattrs(const QByteArray& path, QList<QByteArray>* names) {
+  names->clear();
+  QByteArray buf;
+  for (;;) {
+    const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
+    if (size < 0) return -errno;
+    if (size == 0) return 0;
+    buf.resize(size);
+    const ssize_t n = ::llistxattr(path.constData(), buf.data(), size_t(buf.size()));
+    if (n < 0 && errno == ERANGE) continue;  // grew meanwhile
+    if (n < 0) return -errno;
+    buf.truncate(n);
+    break;
+  }
+  for (const QByteArray& name : buf.split('\0'))
+    if (!name.isEmpty()) names->append(name);
+  return 0;
+}
+
+int FileSystem::GetXattr(const QByteArray& path, const QByteArray& name, QByteArray* value) {
+  for (;;) {
+    const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
+    if (size < 0) return -errno;
+    value->resize(size);
+    if (size == 0) return 0;
+    const ssize_t n =
+        ::lgetxattr(path.constData(), name.constData(), value->data(), size_t(value->size()));
+    if (n < 0 && errno == ERANGE) continue;
+    if (n < 0) return -errno;
+    value->truncate(n);
+    return 0;
+  }
+}
+
+int FileSystem::SetXattr(const QByteArray& path, const QByteArray& name, const QByteArray& value) {
+  return Err(
+      ::lsetxattr(path.constData(), name.constData(), value.constData(), size_t(value.size()), 0));
 }
 
 int FileSystem::SetTimes(const QByteArray& path, const struct timespec times[2]) {

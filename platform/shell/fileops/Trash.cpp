@@ -16,6 +16,23 @@ QByteArray InfoFile(const QByteArray& trashDir, const QByteArray& name) {
   return trashDir + "/info/" + name + ".trashinfo";
 }
 
+// A folder's name in directorysizes: percent-encoded, so that no blank or
+// line break in it splits the line.
+QByteArray EncodedName(const QByteArray& name) {
+  return name.toPercentEncoding();
+}
+
+QByteArray ReadSmallFile(FileSystem& fs, const QByteArray& path) {
+  const int fd = fs.OpenRead(path);
+  if (fd < 0) return {};
+  QByteArray all;
+  char buf[16384];
+  for (qint64 n; (n = fs.Read(fd, buf, sizeof buf)) > 0 && all.size() < (16 << 20);)
+    all.append(buf, n);
+  fs.Close(fd);
+  return all;
+}
+
 }  // namespace
 
 TrashCan::TrashCan(std::shared_ptr<FileSystem> fs, QByteArray homeTrash)
@@ -31,6 +48,40 @@ QByteArray TrashCan::HomeTrashPath() {
 QByteArray TrashCan::InfoText(const QByteArray& path, const QDateTime& when) {
   return "[Trash Info]\nPath=" + path.toPercentEncoding("/") +
          "\nDeletionDate=" + when.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
+}
+
+QByteArray TrashCan::DirectorySizeLine(qint64 bytes, qint64 infoMtime, const QByteArray& name) {
+  return QByteArray::number(bytes) + ' ' + QByteArray::number(infoMtime) + ' ' + EncodedName(name) +
+         '\n';
+}
+
+qint64 TrashCan::DiskUsage(const QByteArray& path) {
+  struct stat st;
+  if (fs_->Lstat(path, &st) != 0) return 0;
+  qint64 bytes = qint64(st.st_blocks) * 512;
+  if (!S_ISDIR(st.st_mode)) return bytes;
+  QList<QByteArray> names;
+  fs_->ListDir(path, &names);
+  for (const QByteArray& name : names) bytes += DiskUsage(JoinPath(path, name));
+  return bytes;
+}
+
+void TrashCan::UpdateDirectorySizes(const QByteArray& trashDir, const QByteArray& name,
+                                    qint64 bytes, qint64 infoMtime) {
+  const QByteArray file = trashDir + "/directorysizes";
+  const QByteArray suffix = ' ' + EncodedName(name);
+  QByteArray text;
+  for (const QByteArray& line : ReadSmallFile(*fs_, file).split('\n'))
+    if (!line.isEmpty() && !line.endsWith(suffix)) text += line + '\n';
+  if (bytes >= 0) text += DirectorySizeLine(bytes, infoMtime, name);
+  // Through a new file renamed over the old one: a reader never sees half.
+  const QByteArray temp = file + ".hexapane-" + QByteArray::number(::getpid());
+  fs_->Unlink(temp);
+  const int fd = fs_->CreateExclusive(temp, 0600);
+  if (fd < 0) return;
+  const bool written = fs_->Write(fd, text.constData(), text.size()) == text.size();
+  if (fs_->Close(fd) == 0 && written && fs_->Rename(temp, file, false) == 0) return;
+  fs_->Unlink(temp);
 }
 
 bool TrashCan::ParseInfoPath(const QByteArray& text, QByteArray* path) {
@@ -135,6 +186,12 @@ int TrashCan::TrashInto(const QByteArray& trashDir, const QByteArray& path,
       return r;
     }
     *item = {path, trashDir, name};
+    if (isDir) {
+      struct stat ist {};
+      fs_->Lstat(info, &ist);
+      UpdateDirectorySizes(trashDir, name, DiskUsage(trashDir + "/files/" + name),
+                           qint64(ist.st_mtim.tv_sec));
+    }
     return 0;
   }
 }
@@ -159,6 +216,29 @@ int TrashCan::Trash(const QByteArray& path, TrashedItem* item) {
   // still hold when the disk is mounted elsewhere.
   const QByteArray relative = top == "/" ? path.mid(1) : path.mid(top.size() + 1);
   return TrashInto(dir, path, relative, item);
+}
+
+bool TrashCan::CanTrash(const QByteArray& path) {
+  struct stat st, home;
+  if (fs_->Lstat(path, &st) != 0) return false;
+  if (EnsureTrashDir(homeTrash_) == 0 && fs_->Stat(homeTrash_, &home) == 0 &&
+      home.st_dev == st.st_dev)
+    return true;
+  const QByteArray top = TopDir(ParentPath(path));
+  if (top.isEmpty()) return false;
+  const uid_t me = ::getuid();
+  const QByteArray uid = QByteArray::number(uint(me));
+  const auto usable = [&](const QByteArray& dir, const QByteArray& parent) {
+    struct stat d;
+    const int r = fs_->Lstat(dir, &d);
+    if (r == -ENOENT) return fs_->Access(parent, W_OK | X_OK) == 0;
+    return r == 0 && S_ISDIR(d.st_mode) && d.st_uid == me && fs_->Access(dir, W_OK | X_OK) == 0;
+  };
+  const QByteArray shared = JoinPath(top, ".Trash");
+  if (fs_->Lstat(shared, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
+      usable(JoinPath(shared, uid), shared))
+    return true;
+  return usable(JoinPath(top, ".Trash-" + uid), top);
 }
 
 int TrashCan::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name,
@@ -201,9 +281,12 @@ int TrashCan::Restore(const TrashedItem& item, const QByteArray& as, QByteArray*
       fs_->Mkdir(made, 0755);
     }
   }
-  const int r = fs_->Rename(item.trashDir + "/files/" + item.name, target, true);
+  const QByteArray trashed = item.trashDir + "/files/" + item.name;
+  const bool isDir = fs_->Lstat(trashed, &st) == 0 && S_ISDIR(st.st_mode);
+  const int r = fs_->Rename(trashed, target, true);
   if (r != 0) return r;
   fs_->Unlink(InfoFile(item.trashDir, item.name));
+  if (isDir) UpdateDirectorySizes(item.trashDir, item.name, -1, 0);
   *restoredTo = target;
   return 0;
 }

@@ -66,8 +66,10 @@ std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
     case FileOpKind::NewItem:
       if (result.created.isEmpty()) return std::nullopt;
       // To the trash rather than gone: an undo by mistake loses nothing.
+      // What a Replace trashed comes back in its place.
       inverse.kind = FileOpKind::Trash;
       inverse.sources = result.created;
+      inverse.restore = result.replaced;
       return inverse;
     case FileOpKind::Move:
     case FileOpKind::Rename:
@@ -78,17 +80,19 @@ std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
         inverse.sources.append(it->second);
         inverse.targets.append(it->first);
       }
+      inverse.restore = result.replaced;
+      inverse.removeIfEmpty = result.madeDirs;
+      // A move back that put replaced items back: done again, they go first.
+      inverse.trashFirst = result.restored;
       return inverse;
     case FileOpKind::Trash:
-      if (result.trashed.isEmpty()) return std::nullopt;
-      inverse.kind = FileOpKind::Restore;
-      inverse.restore = result.trashed;
-      return inverse;
     case FileOpKind::Restore:
-      // Only an undo or redo restores: what it put back goes to the trash again.
-      if (result.restored.isEmpty()) return std::nullopt;
-      inverse.kind = FileOpKind::Trash;
+      // What went to the trash comes back, and what came back goes again
+      // (the undo of a Replace does both).
+      if (result.trashed.isEmpty() && result.restored.isEmpty()) return std::nullopt;
+      inverse.kind = result.trashed.isEmpty() ? FileOpKind::Trash : FileOpKind::Restore;
       inverse.sources = result.restored;
+      inverse.restore = result.trashed;
       return inverse;
     case FileOpKind::Delete:
       return std::nullopt;

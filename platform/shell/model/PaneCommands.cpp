@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <algorithm>
 
 #include "platform/shell/core/Applications.h"
 #include "platform/shell/core/FileName.h"
@@ -33,6 +34,31 @@ QString NameOf(const QModelIndex& index) {
 QString ShortUrl(const QByteArray& url) {
   const QString text = QString::fromUtf8(url);
   return text.size() > 80 ? text.left(77) + QStringLiteral("…") : text;
+}
+
+// How far a copy or move that was cancelled or failed got: "Move
+// cancelled: 207 of 220 items moved." Empty for other operations.
+QString HowFarText(const FileOpResult& result) {
+  if (result.kind != FileOpKind::Copy && result.kind != FileOpKind::Move) return {};
+  const qint64 total = result.itemsTotal;
+  const qint64 done = std::min(result.itemsDone, total);
+  // Items skipped at a question were the user's choice: nothing to say.
+  if (!result.cancelled && (result.errors.isEmpty() || done == total)) return {};
+  const bool back = result.origin == FileOpOrigin::Undo;
+  const bool move = result.kind == FileOpKind::Move;
+  const QString what = back ? CommandsTr("Undo") : move ? CommandsTr("Move") : CommandsTr("Copy");
+  const QString verb = back   ? CommandsTr("put back")
+                       : move ? CommandsTr("moved")
+                              : CommandsTr("copied");
+  const QString how = result.cancelled ? CommandsTr("%1 cancelled").arg(what)
+                                       : CommandsTr("%1 stopped short").arg(what);
+  if (done == 0) return CommandsTr("%1: nothing was %2.").arg(how, verb);
+  QString text = total == 1
+                     ? CommandsTr("%1: the item was %2.").arg(how, verb)
+                     : CommandsTr("%1: %2 of %3 items %4.").arg(how).arg(done).arg(total).arg(verb);
+  // The part done is on the history like any operation.
+  if (result.origin == FileOpOrigin::User) text += CommandsTr(" Ctrl+Z takes it back.");
+  return text;
 }
 
 // What a cut put on the clipboard, to know it is still there later.
@@ -101,15 +127,18 @@ void PaneCommands::OperationFinished(quint64 id, const FileOpResult& result) {
   if (it == tracked_.end()) return;
   const Done done = std::move(it.value());
   tracked_.erase(it);
+  const QString howFar = HowFarText(result);
   if (!result.refused.isEmpty()) {
     emit message(result.refused, true);
   } else if (!result.errors.isEmpty()) {
     const qsizetype more = result.errors.size() - 1;
-    emit message(more == 0 ? result.errors.first()
-                 : more == 1
-                     ? CommandsTr("%1 (and 1 more problem)").arg(result.errors.first())
-                     : CommandsTr("%1 (and %2 more problems)").arg(result.errors.first()).arg(more),
-                 true);
+    const QString problems =
+        more == 0   ? result.errors.first()
+        : more == 1 ? CommandsTr("%1 (and 1 more problem)").arg(result.errors.first())
+                    : CommandsTr("%1 (and %2 more problems)").arg(result.errors.first()).arg(more);
+    emit message(howFar.isEmpty() ? problems : howFar + u' ' + problems, true);
+  } else if (!howFar.isEmpty()) {
+    emit message(howFar, false);
   }
   if (done) done(result);
 }
