@@ -58,6 +58,7 @@ class TestTrash : public QObject {
   void init();
   void trashWritesInfoAndUndoRestores();
   void trashKeepsSameNamesApart();
+  void trashedFoldersSizesAreNoted();
   void trashOnOtherDiskUsesTopDirTrash_data();
   void trashOnOtherDiskUsesTopDirTrash();
   void nonUtf8NameTrashedAndRestored();
@@ -108,6 +109,49 @@ void TestTrash::trashWritesInfoAndUndoRestores() {
   QVERIFY(Names(trash_ + "/files").isEmpty());
   QVERIFY(Names(trash_ + "/info").isEmpty());
   QVERIFY(!ops.UndoHistory().CanUndo());
+}
+
+namespace {
+
+// Bytes on disk of a tree, each entry's blocks, as du -B1 counts them.
+qint64 DiskBytes(const QByteArray& path) {
+  struct stat st;
+  if (::lstat(path.constData(), &st) != 0) return 0;
+  qint64 bytes = qint64(st.st_blocks) * 512;
+  if (S_ISDIR(st.st_mode))
+    for (const QByteArray& name : Names(path)) bytes += DiskBytes(path + '/' + name);
+  return bytes;
+}
+
+}  // namespace
+
+void TestTrash::trashedFoldersSizesAreNoted() {
+  QTemporaryDir dir;
+  for (const char* d : {"photos 2024", "100% done", "100% done/sub"})
+    QCOMPARE(::mkdir(P(dir, d).constData(), 0755), 0);
+  WriteFile(P(dir, "photos 2024/a.jpg"), "jpeg");
+  WriteFile(P(dir, "100% done/sub/b"), QByteArray(9000, 'b'));
+  WriteFile(P(dir, "loose.txt"), QByteArray(20000, 'l'));
+  FileOperations ops;
+  const auto result =
+      Await(ops, ops.Trash({P(dir, "photos 2024"), P(dir, "100% done"), P(dir, "loose.txt")}));
+  QVERIFY(result.Ok());
+  // A line a folder: its size on disk, its info file's time, its name
+  // percent-encoded; none for a file.
+  QByteArrayList expected;
+  for (const QByteArray& name : {QByteArray("photos 2024"), QByteArray("100% done")}) {
+    struct stat info;
+    QCOMPARE(::stat((trash_ + "/info/" + name + ".trashinfo").constData(), &info), 0);
+    expected << QByteArray::number(DiskBytes(trash_ + "/files/" + name)) + ' ' +
+                    QByteArray::number(qint64(info.st_mtim.tv_sec)) + ' ' +
+                    name.toPercentEncoding();
+  }
+  QCOMPARE(ReadFile(trash_ + "/directorysizes").split('\n'), expected + QByteArrayList{""});
+  QVERIFY(expected[1].endsWith(" 100%25%20done"));
+
+  // Restored, a folder's line goes.
+  QVERIFY(Await(ops, ops.Undo().id).Ok());
+  QCOMPARE(ReadFile(trash_ + "/directorysizes"), QByteArray());
 }
 
 void TestTrash::trashKeepsSameNamesApart() {
