@@ -174,6 +174,13 @@ int TFaultyFs::CreateExclusive(const QByteArray& path, mode_t mode) {
   return FileSystem::CreateExclusive(path, mode);
 }
 
+int TFaultyFs::CreateAnonymous(const QByteArray& dir, mode_t mode) {
+  if (!anonymousFiles) return -EOPNOTSUPP;
+  ++creates;
+  if (denyCreate && armed_) return -createError;
+  return FileSystem::CreateAnonymous(dir, mode);
+}
+
 // No sharing of blocks here: every byte goes through the counted calls.
 int TFaultyFs::CloneFile(int, int) {
   return -EOPNOTSUPP;

@@ -63,6 +63,9 @@ class TFaultyFs : public FileSystem {
   std::atomic<int> dataError{ENOSPC};
   // Writing its copy fails with `createError` (a folder that refuses it).
   bool denyCreate = false;
+  // Files without a name (O_TMPFILE) may be made; else copies go through
+  // named temporaries, as on file systems without them.
+  bool anonymousFiles = true;
   int createError = EACCES;
   // A rename of anything but a temporary file gets EXDEV: another disk.
   bool otherDevice = false;
@@ -80,6 +83,7 @@ class TFaultyFs : public FileSystem {
 
   int OpenRead(const QByteArray& path) override;
   int CreateExclusive(const QByteArray& path, mode_t mode) override;
+  int CreateAnonymous(const QByteArray& dir, mode_t mode) override;
   int CloneFile(int in, int out) override;
   qint64 CopyRange(int in, int out, qint64 len) override;
   qint64 Write(int fd, const char* buf, qint64 len) override;

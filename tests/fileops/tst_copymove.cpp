@@ -522,6 +522,7 @@ void TestCopyMove::cancelReleasesAWaitingQuestion() {
 static int RunHeldCopy(const QByteArray& job) {
   const QList<QByteArray> parts = job.split('\n');
   auto fs = std::make_shared<TFaultyFs>();
+  fs->anonymousFiles = false;  // a named temporary, which a kill leaves behind
   fs->onData = [](qint64) {
     for (;;) ::pause();  // until the parent kills this process
   };

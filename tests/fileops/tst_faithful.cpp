@@ -157,6 +157,8 @@ std::unique_ptr<OtherDisk> MakeOtherDisk(const QString& kind, QString* why) {
     d->folder = std::make_unique<QTemporaryDir>();
     d->path = Raw(*d->folder);
     d->fs->otherDisk = d->path;
+    // Named temporaries here, files without a name on the others.
+    d->fs->anonymousFiles = false;
   } else {
     d->folder = std::make_unique<QTemporaryDir>();
     d->path = Raw(*d->folder);
@@ -241,6 +243,7 @@ class TestFaithful : public QObject {
   void stoppedHalfWayEveryFileIsWholeAndUndoes();
   void killedMoveAcrossDisksLosesNothing_data();
   void killedMoveAcrossDisksLosesNothing();
+  void killedCopyLeavesNothingBehind();
   void fileChangedWhileCopiedIsAsked_data();
   void fileChangedWhileCopiedIsAsked();
 };
@@ -562,6 +565,26 @@ void TestFaithful::killedMoveAcrossDisksLosesNothing() {
     QVERIFY2(ReadFile(Raw(src) + "/album/" + it.key()) == it.value(), it.key().constData());
 }
 
+// Files written without a name until whole: a kill mid-file leaves no
+// trace at all, not even a temporary for the next start to remove.
+void TestFaithful::killedCopyLeavesNothingBehind() {
+  QTemporaryDir src, dst, state;
+  WriteFile(Raw(src) + "/big.bin", QByteArray(16 << 20, 'k'));
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FAITHFUL_CHILD_MOVE", src.path() + "/big.bin\n" + dst.path() + "\ncopy");
+  env.insert("XDG_STATE_HOME", state.path());
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  QVERIFY(child.waitForStarted());
+  QVERIFY(child.waitForReadyRead(20000));
+  QCOMPARE(child.readLine().trimmed(), QByteArray("holding"));
+  ::kill(pid_t(child.processId()), SIGKILL);
+  QVERIFY(child.waitForFinished());
+  QCOMPARE(Names(Raw(dst)), QByteArrayList{});
+}
+
 void TestFaithful::fileChangedWhileCopiedIsAsked_data() {
   QTest::addColumn<QString>("change");
   QTest::addColumn<int>("answer");
@@ -613,7 +636,8 @@ void TestFaithful::fileChangedWhileCopiedIsAsked() {
 static int RunHeldMove(const QByteArray& job) {
   const QList<QByteArray> parts = job.split('\n');
   auto fs = std::make_shared<TFaultyFs>();
-  fs->otherDisk = parts[1];
+  const bool copy = parts[2] == "copy";  // a copy on one disk, else a move to another
+  if (!copy) fs->otherDisk = parts[1];
   const auto hold = [] {
     std::printf("holding\n");
     std::fflush(stdout);
@@ -622,6 +646,8 @@ static int RunHeldMove(const QByteArray& job) {
   std::atomic<int> files{0};
   if (parts[2] == "sync") {
     fs->onSync = hold;
+  } else if (copy) {
+    fs->onData = [&](qint64) { hold(); };
   } else {
     fs->onData = [&](qint64) {
       if (++files == 30) hold();
@@ -629,7 +655,8 @@ static int RunHeldMove(const QByteArray& job) {
   }
   FileOpEnv env;
   env.fs = fs;
-  RunFileOperation(MakeRequest(FileOpKind::Move, {parts[0]}, parts[1]), env);
+  RunFileOperation(MakeRequest(copy ? FileOpKind::Copy : FileOpKind::Move, {parts[0]}, parts[1]),
+                   env);
   return 0;
 }
 

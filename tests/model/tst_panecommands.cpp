@@ -17,6 +17,7 @@
 #include "platform/shell/fileops/FileSystem.h"
 #include "platform/shell/model/PaneCommands.h"
 #include "platform/shell/model/PaneController.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ class FailAtCFs : public FileSystem {
   int CreateExclusive(const QByteArray& path, mode_t mode) override {
     if (writing_c) return -EIO;
     return FileSystem::CreateExclusive(path, mode);
+  }
+  int CreateAnonymous(const QByteArray& dir, mode_t mode) override {
+    if (writing_c) return -EIO;
+    return FileSystem::CreateAnonymous(dir, mode);
   }
   int OpenRead(const QByteArray& path) override {
     writing_c = BaseName(path) == "c.txt";
@@ -76,6 +81,7 @@ class TestPaneCommands : public QObject {
   void undoSaysWhatItDoes();
   void undoPastADeleteSaysWhatComesNext();
   void nothingIsMadeWhereThereIsNoFolder();
+  void pastedFilesShowWithoutWaitingForTheKernel();
   void stoppedPasteSaysHowFarItGot_data();
   void stoppedPasteSaysHowFarItGot();
 
@@ -265,6 +271,26 @@ void TestPaneCommands::nothingIsMadeWhereThereIsNoFolder() {
            QStringLiteral("Nothing can be created in “Computer”: it is not a folder on disk."));
   QVERIFY(!commands_->Paste());
   QCOMPARE(ops_->Pending(), 0);
+}
+
+// The writer says what it made: the pane shows it then, long before the
+// kernel's report would come after a quiet interval.
+void TestPaneCommands::pastedFilesShowWithoutWaitingForTheKernel() {
+  const int quiet = VirtualShellNotifyRefreshRate.exchange(600000);
+  QTemporaryDir other;
+  PaneController there;
+  PaneCommands thereCommands(&there);
+  there.BrowseTo(TNamespace::FromPath(QFile::encodeName(other.path())));
+  there.SetActive(true);
+  QVERIFY(WaitForLoad(*there.Model()));
+  QTRY_VERIFY(ChangeNotifier()->IsWatching(QFile::encodeName(other.path())));
+  Select({"a.txt", "b.txt"});
+  commands_->CopyToClipboard(false);
+  QVERIFY(thereCommands.Paste());
+  QVERIFY(Finished());
+  QTRY_VERIFY(there.Model()->IndexOfName("a.txt").isValid() &&
+              there.Model()->IndexOfName("b.txt").isValid());
+  VirtualShellNotifyRefreshRate = quiet;
 }
 
 void TestPaneCommands::stoppedPasteSaysHowFarItGot_data() {

@@ -42,21 +42,27 @@ void CopyEngine::Run(const FileOpRequest& request) {
 
 void CopyEngine::RunItems(const FileOpRequest& request) {
   const bool explicitTargets = !request.targets.isEmpty();
-  if (!explicitTargets && Refused(request)) return;
+  // Each source is looked at once for all that comes before its turn.
+  std::vector<std::optional<struct stat>> seen(size_t(request.sources.size()));
+  for (qsizetype i = 0; i < request.sources.size(); ++i) {
+    struct stat st;
+    if (ctx_.Fs().Lstat(request.sources[i], &st) == 0) seen[size_t(i)] = st;
+  }
+  if (!explicitTargets && Refused(request, seen)) return;
 
   struct stat dst {};
   const bool dstKnown = !explicitTargets && ctx_.Fs().Stat(request.destDir, &dst) == 0;
   qint64 files = 0, bytes = 0;
-  for (const QByteArray& src : request.sources) {
-    struct stat st;
-    if (ctx_.Fs().Lstat(src, &st) != 0) continue;
+  for (qsizetype i = 0; i < request.sources.size(); ++i) {
+    if (!seen[size_t(i)]) continue;
+    const struct stat& st = *seen[size_t(i)];
     // A rename moves a whole tree at once: count it as one item.
     if (move_ && (!dstKnown || st.st_dev == dst.st_dev))
       ++files;
     else if (kind_ == FileOpKind::Link)
       ++files;
     else
-      Count(src, st, &files, &bytes);
+      Count(request.sources[i], st, &files, &bytes);
     if (ctx_.Stop()) return;
   }
   ctx_.Progress().SetTotals(files, bytes);
@@ -69,14 +75,18 @@ void CopyEngine::RunItems(const FileOpRequest& request) {
     if (kind_ == FileOpKind::Link) {
       step = MakeLink(src, request.destDir);
     } else {
-      struct stat sst;
-      int r;
-      for (;;) {
-        r = ctx_.Fs().Lstat(src, &sst);
-        if (r == 0) break;
-        if (ctx_.AskError(move_ ? QStringLiteral("move") : QStringLiteral("copy"), src, r) !=
-            FileOpAnswer::Retry)
-          break;
+      struct stat sst {};
+      int r = 0;
+      if (seen[size_t(i)]) {
+        sst = *seen[size_t(i)];
+      } else {
+        for (;;) {
+          r = ctx_.Fs().Lstat(src, &sst);
+          if (r == 0) break;
+          if (ctx_.AskError(move_ ? QStringLiteral("move") : QStringLiteral("copy"), src, r) !=
+              FileOpAnswer::Retry)
+            break;
+        }
       }
       if (r != 0) {
         if (ctx_.Result().cancelled) return;
@@ -106,7 +116,8 @@ void CopyEngine::RunItems(const FileOpRequest& request) {
   }
 }
 
-bool CopyEngine::Refused(const FileOpRequest& request) {
+bool CopyEngine::Refused(const FileOpRequest& request,
+                         const std::vector<std::optional<struct stat>>& seen) {
   FileSystem& fs = ctx_.Fs();
   FileOpResult& result = ctx_.Result();
   struct stat dst;
@@ -126,11 +137,24 @@ bool CopyEngine::Refused(const FileOpRequest& request) {
     return true;
   }
   if (kind_ == FileOpKind::Link) return false;
-  for (const QByteArray& src : request.sources) {
-    struct stat sst, tst;
-    if (fs.Lstat(src, &sst) != 0) continue;  // asked about when its turn comes
-    if (fs.Lstat(JoinPath(request.destDir, BaseName(src)), &tst) == 0 && tst.st_dev == sst.st_dev &&
-        tst.st_ino == sst.st_ino) {
+  // The folders the sources are in, resolved once each.
+  QHash<QByteArray, QByteArray> parents;
+  for (qsizetype i = 0; i < request.sources.size(); ++i) {
+    if (!seen[size_t(i)]) continue;  // asked about when its turn comes
+    const QByteArray& src = request.sources[i];
+    const struct stat& sst = *seen[size_t(i)];
+    const QByteArray parent = ParentPath(src);
+    auto it = parents.find(parent);
+    if (it == parents.end()) {
+      QByteArray real;
+      fs.RealPath(parent, &real);
+      it = parents.insert(parent, real);
+    }
+    // Onto itself: only where it is already (another name of the same file
+    // elsewhere is found when its turn comes).
+    struct stat tst;
+    if (*it == dstReal && fs.Lstat(JoinPath(request.destDir, BaseName(src)), &tst) == 0 &&
+        tst.st_dev == sst.st_dev && tst.st_ino == sst.st_ino) {
       result.refused =
           move_ ? QStringLiteral("“%1” is already in this folder.").arg(ItemName(src))
                 : QStringLiteral("“%1” cannot be copied onto itself.").arg(ItemName(src));
@@ -245,6 +269,8 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
     for (;;) {
       const int r = Place(src, target, replace);
       if (r == 0) {
+        ctx_.Progress().Changed(src);
+        ctx_.Progress().Changed(target);
         result.moved.append({src, target});
         ++result.itemsDone;
         ctx_.Progress().AddFile();
@@ -340,6 +366,7 @@ CopyEngine::Step CopyEngine::MakeLink(const QByteArray& src, const QByteArray& d
     const Step step = PlaceSymlink(src, nullptr, target, replace, src);
     if (step == Step::Raced) continue;
     if (step == Step::Done) {
+      ctx_.Progress().Changed(target);
       ctx_.Result().created.append(target);
       ++ctx_.Result().itemsDone;
       ctx_.Progress().AddFile();
@@ -356,7 +383,10 @@ CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& s
       // Owner-writable while it fills; the rest of its mode comes at the
       // end. A new copy gets the umask (or the folder's default ACL) now.
       const int r = fs.Mkdir(target, keep_ ? 0700 : metadata::NewCopyMode(sst) | 0700);
-      if (r == 0) break;
+      if (r == 0) {
+        ctx_.Progress().Changed(target);
+        break;
+      }
       if (r == -EEXIST) return Step::Raced;
       const auto answer = ctx_.AskError(QStringLiteral("create the folder"), target, r);
       if (answer == FileOpAnswer::Retry) continue;
@@ -454,6 +484,7 @@ void CopyEngine::FinishMoves(bool force) {
       while (!stop) {
         const int r = fs.Unlink(leaf);
         if (r == 0 || r == -ENOENT) {
+          ctx_.Progress().Changed(leaf);
           ++result.itemsDone;
           break;
         }
@@ -465,7 +496,8 @@ void CopyEngine::FinishMoves(bool force) {
       }
     }
     // Deepest first; a folder that got new items meanwhile stays.
-    for (const QByteArray& dir : copiedDirs_) fs.Rmdir(dir);
+    for (const QByteArray& dir : copiedDirs_)
+      if (fs.Rmdir(dir) == 0) ctx_.Progress().Changed(dir);
     for (const Part& part : parts_) {
       struct stat st;
       if (fs.Lstat(part.src, &st) == -ENOENT) result.moved.append({part.src, part.target});
@@ -474,7 +506,10 @@ void CopyEngine::FinishMoves(bool force) {
   // Folders made for a part of their source: an empty one goes, the others
   // are named for undo to remove once it moved their items back.
   for (const QByteArray& dir : partialDirs_) {
-    if (fs.Rmdir(dir) == 0) continue;
+    if (fs.Rmdir(dir) == 0) {
+      ctx_.Progress().Changed(dir);
+      continue;
+    }
     struct stat st;
     if (fs.Lstat(dir, &st) == 0) result.madeDirs.append(dir);
   }

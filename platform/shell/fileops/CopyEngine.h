@@ -1,8 +1,9 @@
 #pragma once
-// Copy, move and link of whole trees. Every file is written under a hidden
-// temporary name in its destination folder and renamed into place when it
-// is complete, so that a cancel, a failure or a killed process never
-// leaves a partial file under a real name. A file that changed while it
+// Copy, move and link of whole trees. Every file is written without a name
+// in its destination folder (or, where the file system cannot, under a
+// hidden temporary name) and named when it is complete, so that a cancel,
+// a failure or a killed process never leaves a partial file under a real
+// name. A file that changed while it
 // was read is asked about (Retry, Skip), never placed torn. Sparse files
 // keep their holes. A move within a disk is a rename; a move across disks
 // copies faithfully (Metadata.h), and removes the sources of a top-level
@@ -16,6 +17,7 @@
 // temporaries are noted in a journal while the copy runs, so that the next
 // start removes what a kill left behind (Temporaries.h).
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,7 +45,7 @@ class CopyEngine {
   enum class Step { Done, Partial, Skipped, Cancelled, Raced };
 
   void RunItems(const FileOpRequest& request);
-  bool Refused(const FileOpRequest& request);
+  bool Refused(const FileOpRequest& request, const std::vector<std::optional<struct stat>>& seen);
   void Count(const QByteArray& path, const struct stat& st, qint64* files, qint64* bytes);
   Step Transfer(const QByteArray& src, const struct stat& sst, const QByteArray& dstDir,
                 QByteArray name, bool dstDirIsNew);
@@ -56,8 +58,7 @@ class CopyEngine {
                 bool replace);
   // A further name of a file copied before (a hard link among the sources):
   // linked to that copy. Nothing when it cannot be (the copy is gone).
-  std::optional<Step> LinkToCopy(const QByteArray& src, const struct stat& st,
-                                 const QByteArray& target, bool replace);
+  std::optional<Step> LinkToCopy(const struct stat& st, const QByteArray& target, bool replace);
   Step CopySymlink(const QByteArray& src, const struct stat& sst, const QByteArray& target,
                    bool replace);
   // Writes `linkTarget` as a link at `target` through a temporary name.
@@ -68,6 +69,14 @@ class CopyEngine {
   // is there goes to the trash first (for good only where no trash can be
   // had, as the question said). 0 or -errno (-EEXIST: the name was taken).
   int Place(const QByteArray& from, const QByteArray& to, bool replace);
+  // The same for a file without a name (FileSystem::CreateAnonymous), which
+  // is never placed where a Replace deletes for good.
+  int PlaceAnonymous(int fd, const QByteArray& to, bool replace);
+  // Sets what is at `to` aside in the trash, then `put`s the new item in
+  // its place; puts the old one back when that fails.
+  int Replacing(const QByteArray& to, const std::function<int()>& put);
+  // Something is at `target`, on a disk without a trash.
+  bool ReplacesForGood(const QByteArray& target);
   // The disk holding `path` (of device `dev`) has a trash.
   bool Trashable(const QByteArray& path, dev_t dev);
 
@@ -94,6 +103,7 @@ class CopyEngine {
   bool keep_;
   bool crossDevice_ = false;  // this top-level item moves by copying
   bool cloneWorks_ = true;
+  bool anonymousWorks_ = true;  // files without a name until whole (O_TMPFILE)
   std::unique_ptr<char[]> buffer_;
   temporaries::Journal journal_;
   TrashCan trash_;

@@ -58,14 +58,30 @@ int CopyEngine::Place(const QByteArray& from, const QByteArray& to, bool replace
   if (!replace || fs.Lstat(to, &tst) != 0) return fs.Rename(from, to, true);
   // No trash on that disk: the question said the old file goes for good.
   if (!Trashable(to, tst.st_dev)) return fs.Rename(from, to, false);
+  return Replacing(to, [&] { return fs.Rename(from, to, true); });
+}
+
+int CopyEngine::PlaceAnonymous(int fd, const QByteArray& to, bool replace) {
+  FileSystem& fs = ctx_.Fs();
+  if (!replace) return fs.LinkAnonymous(fd, to);
+  return Replacing(to, [&] { return fs.LinkAnonymous(fd, to); });
+}
+
+int CopyEngine::Replacing(const QByteArray& to, const std::function<int()>& put) {
   TrashedItem aside;
   int r = trash_.Trash(to, &aside);
-  if (r == -ENOENT) return fs.Rename(from, to, true);
+  if (r == -ENOENT) return put();
   if (r != 0) return r;
-  r = fs.Rename(from, to, true);
+  r = put();
+  // Not placed: the old file comes back; where it cannot, undo finds it.
   QByteArray back;
   if (r == 0 || trash_.Restore(aside, {}, &back) != 0) ctx_.Result().replaced.append(aside);
   return r;
+}
+
+bool CopyEngine::ReplacesForGood(const QByteArray& target) {
+  struct stat tst;
+  return ctx_.Fs().Lstat(target, &tst) == 0 && !Trashable(target, tst.st_dev);
 }
 
 int CopyEngine::CopyStream(int in, int out, qint64 len, qint64* copied) {
@@ -157,30 +173,35 @@ int CopyEngine::CopyData(int in, int out, const struct stat& st, qint64* copied)
   return CopyStream(in, out, size > 0 ? -1 : 0, copied);
 }
 
-std::optional<CopyEngine::Step> CopyEngine::LinkToCopy(const QByteArray& /*src*/,
-                                                       const struct stat& st,
+std::optional<CopyEngine::Step> CopyEngine::LinkToCopy(const struct stat& st,
                                                        const QByteArray& target, bool replace) {
   const auto it = linkedCopies_.constFind({quint64(st.st_dev), quint64(st.st_ino)});
   if (it == linkedCopies_.constEnd()) return std::nullopt;
   FileSystem& fs = ctx_.Fs();
-  const QByteArray dir = ParentPath(target);
-  journal_.Note(dir);
-  QByteArray temp;
   int r;
-  do {
-    temp = JoinPath(dir, temporaries::NewTemporaryName());
-    r = fs.HardLink(*it, temp);
-  } while (r == -EEXIST);
-  // The first copy went, or no links here: a copy of its own.
-  if (r != 0) return std::nullopt;
-  r = Place(temp, target, replace);
+  if (!replace) {
+    r = fs.HardLink(*it, target);  // fails on a name that is taken
+  } else {
+    const QByteArray dir = ParentPath(target);
+    journal_.Note(dir);
+    QByteArray temp;
+    do {
+      temp = JoinPath(dir, temporaries::NewTemporaryName());
+      r = fs.HardLink(*it, temp);
+    } while (r == -EEXIST);
+    if (r == 0) {
+      r = Place(temp, target, replace);
+      if (r != 0) fs.Unlink(temp);
+    }
+  }
   if (r == 0) {
+    ctx_.Progress().Changed(target);
     ctx_.Progress().AddBytes(st.st_size);
     ctx_.Progress().AddFile();
     return Step::Done;
   }
-  fs.Unlink(temp);
   if (r == -EEXIST) return Step::Raced;
+  // The first copy went, or no links there: a copy of its own.
   return std::nullopt;
 }
 
@@ -201,13 +222,25 @@ CopyEngine::Step CopyEngine::CopyFile(const QByteArray& src, const struct stat& 
     fs.Fstat(in, &st);
     const bool linked = keep_ && st.st_nlink > 1;
     if (linked) {
-      if (const std::optional<Step> step = LinkToCopy(src, st, target, replace)) {
+      if (const std::optional<Step> step = LinkToCopy(st, target, replace)) {
         fs.Close(in);
         return *step;
       }
     }
+    // A file without a name until it is whole: a kill leaves nothing, and
+    // naming it costs less than renaming a temporary. A Replace for good
+    // (no trash there) takes the rename, which replaces in one step.
+    const mode_t mode = keep_ ? 0600 : metadata::NewCopyMode(st);
     QByteArray temp;
-    const int out = CreateTemporary(dir, &temp, keep_ ? 0600 : metadata::NewCopyMode(st));
+    int out = -EOPNOTSUPP;
+    if (anonymousWorks_ && !(replace && ReplacesForGood(target))) {
+      out = fs.CreateAnonymous(dir, mode);
+      if (out == -EOPNOTSUPP || out == -EISDIR || out == -EINVAL || out == -ENOSYS)
+        anonymousWorks_ = false;
+    }
+    const bool anonymous = out >= 0;
+    if (!anonymous && (out == -EOPNOTSUPP || !anonymousWorks_))
+      out = CreateTemporary(dir, &temp, mode);
     if (out < 0) {
       fs.Close(in);
       const auto answer = ctx_.AskError(QStringLiteral("write"), target, out);
@@ -226,23 +259,30 @@ CopyEngine::Step CopyEngine::CopyFile(const QByteArray& src, const struct stat& 
       if (keep_) {
         // The owner first: a change of owner clears setuid and setgid.
         const bool owner = metadata::KeepOwner(fs, out, temp, st);
-        metadata::CopyXattrs(fs, src, temp);
+        metadata::CopyXattrs(fs, src, temp, out);
         fs.Fchmod(out, metadata::KeptMode(st, owner));
       }
       const struct timespec times[2] = {st.st_atim, st.st_mtim};
       fs.Futimens(out, times);
     }
-    // Some file systems (network ones) report a full disk only on close.
-    const int closed = fs.Close(out);
-    if (err == 0) err = closed;
+    if (anonymous) {
+      if (err == 0 && !changed) err = PlaceAnonymous(out, target, replace);
+      // Unnamed, it goes as it closes.
+      fs.Close(out);
+    } else {
+      // Some file systems (network ones) report a full disk only on close.
+      const int closed = fs.Close(out);
+      if (err == 0) err = closed;
+      if (err == 0 && !changed) err = Place(temp, target, replace);
+    }
     fs.Close(in);
-    if (err == 0 && !changed) err = Place(temp, target, replace);
     if (err == 0 && !changed) {
       if (linked) linkedCopies_.insert({quint64(st.st_dev), quint64(st.st_ino)}, target);
+      ctx_.Progress().Changed(target);
       ctx_.Progress().AddFile();
       return Step::Done;
     }
-    fs.Unlink(temp);
+    if (!anonymous) fs.Unlink(temp);
     ctx_.Progress().AddBytes(-copied);
     if (err == 1) return Step::Cancelled;
     if (err == -EEXIST) return Step::Raced;
@@ -300,7 +340,10 @@ CopyEngine::Step CopyEngine::PlaceSymlink(const QByteArray& linkTarget, const st
         fs.SetTimes(temp, times);
       }
       r = Place(temp, target, replace);
-      if (r == 0) return Step::Done;
+      if (r == 0) {
+        ctx_.Progress().Changed(target);
+        return Step::Done;
+      }
       fs.Unlink(temp);
       if (r == -EEXIST) return Step::Raced;
     }
@@ -313,7 +356,10 @@ CopyEngine::Step CopyEngine::PlaceSymlink(const QByteArray& linkTarget, const st
 CopyEngine::Step CopyEngine::RemoveSource(const QByteArray& src, bool isDir) {
   for (;;) {
     const int r = isDir ? ctx_.Fs().Rmdir(src) : ctx_.Fs().Unlink(src);
-    if (r == 0 || r == -ENOENT) return Step::Done;
+    if (r == 0 || r == -ENOENT) {
+      ctx_.Progress().Changed(src);
+      return Step::Done;
+    }
     // The copy is whole and in place; the source stays. Nothing is lost.
     const auto answer = ctx_.AskError(QStringLiteral("remove the moved item"), src, r);
     if (answer == FileOpAnswer::Retry) continue;

@@ -41,6 +41,8 @@ void RunRename(FileOpContext& ctx, const FileOpRequest& request) {
         r = ctx.Fs().Rename(src, target, false);
     }
     if (r == 0) {
+      ctx.Progress().Changed(src);
+      ctx.Progress().Changed(target);
       result.moved.append({src, target});
       ctx.Progress().AddFile();
       return;
@@ -117,8 +119,11 @@ void RunDelete(FileOpContext& ctx, const FileOpRequest& request) {
     struct stat st;
     const bool existed = ctx.Fs().Lstat(path, &st) == 0;
     RemoveTree(ctx, path);
-    if (existed && (ctx.Fs().Lstat(path, &st) != 0 || ctx.Progress().Current().filesDone > before))
+    if (existed &&
+        (ctx.Fs().Lstat(path, &st) != 0 || ctx.Progress().Current().filesDone > before)) {
+      ctx.Progress().Changed(path);
       ctx.Result().removed.append(path);
+    }
     if (ctx.Result().cancelled) return;
   }
 }
@@ -133,6 +138,7 @@ void RunTrash(FileOpContext& ctx, const QList<QByteArray>& paths, QList<TrashedI
       TrashedItem item;
       const int r = trash.Trash(path, &item);
       if (r == 0) {
+        ctx.Progress().Changed(path);
         into->append(item);
         break;
       }
@@ -160,6 +166,7 @@ void RunRestore(FileOpContext& ctx, const QList<TrashedItem>& items) {
       QByteArray restored;
       const int r = trash.Restore(item, as, &restored);
       if (r == 0) {
+        ctx.Progress().Changed(restored);
         ctx.Result().restored.append(restored);
         break;
       }

@@ -140,6 +140,9 @@ struct FileOpProgress {
   qint64 secondsLeft = -1;  // -1: not known yet
   qint64 elapsedMs = 0;
   QByteArray current;  // the item being worked on
+  // The paths made, moved away or to, or removed since the report before,
+  // so that the folders on screen show them as they happen.
+  QList<QByteArray> changed;
 };
 
 struct FileOpResult {

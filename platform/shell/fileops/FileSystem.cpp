@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <QString>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -71,6 +72,27 @@ int FileSystem::CreateExclusive(const QByteArray& path, mode_t mode) {
   return Err(Retry([&] {
     return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
   }));
+}
+
+int FileSystem::CreateAnonymous(const QByteArray& dir, mode_t mode) {
+  return Err(
+      Retry([&] { return ::open(dir.constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode); }));
+}
+
+int FileSystem::LinkAnonymous(int fd, const QByteArray& path) {
+  // The descriptor itself where the system lets the user link it (a
+  // privilege on older kernels; it fails with ENOENT without one), else its
+  // name in /proc, which any user may link but costs a look-up of its own.
+  static std::atomic<bool> emptyPathWorks{true};
+  if (emptyPathWorks.load(std::memory_order_relaxed)) {
+    const int r = Err(::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH));
+    if (r != -ENOENT) return r;
+  }
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  const int r = Err(::linkat(AT_FDCWD, proc, AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW));
+  if (r == 0) emptyPathWorks.store(false, std::memory_order_relaxed);
+  return r;
 }
 
 int FileSystem::Close(int fd) {
@@ -174,6 +196,10 @@ int FileSystem::GetXattr(const QByteArray& path, const QByteArray& name, QByteAr
 int FileSystem::SetXattr(const QByteArray& path, const QByteArray& name, const QByteArray& value) {
   return Err(
       ::lsetxattr(path.constData(), name.constData(), value.constData(), size_t(value.size()), 0));
+}
+
+int FileSystem::SetXattrFd(int fd, const QByteArray& name, const QByteArray& value) {
+  return Err(::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0));
 }
 
 int FileSystem::SetTimes(const QByteArray& path, const struct timespec times[2]) {

@@ -24,6 +24,13 @@ class FileSystem {
   virtual int OpenRead(const QByteArray& path);
   // Creates a new file (O_EXCL); fails when the name exists.
   virtual int CreateExclusive(const QByteArray& path, mode_t mode);
+  // Creates a file without a name in the folder `dir` (O_TMPFILE): nothing
+  // of it shows, and it goes by itself when its descriptor closes unnamed
+  // (also when the process is killed). -EOPNOTSUPP (or -EISDIR, -EINVAL on
+  // older kernels) where the file system makes none.
+  virtual int CreateAnonymous(const QByteArray& dir, mode_t mode);
+  // Gives the unnamed file `fd` the name `path`; never replaces (-EEXIST).
+  virtual int LinkAnonymous(int fd, const QByteArray& path);
   virtual int Close(int fd);
   // Lets the file system share the blocks (reflink); -EOPNOTSUPP and kin
   // when it cannot.
@@ -50,6 +57,7 @@ class FileSystem {
   virtual int ListXattrs(const QByteArray& path, QList<QByteArray>* names);
   virtual int GetXattr(const QByteArray& path, const QByteArray& name, QByteArray* value);
   virtual int SetXattr(const QByteArray& path, const QByteArray& name, const QByteArray& value);
+  virtual int SetXattrFd(int fd, const QByteArray& name, const QByteArray& value);
   // Sets the times of a path without following a final link.
   virtual int SetTimes(const QByteArray& path, const struct timespec times[2]);
   virtual int Chmod(const QByteArray& path, mode_t mode);

@@ -40,12 +40,16 @@ bool KeepOwner(FileSystem& fs, int fd, const QByteArray& path, const struct stat
   return r == 0 && now.st_uid == st.st_uid && now.st_gid == st.st_gid;
 }
 
-void CopyXattrs(FileSystem& fs, const QByteArray& from, const QByteArray& to) {
+void CopyXattrs(FileSystem& fs, const QByteArray& from, const QByteArray& to, int toFd) {
   QList<QByteArray> names;
   if (fs.ListXattrs(from, &names) != 0) return;
   for (const QByteArray& name : names) {
     QByteArray value;
-    if (fs.GetXattr(from, name, &value) == 0) fs.SetXattr(to, name, value);
+    if (fs.GetXattr(from, name, &value) != 0) continue;
+    if (toFd >= 0)
+      fs.SetXattrFd(toFd, name, value);
+    else
+      fs.SetXattr(to, name, value);
   }
 }
 

@@ -35,9 +35,10 @@ inline mode_t KeptMode(const struct stat& st, bool ownerKept) {
 }
 
 // Copies the extended attributes of `from` to `to` (paths, links not
-// followed). Those the destination cannot hold (no support, or no right:
-// trusted.* and some security.* need privileges) are left out; the copy
-// goes on without them, as mv's does.
-void CopyXattrs(FileSystem& fs, const QByteArray& from, const QByteArray& to);
+// followed), or to the file open as `toFd` when it is one. Those the
+// destination cannot hold (no support, or no right: trusted.* and some
+// security.* need privileges) are left out; the copy goes on without
+// them, as mv's does.
+void CopyXattrs(FileSystem& fs, const QByteArray& from, const QByteArray& to, int toFd = -1);
 
 }  // namespace metadata

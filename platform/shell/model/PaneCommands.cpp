@@ -13,6 +13,7 @@
 #include "platform/shell/fileops/Names.h"
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/model/PaneController.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
 
@@ -61,6 +62,19 @@ QString HowFarText(const FileOpResult& result) {
   return text;
 }
 
+// Tells the panes on the folders an operation is changing which of their
+// entries it made, moved or removed, so that they show them as they
+// happen rather than after the kernel's report and its quiet time.
+void ReportWrites(const QList<QByteArray>& paths) {
+  QHash<QByteArray, QList<QByteArray>> byFolder;
+  for (const QByteArray& path : paths)
+    if (!path.isEmpty()) byFolder[ParentPath(path)].append(BaseName(path));
+  if (byFolder.isEmpty()) return;
+  const auto notifier = ChangeNotifier();
+  for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it)
+    notifier->ReportChanges(it.key(), it.value());
+}
+
 // What a cut put on the clipboard, to know it is still there later.
 QByteArray ClipboardFingerprint() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -87,6 +101,11 @@ FileOperations* PaneCommands::Operations() {
     tracked_.clear();
     connect(ops, &FileOperations::finished, this,
             [this](quint64 id, const FileOpResult& result) { OperationFinished(id, result); });
+    // What the pane's own operations change shows as it happens.
+    connect(ops, &FileOperations::progressed, this,
+            [this](quint64 id, const FileOpProgress& progress) {
+              if (tracked_.contains(id)) ReportWrites(progress.changed);
+            });
   }
   return ops;
 }

@@ -105,6 +105,13 @@ class IVirtualChangeNotifier {
   // watched once it is there and a watch list changes.
   virtual bool RegisterKernelSpecialFolderWatch(int specialFolder) = 0;
 
+  // The program's own writer changed these entries of `rawFolder` (an
+  // operation of the file-operation queue ended): the controls watching the
+  // folder get them on the GUI thread's next turn, rather than after the
+  // kernel's report and the quiet interval. The kernel's report still
+  // comes; a control applies the same names twice at no harm.
+  virtual void ReportChanges(const QByteArray& rawFolder, const QList<QByteArray>& names) = 0;
+
   // Whether the control is registered, and its watch folder (raw bytes).
   virtual bool IsRegistered(QObject* control) const = 0;
   virtual QByteArray WatchFolder(QObject* control) const = 0;
