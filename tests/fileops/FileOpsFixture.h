@@ -66,6 +66,10 @@ class TFaultyFs : public FileSystem {
   // Files without a name (O_TMPFILE) may be made; else copies go through
   // named temporaries, as on file systems without them.
   bool anonymousFiles = true;
+  // Calls may come from several threads (the faults above follow the order
+  // of the calls: a test that needs them keeps it false).
+  bool concurrent = false;
+  bool ConcurrentUse() const override { return concurrent; }
   int createError = EACCES;
   // A rename of anything but a temporary file gets EXDEV: another disk.
   bool otherDevice = false;

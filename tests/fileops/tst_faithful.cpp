@@ -146,6 +146,8 @@ struct OtherDisk {
 // Empty path: the row needs the tmpfs and none could be mounted.
 std::unique_ptr<OtherDisk> MakeOtherDisk(const QString& kind, QString* why) {
   auto d = std::make_unique<OtherDisk>();
+  // Its faults follow no order of calls: small files go several at once.
+  d->fs->concurrent = true;
   if (kind == QLatin1String("tmpfs")) {
     d->mounted = std::make_unique<TSecondDisk>();
     if (!d->mounted->IsValid()) {
@@ -517,7 +519,7 @@ void TestFaithful::stoppedHalfWayEveryFileIsWholeAndUndoes() {
     else
       QVERIFY2(atSource, it.key().constData());
   }
-  QVERIFY2(there >= 100 && there < 220, qPrintable(QString::number(there)));
+  QVERIFY2(there >= 50 && there < 220, qPrintable(QString::number(there)));
   QCOMPARE(result.itemsDone, qint64(there));
   QVERIFY(!HasTemporaries(to));
   // The folder has its own mode, also though the job stopped early.

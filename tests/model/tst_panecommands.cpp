@@ -43,6 +43,7 @@ class FailAtCFs : public FileSystem {
     if (writing_c) return -EIO;
     return FileSystem::CreateExclusive(path, mode);
   }
+  bool ConcurrentUse() const override { return false; }  // faults follow OpenRead
   int CreateAnonymous(const QByteArray& dir, mode_t mode) override {
     if (writing_c) return -EIO;
     return FileSystem::CreateAnonymous(dir, mode);

@@ -3,6 +3,7 @@
 #include "platform/shell/fileops/CopyEngine.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/shell/core/FileName.h"
@@ -27,6 +28,7 @@ CopyEngine::CopyEngine(FileOpContext& ctx, FileOpKind kind, bool keepAll)
       kind_(kind),
       move_(kind == FileOpKind::Move),
       keep_(move_ || keepAll),
+      laneAllowed_(kind != FileOpKind::Link && ctx.Fs().ConcurrentUse()),
       journal_(ctx.Fs()),
       trash_(ctx.Env().fs, ctx.Env().homeTrash) {}
 
@@ -36,6 +38,7 @@ bool CopyEngine::IsTemporaryName(QByteArrayView name) {
 
 void CopyEngine::Run(const FileOpRequest& request) {
   RunItems(request);
+  Drain();
   // Also after a cancel: what was copied whole is moved, the rest stays.
   FinishMoves(true);
 }
@@ -293,6 +296,7 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
   } else if (S_ISLNK(sst.st_mode)) {
     step = CopySymlink(src, sst, target, replace);
   } else if (S_ISREG(sst.st_mode)) {
+    if (!replace && Queue(src, sst, target, !dstDirIsNew)) return Step::Queued;
     step = CopyFile(src, sst, target, replace);
   } else {
     result.errors.append(
@@ -403,8 +407,9 @@ CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& s
     if (!merge) fs.Rmdir(target);
     return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
   }
-  const size_t firstPart = parts_.size();
   Step step = Step::Done;
+  bool partial = false;
+  bool* const outer = std::exchange(partial_, &partial);
   for (const QByteArray& name : names) {
     const QByteArray child = JoinPath(src, name);
     struct stat cst;
@@ -420,16 +425,27 @@ CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& s
       step = Step::Cancelled;
       break;
     }
-    if (childStep != Step::Done) step = Step::Partial;
+    if (childStep != Step::Done && childStep != Step::Queued) step = Step::Partial;
   }
+  // Its files are all in before it takes its own mode and times.
+  Drain();
+  partial_ = outer;
+  if (ctx_.Result().cancelled)
+    step = Step::Cancelled;
+  else if (partial && step == Step::Done)
+    step = Step::Partial;
   // Also when the job stops early: what is there has its own mode.
   if (!merge) FinishDir(src, sst, target);
   if (move_ && crossDevice_) {
     if (step == Step::Done) {
       copiedDirs_.push_back(src);
-      // Copied whole: the folder is one item for undo, not its contents.
+      // Copied whole: the folder is one item for undo, not its contents
+      // (which the lane may have finished in any order).
       if (!merge) {
-        parts_.resize(firstPart);
+        const QByteArray inside = src + '/';
+        parts_.erase(std::remove_if(parts_.begin(), parts_.end(),
+                                    [&](const Part& p) { return p.src.startsWith(inside); }),
+                     parts_.end());
         parts_.push_back({src, target});
       }
     } else if (!merge) {
@@ -461,8 +477,9 @@ void CopyEngine::NoteCopiedLeaf(const QByteArray& src, const QByteArray& target,
 }
 
 void CopyEngine::FinishMoves(bool force) {
-  if (copiedLeaves_.empty() && copiedDirs_.empty() && partialDirs_.empty()) return;
   if (!force && copiedLeaves_.size() < kFlushItems && pendingBytes_ < kFlushBytes) return;
+  Drain();
+  if (copiedLeaves_.empty() && copiedDirs_.empty() && partialDirs_.empty()) return;
   FileSystem& fs = ctx_.Fs();
   FileOpResult& result = ctx_.Result();
   bool flushed = true;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/shell/fileops/FileCopyLane.h"
 #include "platform/shell/fileops/FileOpContext.h"
 #include "platform/shell/fileops/Temporaries.h"
 #include "platform/shell/fileops/Trash.h"
@@ -42,7 +43,8 @@ class CopyEngine {
   static bool IsTemporaryName(QByteArrayView name);
 
  private:
-  enum class Step { Done, Partial, Skipped, Cancelled, Raced };
+  // Queued: handed to the lane; how it went comes when it is drained.
+  enum class Step { Done, Partial, Skipped, Cancelled, Raced, Queued };
 
   void RunItems(const FileOpRequest& request);
   bool Refused(const FileOpRequest& request, const std::vector<std::optional<struct stat>>& seen);
@@ -77,6 +79,15 @@ class CopyEngine {
   int Replacing(const QByteArray& to, const std::function<int()>& put);
   // Something is at `target`, on a disk without a trash.
   bool ReplacesForGood(const QByteArray& target);
+  // Hands a small file to the lane; false when it is for the walk itself.
+  bool Queue(const QByteArray& src, const struct stat& sst, const QByteArray& target,
+             bool topLevel);
+  // Takes back what the lane finished (waiting for one with `wait`), and
+  // copies again, as any file, each that did not go.
+  void TakeQueued(bool wait);
+  void FinishQueued(const FileCopyLane::Done& done);
+  // Waits for every file the lane has.
+  void Drain();
   // The disk holding `path` (of device `dev`) has a trash.
   bool Trashable(const QByteArray& path, dev_t dev);
 
@@ -102,8 +113,22 @@ class CopyEngine {
   // move, or a copy asked to keep everything.
   bool keep_;
   bool crossDevice_ = false;  // this top-level item moves by copying
+  bool laneAllowed_;
+  std::unique_ptr<FileCopyLane> lane_;
+  struct Queued {
+    QByteArray src, target;
+    struct stat sst;
+    bool topLevel = false;  // into a folder that was there (undo names it)
+    bool cross = false;     // a move across disks: its source goes after the flush
+    bool* partial = nullptr;
+  };
+  QHash<quint64, Queued> queued_;
+  quint64 nextTag_ = 0;
+  // The folder being filled: set when a file of it did not go.
+  bool* partial_ = nullptr;
   bool cloneWorks_ = true;
-  bool anonymousWorks_ = true;  // files without a name until whole (O_TMPFILE)
+  bool anonymousWorks_ = true;    // files without a name until whole (O_TMPFILE)
+  qint64 rangeChunk_ = 16 << 20;  // what one copy_file_range asks for (CopyFiles.cpp)
   std::unique_ptr<char[]> buffer_;
   temporaries::Journal journal_;
   TrashCan trash_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cerrno>
 
@@ -13,9 +14,12 @@
 
 namespace {
 
-// copy_file_range in large steps: few system calls, yet a cancel or a
-// pause is seen within a fraction of a second.
-constexpr qint64 kRangeChunk = 64 << 20;
+// copy_file_range in steps that take about a tenth of a second: few
+// system calls on a fast disk (each restarts the kernel's copy), yet a
+// cancel or a pause is seen soon on a slow one.
+constexpr qint64 kLeastRangeChunk = 1 << 20;
+constexpr qint64 kMostRangeChunk = 1LL << 30;
+constexpr qint64 kRangeStepNs = 100'000'000;
 // The read/write fallback's buffer.
 constexpr qint64 kBufferSize = 4 << 20;
 
@@ -91,10 +95,18 @@ int CopyEngine::CopyStream(int in, int out, qint64 len, qint64* copied) {
   for (;;) {
     if (len >= 0 && done >= len) return 0;
     if (ctx_.Stop()) return 1;
-    const qint64 left = len < 0 ? kRangeChunk : std::min(kRangeChunk, len - done);
+    const qint64 step = useRange ? rangeChunk_ : kBufferSize;
+    const qint64 left = len < 0 ? step : std::min(step, len - done);
     qint64 n;
     if (useRange) {
+      QElapsedTimer took;
+      took.start();
       n = fs.CopyRange(in, out, left);
+      if (n == left) {
+        const qint64 ns = took.nsecsElapsed();
+        if (ns < kRangeStepNs / 2) rangeChunk_ = std::min(rangeChunk_ * 2, kMostRangeChunk);
+        if (ns > kRangeStepNs * 2) rangeChunk_ = std::max(rangeChunk_ / 2, kLeastRangeChunk);
+      }
       if ((n == -EXDEV || n == -EINVAL || n == -ENOSYS || n == -EOPNOTSUPP || n == -EBADF) ||
           (n == 0 && done == 0 && len != 0)) {
         // Files the kernel cannot copy itself (pseudo files, some network
@@ -364,5 +376,68 @@ CopyEngine::Step CopyEngine::RemoveSource(const QByteArray& src, bool isDir) {
     const auto answer = ctx_.AskError(QStringLiteral("remove the moved item"), src, r);
     if (answer == FileOpAnswer::Retry) continue;
     return answer == FileOpAnswer::Skip ? Step::Partial : Step::Cancelled;
+  }
+}
+
+bool CopyEngine::Queue(const QByteArray& src, const struct stat& sst, const QByteArray& target,
+                       bool topLevel) {
+  // Large files are bandwidth and show their progress within the file;
+  // sparse ones and further names of one file take the walk's care.
+  if (!laneAllowed_ || !anonymousWorks_ || sst.st_size > FileCopyLane::kMostBytes ||
+      qint64(sst.st_blocks) * 512 < sst.st_size || (keep_ && sst.st_nlink > 1))
+    return false;
+  if (!lane_) lane_ = std::make_unique<FileCopyLane>(ctx_.Env().fs);
+  const quint64 tag = ++nextTag_;
+  while (!lane_->Submit({src, target, keep_, tag})) TakeQueued(true);
+  queued_.insert(tag, {src, target, sst, topLevel, move_ && crossDevice_, partial_});
+  return true;
+}
+
+void CopyEngine::TakeQueued(bool wait) {
+  for (const FileCopyLane::Done& done : lane_->Take(wait)) FinishQueued(done);
+}
+
+void CopyEngine::Drain() {
+  while (!queued_.empty()) {
+    if (ctx_.Result().cancelled) lane_->Stop();
+    TakeQueued(true);
+  }
+}
+
+void CopyEngine::FinishQueued(const FileCopyLane::Done& done) {
+  const auto it = queued_.find(done.tag);
+  if (it == queued_.end()) return;
+  const Queued q = *it;
+  queued_.erase(it);
+  Step step = Step::Cancelled;
+  if (done.outcome == FileCopyLane::Placed) {
+    ctx_.Progress().AddBytes(q.sst.st_size);
+    ctx_.Progress().AddFile();
+    ctx_.Progress().Changed(q.target);
+    step = Step::Done;
+  } else if (done.outcome != FileCopyLane::Cancelled && !ctx_.Result().cancelled) {
+    if (done.outcome == FileCopyLane::Unsupported) anonymousWorks_ = false;
+    if (done.error == -EEXIST) {
+      // Someone took the name meanwhile: the walk looks again, and asks.
+      const bool cross = std::exchange(crossDevice_, q.cross);
+      bool* const outer = std::exchange(partial_, q.partial);
+      step = Transfer(q.src, q.sst, ParentPath(q.target), BaseName(q.target), false);
+      crossDevice_ = cross;
+      partial_ = outer;
+      if (step != Step::Done && step != Step::Queued && q.partial) *q.partial = true;
+      return;  // Transfer did what follows itself
+    }
+    // As any file, asking what is to be asked.
+    step = CopyFile(q.src, q.sst, q.target, false);
+  }
+  if (step != Step::Done) {
+    if (q.partial) *q.partial = true;
+    return;
+  }
+  if (q.cross) {
+    NoteCopiedLeaf(q.src, q.target, q.sst.st_size);
+  } else if (!move_) {
+    ++ctx_.Result().itemsDone;
+    if (q.topLevel) ctx_.Result().created.append(q.target);
   }
 }

@@ -22,6 +22,11 @@ class FileSystem {
   // Names in a directory, without "." and "..", in directory order.
   virtual int ListDir(const QByteArray& dir, QList<QByteArray>* names);
   virtual int OpenRead(const QByteArray& path);
+  // Whether calls may come from several threads at once (small files are
+  // copied so). A test's file system whose faults follow the order of its
+  // calls says no.
+  virtual bool ConcurrentUse() const { return true; }
+
   // Creates a new file (O_EXCL); fails when the name exists.
   virtual int CreateExclusive(const QByteArray& path, mode_t mode);
   // Creates a file without a name in the folder `dir` (O_TMPFILE): nothing
