@@ -532,6 +532,8 @@ void TestFaithful::stoppedHalfWayEveryFileIsWholeAndUndoes() {
   TTestAnswerer none;
   const auto undone = RunOp(undo->request, none, other->fs);
   QVERIFY2(undone.Ok(), qPrintable(Why(undone)));
+  // Moved back across disks: counted file by file, as it goes.
+  if (FileOpKind(kind) == FileOpKind::Move) QCOMPARE(undone.itemsTotal, qint64(there));
   for (auto it = album.cbegin(); it != album.cend(); ++it)
     QVERIFY2(ReadFile(from + '/' + it.key()) == it.value(), it.key().constData());
   // What the move made for its part goes with it; a copy's part is in the trash.

@@ -31,6 +31,8 @@ void CloseGuard::Choose(Choice choice, std::function<void()> close) {
   if (choice == Choice::Wait) return;
   close_ = std::move(close);
   if (choice == Choice::Cancel && operations_) operations_->CancelAll();
+  // To finish, what was paused goes on: no one is left to resume it.
+  if (choice == Choice::Finish && operations_) operations_->ResumeAll();
   if (MayCloseNow())
     QMetaObject::invokeMethod(this, &CloseGuard::OperationEnded, Qt::QueuedConnection);
 }

@@ -3,8 +3,8 @@
 // running it closes at once. Otherwise the user chooses: to wait (the
 // window stays open and the work goes on), to cancel (the operations stop,
 // each moving or keeping whole what it had done, and the window closes
-// once they have), or to let them finish (the window goes out of sight
-// and the program ends once they are done). A cross-device move stopped
+// once they have), or to let them finish (the window goes out of sight,
+// what was paused goes on, and the program ends once they are done). A cross-device move stopped
 // by a close is left as a cancel leaves it: every file whole on one side.
 // Widget-free: the window asks, this carries the answer out. GUI thread.
 #include <QObject>

@@ -54,11 +54,20 @@ void CopyEngine::RunItems(const FileOpRequest& request) {
   if (!explicitTargets && Refused(request, seen)) return;
 
   struct stat dst {};
-  const bool dstKnown = !explicitTargets && ctx_.Fs().Stat(request.destDir, &dst) == 0;
+  bool dstKnown = !explicitTargets && ctx_.Fs().Stat(request.destDir, &dst) == 0;
   qint64 files = 0, bytes = 0;
   for (qsizetype i = 0; i < request.sources.size(); ++i) {
     if (!seen[size_t(i)]) continue;
     const struct stat& st = *seen[size_t(i)];
+    // Moved back (undo): each to a folder of its own, which may be gone.
+    if (move_ && explicitTargets) {
+      QByteArray dir = ParentPath(request.targets[i]);
+      dstKnown = ctx_.Fs().Stat(dir, &dst) == 0;
+      while (!dstKnown && dir.size() > 1) {
+        dir = ParentPath(dir);
+        dstKnown = ctx_.Fs().Stat(dir, &dst) == 0;
+      }
+    }
     // A rename moves a whole tree at once: count it as one item.
     if (move_ && (!dstKnown || st.st_dev == dst.st_dev))
       ++files;

@@ -154,6 +154,10 @@ void FileOperations::Cancel(Id id) {
   if (auto it = controls_.find(id); it != controls_.end()) CancelJob(id, it->second);
 }
 
+void FileOperations::ResumeAll() {
+  for (auto& [id, job] : controls_) job.control->Resume();
+}
+
 void FileOperations::CancelAll() {
   for (auto& [id, job] : controls_) CancelJob(id, job);
 }

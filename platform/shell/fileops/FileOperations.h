@@ -55,6 +55,7 @@ class FileOperations : public QObject {
   bool IsPaused(Id id) const;
   void Cancel(Id id);
   void CancelAll();
+  void ResumeAll();
   // Operations queued or running.
   int Pending() const { return int(controls_.size()); }
   bool IsRunning(Id id) const { return controls_.count(id) != 0; }

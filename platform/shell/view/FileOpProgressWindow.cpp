@@ -131,8 +131,9 @@ void TFileOpProgressWindow::OnProgress(quint64 id, const FileOpProgress& progres
     // The queue runs one at a time: a report from another means it began.
     current_ = id;
     title_->setText(titles_[id]);
-    pause_->setText(operations_->IsPaused(id) ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   }
+  // Also resumed from elsewhere (closing the window lets paused work finish).
+  pause_->setText(operations_->IsPaused(id) ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   ShowProgress(progress);
 }
 
