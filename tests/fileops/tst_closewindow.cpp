@@ -43,6 +43,7 @@ class TestCloseWindow : public QObject {
  private slots:
   void closeWhileWorking_data();
   void closeWhileWorking();
+  void workEndingWhileAskedLeavesAPlainClose();
 };
 
 void TestCloseWindow::closeWhileWorking_data() {
@@ -110,6 +111,36 @@ void TestCloseWindow::closeWhileWorking() {
   }
   SetProgramFileOperations(nullptr);
   QCOMPARE(ReadFile(QFile::encodeName(dst.path()) + "/big.bin") == QByteArray(6 << 20, 'b'), whole);
+}
+
+void TestCloseWindow::workEndingWhileAskedLeavesAPlainClose() {
+  QTemporaryDir src, dst, home;
+  const QByteArray big = QFile::encodeName(src.path()) + "/big.bin";
+  WriteFile(big, QByteArray(2 << 20, 'b'));
+  auto fs = std::make_shared<HeldFs>();
+  FileOperations ops(fs);
+  ops.SetHomeTrash(QFile::encodeName(home.path()) + "/Trash");
+  SetProgramFileOperations(&ops);
+  QSignalSpy finished(&ops, &FileOperations::finished);
+  {
+    QWidget window;
+    window.show();
+    AttachFileOperationsWindow(&window);
+    ops.Copy({big}, QFile::encodeName(dst.path()));
+    QTRY_VERIFY(fs->holding.load());
+    int saves = 0;
+    QVERIFY(!ApproveCloseWithOperations(&window, [&] { return ++saves > 0; }));
+    auto* box = window.findChild<QMessageBox*>(QStringLiteral("CloseWithOperations"));
+    QVERIFY(box);
+    fs->release.Open();
+    QVERIFY(finished.wait(20000));
+    QTRY_COMPARE(box->text(), QStringLiteral("The file operations have ended."));
+    QVERIFY(!ButtonOf(box, "Cancel and Close")->isVisible());
+    ButtonOf(box, "Close")->click();
+    QCOMPARE(saves, 1);
+    QTRY_VERIFY(!window.isVisible());
+  }
+  SetProgramFileOperations(nullptr);
 }
 
 QTEST_MAIN(TestCloseWindow)

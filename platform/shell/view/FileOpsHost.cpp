@@ -68,6 +68,14 @@ bool ApproveCloseWithOperations(QWidget* window, std::function<bool()> save) {
                                        QCoreApplication::quit();
                                    });
                    });
+  // The work ends while the question is open: what is left to say.
+  QObject::connect(ProgramFileOperations(), &FileOperations::finished, box,
+                   [box, guard, cancel, finish] {
+                     if (!guard->MayCloseNow()) return;
+                     box->setText(QStringLiteral("The file operations have ended."));
+                     cancel->hide();
+                     finish->setText(QStringLiteral("Close"));
+                   });
   box->show();
   return false;
 }
