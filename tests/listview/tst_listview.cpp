@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyleFactory>
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "PaneFixture.h"
+#include "platform/shell/core/FileName.h"
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/ListviewViews.h"
@@ -38,7 +40,10 @@ class TestListview : public QObject {
   void listColumnIsTheWidestName();
   void displayNames_data();
   void displayNames();
+  void everyNameHasOneVisibleForm();
   void hiddenCharactersShowInThePane();
+  void editorRenamesOnlyWhatChanged_data();
+  void editorRenamesOnlyWhatChanged();
   void itemsDrawAsTheStyleDraws_data();
   void itemsDrawAsTheStyleDraws();
   void findNode();
@@ -224,7 +229,13 @@ void TestListview::displayNames_data() {
   QTest::newRow("right-to-left text kept") << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD")
                                            << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD");
   QTest::newRow("a backslash that escapes nothing")
-      << QStringLiteral("c:\\users\\u0041") << QStringLiteral("c:\\users\\u0041");
+      << QStringLiteral("c:\\x\\a") << QStringLiteral("c:\\x\\a");
+  // Shown doubled, so that it is not read back as the escape of a tab.
+  QTest::newRow("a name that reads like an escape")
+      << QStringLiteral("a\\u0009b") << QStringLiteral("a\\\\u0009b");
+  QTest::newRow("a backslash before a hidden character")
+      << QString::fromUtf16(u"a\\\u202Eb") << QStringLiteral("a\\\\\\u202Eb");
+  QTest::newRow("two backslashes") << QStringLiteral("a\\\\") << QStringLiteral("a\\\\\\");
 }
 
 void TestListview::displayNames() {
@@ -232,6 +243,42 @@ void TestListview::displayNames() {
   QFETCH(QString, shown);
   QCOMPARE(VisibleName(name), shown);
   QCOMPARE(NameFromVisible(shown), name);
+}
+
+// Random byte names, rich in what escapes are made of: each is shown in a
+// form that draws (no hidden character) and gives back the very name.
+void TestListview::everyNameHasOneVisibleForm() {
+  QRandomGenerator random(20261231);  // the same names every run
+  const QByteArray pieces[] = {"\\",
+                               "u",
+                               "U",
+                               "0",
+                               "2",
+                               "E",
+                               "A",
+                               "9",
+                               "\x01",
+                               "\t",
+                               "\n",
+                               "\xe2\x80\xae",
+                               "\xe2\x80\x8b",
+                               "\xc3\xa9",
+                               "\xff",
+                               "a",
+                               ".",
+                               "\xf0\x9f\x98\x80",
+                               "\xed\xa0\x80"};
+  for (int round = 0; round < 20000; ++round) {
+    QByteArray raw;
+    const int parts = 1 + int(random.bounded(12));
+    for (int k = 0; k < parts; ++k) raw += pieces[random.bounded(int(std::size(pieces)))];
+    const QString name = DecodeFileName(raw);
+    const QString shown = VisibleName(name);
+    for (const char32_t c : shown.toUcs4())
+      QVERIFY2(!IsHiddenCharacter(c), raw.toHex().constData());
+    QVERIFY2(NameFromVisible(shown) == name, raw.toHex().constData());
+    QVERIFY2(EncodeFileName(NameFromVisible(shown)) == raw, raw.toHex().constData());
+  }
 }
 
 namespace {
@@ -277,6 +324,49 @@ void TestListview::hiddenCharactersShowInThePane() {
   QTest::keyClick(editor, Qt::Key_Return);
   const QString renamed = QStringLiteral("rtl") + QChar(0x202E) + QStringLiteral("marker2.txt");
   QTRY_VERIFY(QFile::exists(Path(renamed)));
+}
+
+void TestListview::editorRenamesOnlyWhatChanged_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("typed");  // empty: Enter on the text as it was opened
+  QTest::addColumn<QString>("after");  // the name on disk afterwards
+  QTest::addColumn<QString>("message");
+  QTest::newRow("a name that reads like an escape, unchanged")
+      << "a\\u0009b.txt" << QString() << "a\\u0009b.txt" << QString();
+  QTest::newRow("a name with a tab, unchanged")
+      << "a\tb.txt" << QString() << "a\tb.txt" << QString();
+  QTest::newRow("an escape typed for a hidden character")
+      << "plain.txt"
+      << "plain\\u202Etxt.exe"
+      << "plain.txt"
+      << "“plain.txt” was not renamed: a name cannot take an invisible character (U+202E).";
+  QTest::newRow("a backslash typed") << "plain.txt"
+                                     << "back\\slash.txt"
+                                     << "back\\slash.txt" << QString();
+}
+
+void TestListview::editorRenamesOnlyWhatChanged() {
+  QFETCH(QString, name);
+  QFETCH(QString, typed);
+  QFETCH(QString, after);
+  QFETCH(QString, message);
+  QVERIFY(WriteFile(Path(name), 1));
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  lv->SetViewStyle(vsxReport);
+  lv->EditNode(lv->FindNode(Path(name)), -1);
+  auto* editor = lv->DetailsView()->findChild<QLineEdit*>(QStringLiteral("NameEditor"));
+  QVERIFY(editor);
+  QCOMPARE(editor->text(), VisibleName(name));
+  if (!typed.isEmpty()) editor->setText(typed);
+  QTest::keyClick(editor, Qt::Key_Return);
+  if (!message.isEmpty()) QTRY_COMPARE(lv->MessageText(), message);
+  QTRY_VERIFY(QFile::exists(Path(after)));
+  if (after != name) QTRY_VERIFY(!QFile::exists(Path(name)));
+  // Nothing else came or went.
+  QCOMPARE(QDir(Root()).entryList(QDir::Files).count(after), 1);
+  if (message.isEmpty() && typed.isEmpty()) QVERIFY(lv->MessageText().isEmpty());
+  QFile::remove(Path(after));
 }
 
 // The delegate draws one-line items itself, keeping their shaped text; the

@@ -7,6 +7,7 @@
 
 #include "platform/shell/core/Applications.h"
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/fileops/ClipboardFormats.h"
 #include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/fileops/Names.h"
@@ -236,7 +237,17 @@ bool PaneCommands::Rename(const QModelIndex& index, const QString& newName) {
   if (newName == oldName) return true;
   const QByteArray raw = EncodeFileName(newName);
   if (const QString problem = NameProblem(raw); !problem.isEmpty()) {
-    emit message(CommandsTr("“%1” was not renamed. %2").arg(oldName, problem), true);
+    emit message(CommandsTr("“%1” was not renamed. %2").arg(VisibleName(oldName), problem), true);
+    return false;
+  }
+  // An invisible character the name did not have (pasted, or typed as an
+  // escape) would make a name that poses as another: refused.
+  if (const QList<char32_t> fresh = NewHiddenCharacters(oldName, newName); !fresh.isEmpty()) {
+    emit message(CommandsTr("“%1” was not renamed: a name cannot take an invisible character "
+                            "(U+%2).")
+                     .arg(VisibleName(oldName))
+                     .arg(QString::number(uint(fresh.first()), 16).toUpper(), 4, u'0'),
+                 true);
     return false;
   }
   const TNamespace ns = model_->ItemNamespace(item);
