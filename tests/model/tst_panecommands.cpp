@@ -146,10 +146,11 @@ void TestPaneCommands::renameKeepsTheRowAndItsSelection() {
   QVERIFY(renamed.wait(10000));
   QVERIFY(tree_->Exists("z.txt"));
   QVERIFY(!tree_->Exists("a.txt"));
-  // The same row, with the new name, in its place by name, still selected.
+  // The same row, with the new name, in its place by name (once a listing
+  // that may be running is in), still selected.
   QVERIFY(row.isValid());
   QCOMPARE(row.data().toString(), QStringLiteral("z.txt"));
-  QCOMPARE(row.row(), model->rowCount() - 1);
+  QTRY_COMPARE(row.row(), model->rowCount() - 1);
   QVERIFY(pane_->Selection()->isSelected(row));
   QCOMPARE(ops_->UndoHistory().UndoText(), QStringLiteral("Undo Rename of “a.txt”"));
 }
