@@ -62,7 +62,8 @@ clean:
 # $(FUZZ_BUILD)/ and fails the target.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = inifile viewstate settings
+FUZZ_TARGETS = inifile viewstate settings uris desktopentry trashinfo mounttable address \
+  visiblename thumbcache
 
 .PHONY: fuzz
 fuzz: deps
