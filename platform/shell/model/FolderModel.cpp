@@ -42,11 +42,8 @@ void FolderModel::CancelJobs() {
   cancel_->store(true);
   listStarted_.reset();
   cancel_ = std::make_shared<std::atomic<bool>>(false);
-  jobRunning_ = false;
-  loading_ = reloading_ = false;
-  pendingReload_ = false;
-  locating_ = false;
-  pendingChanges_.clear();
+  state_ = State::Idle;
+  pending_ = {};
   renamedWhileLoading_.clear();
 }
 
@@ -73,11 +70,10 @@ void FolderModel::SetFolder(const TNamespace& folder) {
   }
   nextSeq_ = 0;
   listingError_ = 0;
-  orderKey_ = key_;
-  orderStale_ = false;
+  ForgetOrder();
   endResetModel();
   emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-  if (folder_.IsValid()) StartLoad(false);
+  if (folder_.IsValid()) StartLoad(State::Listing);
 }
 
 const TNamespace& FolderModel::Folder() const {
@@ -97,7 +93,7 @@ quint64 FolderModel::ListingsStarted() {
 // A watch armed later (or not at all, or dead) may have missed a change the
 // listing also missed, so then the folder is listed again.
 bool FolderModel::ListingInFlightSuffices() const {
-  if (!loading_ || !listStarted_ || dir_.isEmpty()) return false;
+  if (!IsLoading() || !listStarted_ || dir_.isEmpty()) return false;
   const qint64 watchedSince = ChangeNotifier()->WatchedSince(dir_);
   if (watchedSince < 0) return false;
   const qint64 started = listStarted_->load();
@@ -113,7 +109,7 @@ void FolderModel::WatchArmed() {
   const qint64 started = listStarted_->load();
   const qint64 since = ChangeNotifier()->WatchedSince(dir_);
   if (started < 0 || since < 0 || since <= started) return;
-  pendingReload_ = true;
+  pending_.reload = true;
   ScheduleNext();
 }
 
@@ -124,7 +120,7 @@ void FolderModel::Reload() {
   // listing under way keeps its rows on screen meanwhile (starting it again
   // would blank the pane, as at start-up, when the watch is armed only after
   // the first listing began).
-  pendingReload_ = true;
+  pending_.reload = true;
   ScheduleNext();
 }
 
@@ -133,6 +129,7 @@ void FolderModel::Clear() {
   ++generation_;
   beginResetModel();
   DropRows();
+  ForgetOrder();
   endResetModel();
 }
 
@@ -147,7 +144,27 @@ void FolderModel::DropRows() {
 }
 
 bool FolderModel::IsLoading() const {
-  return loading_;
+  return IsFirstListing() || state_ == State::Reloading;
+}
+
+const char* FolderModel::StateName(State state) {
+  switch (state) {
+    case State::Idle:
+      return "Idle";
+    case State::Listing:
+      return "Listing";
+    case State::Relisting:
+      return "Relisting";
+    case State::Reloading:
+      return "Reloading";
+    case State::Changing:
+      return "Changing";
+    case State::Sorting:
+      return "Sorting";
+    case State::Locating:
+      return "Locating";
+  }
+  return "?";
 }
 
 void FolderModel::SetFileObjects(bool folders, bool nonFolders, bool hidden) {
@@ -158,7 +175,7 @@ void FolderModel::SetShowHidden(bool show) {
   if (options_.showHidden == show) return;
   options_.showHidden = show;
   if (!folder_.IsValid() || kind_ == FolderKind::Computer) return;
-  if (loading_ && !reloading_) {
+  if (IsFirstListing()) {
     // The batches under way follow the old choice: list afresh.
     SetFolder(folder_);
     return;
@@ -176,7 +193,7 @@ void FolderModel::ShowApart() {
   FolderRows rows = std::exchange(apart_, {});
   for (FolderItem& item : rows) item.seq = nextSeq_++;
   AppendRows(std::move(rows));
-  orderStale_ = true;  // sorted in with the others, at once or on a worker
+  pending_.resort = true;  // sorted in with the others, at once or on a worker
   ScheduleNext();
 }
 
@@ -240,7 +257,7 @@ void FolderModel::SetFileSort(TFileSort sort) {
 }
 
 bool FolderModel::InOrderFor(const SortKey& key) const {
-  if (orderStale_) return false;
+  if (pending_.resort) return false;
   if (orderKey_.column != key.column) return false;
   if (key.column < 0) return true;
   if (orderKey_.direction != key.direction) return false;
@@ -253,41 +270,55 @@ bool FolderModel::IsSorting() const {
 
 void FolderModel::SortDone(const SortKey& key) {
   orderKey_ = key;
-  orderStale_ = false;
+  pending_.resort = false;
   if (InOrderFor(key_)) emit sorted();
+}
+
+void FolderModel::ForgetOrder() {
+  orderKey_ = key_;
+  pending_.resort = false;
 }
 
 // --- job scheduling ----------------------------------------------------------
 
 void FolderModel::ApplyChanges(const QList<QByteArray>& names) {
   if (!folder_.IsValid() || names.isEmpty()) return;
-  // A new ".hidden" may hide or show any row: list again.
-  if (names.contains(QByteArrayLiteral(".hidden"))) {
-    pendingReload_ = true;
+  // A new ".hidden" may hide or show any row, and volumes come and go with
+  // the mount table: list again.
+  if (kind_ == FolderKind::Computer || names.contains(QByteArrayLiteral(".hidden"))) {
+    pending_.reload = true;
     ScheduleNext();
     return;
   }
-  pendingChanges_ += names;
+  pending_.changes += names;
   // Past the size of the folder, listing it again is cheaper than a stat
   // per name.
-  if (size_t(pendingChanges_.size()) > std::max<size_t>(items_.size(), 1000)) {
-    pendingChanges_.clear();
-    pendingReload_ = true;
+  if (size_t(pending_.changes.size()) > std::max<size_t>(items_.size(), 1000)) {
+    pending_.changes.clear();
+    pending_.reload = true;
   }
   ScheduleNext();
 }
 
 void FolderModel::ScheduleNext() {
-  if (loading_ || jobRunning_ || !folder_.IsValid()) return;
-  if (pendingReload_) {
-    pendingReload_ = false;
-    pendingChanges_.clear();  // the reload sees them
+  if (state_ != State::Idle || !folder_.IsValid()) return;
+  if (pending_.locate) {
+    StartLocate();
+  } else if (pending_.reload) {
     StartReload();
-  } else if (!pendingChanges_.isEmpty()) {
+  } else if (!pending_.changes.isEmpty()) {
     StartChanges();
   } else if (!InOrderFor(key_)) {
     StartSort();
   }
+}
+
+bool FolderModel::Accept(quint64 generation, std::initializer_list<State> expected) {
+  if (generation != generation_ ||
+      std::find(expected.begin(), expected.end(), state_) == expected.end())
+    return false;
+  state_ = State::Idle;
+  return true;
 }
 
 RowSnapshot FolderModel::Snapshot() const {
@@ -305,10 +336,8 @@ void FolderModel::AddStore(const NameStorePtr& store) {
   }
 }
 
-void FolderModel::StartLoad(bool relisting) {
-  loading_ = true;
-  relisting_ = relisting;
-  firstBatchSent_ = false;
+void FolderModel::StartLoad(State listing) {
+  state_ = listing;
   ListJob job;
   job.generation = generation_;
   job.kind = kind_;
@@ -327,12 +356,14 @@ void FolderModel::StartLoad(bool relisting) {
 }
 
 void FolderModel::StartReload() {
+  pending_.reload = false;
+  pending_.changes.clear();  // the reload sees them
   if (items_.empty()) {
     // Nothing shown to carry over: an ordinary listing shows rows sooner.
-    StartLoad(true);
+    StartLoad(State::Relisting);
     return;
   }
-  loading_ = reloading_ = jobRunning_ = true;
+  state_ = State::Reloading;
   ListJob job;
   job.generation = generation_;
   job.kind = kind_;
@@ -354,19 +385,12 @@ void FolderModel::StartReload() {
 }
 
 void FolderModel::StartChanges() {
-  if (kind_ == FolderKind::Computer) {
-    // Volumes come and go with the mount table: read it again.
-    pendingChanges_.clear();
-    pendingReload_ = true;
-    ScheduleNext();
-    return;
-  }
-  jobRunning_ = true;
+  state_ = State::Changing;
   ChangeJob job;
   job.generation = generation_;
   job.kind = kind_;
   job.dir = dir_;
-  job.names = std::exchange(pendingChanges_, {});
+  job.names = std::exchange(pending_.changes, {});
   job.options = options_;
   job.key = orderKey_;
   job.nextSeq = nextSeq_;
@@ -392,7 +416,7 @@ void FolderModel::StartSort() {
     SortDone(key);
     return;
   }
-  jobRunning_ = true;
+  state_ = State::Sorting;
   SortJob job;
   job.generation = generation_;
   job.key = key;
@@ -417,10 +441,6 @@ void FolderModel::AppendRows(FolderRows&& rows) {
   }
   ++revision_;
   endInsertRows();
-  if (!firstBatchSent_) {
-    firstBatchSent_ = true;
-    emit firstBatch();
-  }
 }
 
 void FolderModel::DropShownNames(FolderRows& rows) const {
@@ -433,7 +453,7 @@ void FolderModel::DropShownNames(FolderRows& rows) const {
 }
 
 void FolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
-  if (batch->generation != generation_ || !loading_ || reloading_) return;
+  if (batch->generation != generation_ || !IsFirstListing()) return;
   AddStore(batch->names);
   DropShownNames(batch->items);
   // Room for a quarter more than is listed so far: few copies of the rows
@@ -442,23 +462,27 @@ void FolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
     items_.reserve(
         std::max(items_.size() + batch->items.size(), batch->listedSoFar + batch->listedSoFar / 4));
   }
+  const bool first = items_.empty();
   AppendRows(std::move(batch->items));
+  if (first && !items_.empty()) emit firstBatch();
 }
 
 void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
-  if (result->generation != generation_) return;
   if (result->reload) {
     OnReloadDone(result);
     return;
   }
-  loading_ = false;
+  const bool relisting = state_ == State::Relisting;
+  if (!Accept(result->generation, {State::Listing, State::Relisting})) return;
   AddStore(result->names);
   apart_ = std::move(result->apart);
   volumes_ = result->volumes;
   if (result->rowOfSeq.empty()) {
+    // Nothing was sent before: these are the first rows.
     AppendRows(std::move(result->items));
+    if (!items_.empty()) emit firstBatch();
   } else {
-    if (orderStale_) {
+    if (pending_.resort) {
       // A row was renamed meanwhile: the listing's order does not know its
       // new name, which the listing may have delivered too. Keep the rows
       // shown, add the rest, and sort them all (ScheduleNext).
@@ -477,7 +501,7 @@ void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
                                                          : quint32(result->rowOfSeq.size()));
   orderKey_ = result->key;
   if (result->error != 0) {
-    if (relisting_ && kind_ == FolderKind::Directory &&
+    if (relisting && kind_ == FolderKind::Directory &&
         (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
     } else {
@@ -492,7 +516,7 @@ void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
 }
 
 void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
-  loading_ = reloading_ = jobRunning_ = false;
+  if (!Accept(result->generation, {State::Reloading})) return;
   if (result->error != 0) {
     if (kind_ == FolderKind::Directory && (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
@@ -503,7 +527,7 @@ void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
     return;
   }
   if (result->revision != revision_) {
-    pendingReload_ = true;  // the rows changed meanwhile: match them again
+    pending_.reload = true;  // the rows changed meanwhile: match them again
     ScheduleNext();
     return;
   }
@@ -523,8 +547,7 @@ void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
 }
 
 void FolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
-  if (result->generation != generation_) return;
-  jobRunning_ = false;
+  if (!Accept(result->generation, {State::Changing})) return;
   if (result->error != 0) {
     if (kind_ == FolderKind::Directory && (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
@@ -536,7 +559,7 @@ void FolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
   }
   if (result->replaced && result->revision != revision_) {
     // Rows merged into a copy that is out of date: merge again.
-    pendingChanges_ = result->names + pendingChanges_;
+    pending_.changes = result->names + pending_.changes;
     ScheduleNext();
     return;
   }
@@ -554,8 +577,7 @@ void FolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
 }
 
 void FolderModel::OnSortDone(const std::shared_ptr<SortResult>& result) {
-  if (result->generation != generation_) return;
-  jobRunning_ = false;
+  if (!Accept(result->generation, {State::Sorting})) return;
   if (result->revision == revision_ && result->order.size() == items_.size()) {
     ApplyPermutation(result->order);
     SortDone(result->key);
@@ -570,13 +592,19 @@ void FolderModel::VerifyFolder() {
     return;
   }
   FolderGone();
+  ScheduleNext();
 }
 
 void FolderModel::FolderGone() {
   // The rows stay until it is clear where the folder is: when it was made
-  // anew at once, listing it again keeps selection and focus.
-  if (locating_) return;
-  locating_ = true;
+  // anew at once, listing it again keeps selection and focus. A look under
+  // way answers for this one too.
+  if (state_ != State::Locating) pending_.locate = true;
+}
+
+void FolderModel::StartLocate() {
+  pending_.locate = false;
+  state_ = State::Locating;
   LocateJob job;
   job.generation = generation_;
   job.folder = folder_;
@@ -586,19 +614,16 @@ void FolderModel::FolderGone() {
 }
 
 void FolderModel::OnLocated(const std::shared_ptr<LocateResult>& result) {
-  if (result->generation != generation_ || !locating_) return;
-  locating_ = false;
+  if (!Accept(result->generation, {State::Locating})) return;
   if (result->exists) {
     Reload();
     return;
   }
+  // What waited for the folder is moot: it is gone.
+  pending_ = {};
   beginResetModel();
-  items_.clear();
-  apart_.clear();
-  stores_.clear();
-  renamed_.reset();
-  thumbnails_.clear();
-  ++revision_;
+  DropRows();
+  ForgetOrder();
   endResetModel();
   emit folderVanished(result->nearest);
 }
