@@ -47,9 +47,13 @@ class NameStore {
  public:
   const char* Add(QByteArrayView name);
   size_t Bytes() const { return bytes_; }
+  // Whether `name` points into this store (for checks: it takes a look at
+  // every chunk).
+  bool Holds(const char* name) const;
 
  private:
   std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<size_t> chunkSizes_;
   size_t used_ = 0, capacity_ = 0, next_ = 4096, bytes_ = 0;
 };
 using NameStorePtr = std::shared_ptr<NameStore>;

@@ -42,7 +42,8 @@
 // SetFolder and Clear leave any state (the jobs they cancel are dropped by
 // their generation). A sort is due when the order asked for is not the
 // order the rows are in, or a row changed where that order was not kept up
-// (a rename while listed, hidden items shown again).
+// (a rename while listed, hidden items shown again). IsConsistent checks
+// what must hold between any two steps.
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
@@ -51,6 +52,7 @@
 #include <QItemSelection>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -101,6 +103,11 @@ class FolderModel : public QAbstractTableModel {
   enum class State : quint8 { Idle, Listing, Relisting, Reloading, Changing, Sorting, Locating };
   State CurrentState() const { return state_; }
   static const char* StateName(State state);
+  // Whether the rows, the hidden items kept apart, the lookups, the
+  // persistent indexes and the work waiting agree with each other and with
+  // the state; when not, `why` says what is wrong (naming the rows). Costs
+  // O(n log n): for tests and debug checks, not for the paths users wait on.
+  bool IsConsistent(QString* why = nullptr) const;
   // The errno of the last first listing that failed (0: it did not fail).
   int ListingError() const { return listingError_; }
   // The directory whose entries are the rows: the folder's path, the
@@ -269,6 +276,14 @@ class FolderModel : public QAbstractTableModel {
   bool InOrderFor(const SortKey& key) const;
   // The rows are in no order any more (they are gone): any order holds.
   void ForgetOrder();
+
+  // IsConsistent's parts (FolderModelCheck.cpp); each adds what it finds.
+  void CheckState(QStringList& faults) const;
+  void CheckOrder(QStringList& faults) const;
+  void CheckNames(QStringList& faults) const;
+  void CheckLookups(QStringList& faults) const;
+  void CheckKind(QStringList& faults) const;
+  QString RowText(size_t row) const;
 
   QString DisplayName(const FolderItem& item) const;
   QString DisplayText(const FolderItem& item, int column, int row) const;
