@@ -180,8 +180,8 @@ void FolderModel::SetShowHidden(bool show) {
     SetFolder(folder_);
     return;
   }
-  // Jobs under way work on a copy of the rows; they notice the new revision
-  // and run again.
+  // Jobs under way were started for the old choice: their results say so
+  // (or carry an old revision), and they run again.
   if (show)
     ShowApart();
   else
@@ -526,8 +526,10 @@ void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
     ScheduleNext();
     return;
   }
-  if (result->revision != revision_) {
-    pending_.reload = true;  // the rows changed meanwhile: match them again
+  if (result->revision != revision_ || result->showHidden != options_.showHidden) {
+    // The rows changed meanwhile, or hidden items were shown or put apart
+    // (perhaps none were there then): match them again.
+    pending_.reload = true;
     ScheduleNext();
     return;
   }
@@ -557,8 +559,10 @@ void FolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
     ScheduleNext();
     return;
   }
-  if (result->replaced && result->revision != revision_) {
-    // Rows merged into a copy that is out of date: merge again.
+  if ((result->replaced && result->revision != revision_) ||
+      result->showHidden != options_.showHidden) {
+    // Rows merged into a copy that is out of date, or hidden items looked
+    // at for the other choice: look again.
     pending_.changes = result->names + pending_.changes;
     ScheduleNext();
     return;
