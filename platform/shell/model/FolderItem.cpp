@@ -9,6 +9,7 @@ const char* NameStore::Add(QByteArrayView name) {
     // Chunks double up to 1 MiB, so that a small folder takes little and a
     // big one few allocations.
     const size_t size = std::max(need, next_);
+    const std::lock_guard lock(chunksMutex_);
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     chunkSizes_.push_back(size);
     capacity_ = size;
@@ -24,6 +25,7 @@ const char* NameStore::Add(QByteArrayView name) {
 }
 
 bool NameStore::Holds(const char* name) const {
+  const std::lock_guard lock(chunksMutex_);
   const std::less<const char*> before;
   for (size_t k = 0; k < chunks_.size(); ++k) {
     const char* first = chunks_[k].get();
