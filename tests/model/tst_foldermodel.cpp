@@ -480,6 +480,7 @@ void TestFolderModel::setDataWritesNothing() {
   // A rename is a file operation of the pane's, never a side effect of an
   // edit reaching the model.
   QVERIFY(!m.setData(m.index(0, 0), QStringLiteral("c"), Qt::EditRole));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(t.Exists("a"));
   QVERIFY(!t.Exists("c"));
   QVERIFY(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
@@ -545,6 +546,7 @@ void TestFolderModel::reloadWithViewsAttached() {
   QVERIFY_CONSISTENT(m);
   details.scrollToBottom();
   QTRY_VERIFY(details.indexAt(details.viewport()->rect().bottomLeft() + QPoint(2, -2)).row() <= 54);
+  QVERIFY_CONSISTENT(m);
   // Of f0, f5 ... f45 the odd ones are left.
   QCOMPARE(selection.selectedRows().size(), 5);
   for (const QModelIndex& i : selection.selectedRows()) {

@@ -21,6 +21,7 @@ void TestHiddenApart::toggleTakesNoListing() {
   for (const char* n : {"a", ".b", ".c", "d"}) t.File(n);
   CheckedModel m;
   m.SetShowHidden(false);
+  QVERIFY_CONSISTENT(m);
   QVERIFY(LoadFolder(m, t.Path()));
   QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"a", "d"}));
@@ -57,6 +58,7 @@ void TestHiddenApart::toggledWhileAJobRuns() {
   t.File("a");
   CheckedModel m;
   m.SetShowHidden(shownBefore);
+  QVERIFY_CONSISTENT(m);
   QVERIFY(LoadFolder(m, t.Path()));
   QVERIFY_CONSISTENT(m);
   // A hidden item comes while a job looks at the folder for the old choice.
@@ -65,9 +67,11 @@ void TestHiddenApart::toggledWhileAJobRuns() {
   if (reload) {
     m.Reload();
     QCOMPARE(m.CurrentState(), FolderModel::State::Reloading);
+    QVERIFY_CONSISTENT(m);
   } else {
     m.ApplyChanges({".new"});
     QCOMPARE(m.CurrentState(), FolderModel::State::Changing);
+    QVERIFY_CONSISTENT(m);
   }
   m.SetShowHidden(!shownBefore);
   QVERIFY_CONSISTENT(m);

@@ -90,6 +90,7 @@ void TestModelState::lookForTheFolderWaitsForTheListing() {
   CheckedModel m;
   QSignalSpy vanished(&m, &FolderModel::folderVanished);
   m.SetFolder(TNamespace::FromPath(t.PathOf("sub")));
+  QVERIFY_CONSISTENT(m);
   // Gone while it is listed (the listing may have opened it already).
   QCOMPARE(::rename(t.PathOf("sub").constData(), t.PathOf("moved").constData()), 0);
   m.VerifyFolder();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "platform/shell/core/FileTypeCache.h"
 #include "platform/shell/core/IconProvider.h"
@@ -149,23 +150,10 @@ bool FolderModel::IsLoading() const {
 }
 
 const char* FolderModel::StateName(State state) {
-  switch (state) {
-    case State::Idle:
-      return "Idle";
-    case State::Listing:
-      return "Listing";
-    case State::Relisting:
-      return "Relisting";
-    case State::Reloading:
-      return "Reloading";
-    case State::Changing:
-      return "Changing";
-    case State::Sorting:
-      return "Sorting";
-    case State::Locating:
-      return "Locating";
-  }
-  return "?";
+  static constexpr const char* kNames[] = {"Idle",     "Listing", "Relisting", "Reloading",
+                                           "Changing", "Sorting", "Locating"};
+  static_assert(std::size(kNames) == size_t(State::Locating) + 1);
+  return kNames[size_t(state)];
 }
 
 void FolderModel::SetFileObjects(bool folders, bool nonFolders, bool hidden) {
