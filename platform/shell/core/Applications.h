@@ -35,3 +35,8 @@ QString LaunchApplication(const QString& applicationId, const QList<QByteArray>&
 // the name when empty). Empty on success, else a plain sentence: no
 // application is set for the type, or the one set could not start.
 QString LaunchDefaultApplication(const QByteArray& rawPath, const QString& mimeType = {});
+
+// The terminal program the desktop's settings name (GSettings
+// org.gnome.desktop.default-applications.terminal, its "exec" key); empty
+// when those settings are not installed or name none.
+QString DesktopTerminal();
