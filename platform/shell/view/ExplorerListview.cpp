@@ -160,6 +160,7 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   ApplyHeaderState();
   ApplyViewStyle();
   new TThumbnailRequests(this);  // pictures in the Thumbnails style; owned as a child
+  ConnectFolderSizes();
 }
 
 TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
@@ -169,6 +170,7 @@ TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
   mirrorDelegate_->OnRename = nullptr;
   detailsDelegate_->IsCut = nullptr;
   mirrorDelegate_->IsCut = nullptr;
+  detailsDelegate_->TextOverride = nullptr;
   treeOptions_.OnChange = nullptr;
   header_.OnChange = nullptr;
   controller_->OnFolderChanging = nullptr;
