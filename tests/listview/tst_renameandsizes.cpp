@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -59,28 +60,36 @@ TBatchRenameDialog* TestRenameAndSizes::OpenDialog(TVirtualExplorerListviewEx* l
 void TestRenameAndSizes::batchRenameAndUndo() {
   Pane lv = OpenPane(dir_->path());
   QVERIFY(lv);
+  lv->SetViewStyle(vsxList);
   TBatchRenameDialog* dialog = OpenDialog(lv.get());
   QVERIFY(dialog);
   QVERIFY(dialog->isVisible());
-  dialog->findChild<QLineEdit*>(QStringLiteral("Pattern"))->setText(QStringLiteral("Holiday {n}"));
+  dialog->findChild<QLineEdit*>(QStringLiteral("Pattern"))
+      ->setText(QStringLiteral("Holiday in the mountains {n}"));
   dialog->findChild<QSpinBox*>(QStringLiteral("Digits"))->setValue(3);
   const QAbstractItemModel* preview =
       dialog->findChild<QTableView*>(QStringLiteral("Preview"))->model();
   QCOMPARE(preview->rowCount(), 5);
   QCOMPARE(preview->index(0, 0).data().toString(), QStringLiteral("IMG_4001.jpg"));
-  QCOMPARE(preview->index(0, 1).data().toString(), QStringLiteral("Holiday 001.jpg"));
-  QCOMPARE(preview->index(4, 1).data().toString(), QStringLiteral("Holiday 005.jpg"));
+  QCOMPARE(preview->index(0, 1).data().toString(),
+           QStringLiteral("Holiday in the mountains 001.jpg"));
+  QCOMPARE(preview->index(4, 1).data().toString(),
+           QStringLiteral("Holiday in the mountains 005.jpg"));
 
   QSignalSpy finished(ops_.get(), &FileOperations::finished);
   auto* rename = dialog->findChild<QPushButton*>(QStringLiteral("RenameButton"));
   QVERIFY(rename->isEnabled());
   rename->click();
   QVERIFY(finished.wait(10000));
-  const QStringList renamed{"Holiday 001.jpg", "Holiday 002.jpg", "Holiday 003.jpg",
-                            "Holiday 004.jpg", "Holiday 005.jpg"};
+  QStringList renamed;
+  for (int i = 1; i <= 5; ++i)
+    renamed << QStringLiteral("Holiday in the mountains 00%1.jpg").arg(i);
   QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), renamed);
   QCOMPARE(Names(lv.get()), renamed);  // the rows took the names at once
   QCOMPARE(lv->SelectedNodes().size(), 5);
+  // The list's columns are as wide as the longer names.
+  const int wide = lv->MirrorView()->fontMetrics().horizontalAdvance(renamed.first());
+  QTRY_VERIFY(lv->MirrorView()->gridSize().width() > wide + 16);
 
   QTest::keyClick(lv->CurrentView(), Qt::Key_Z, Qt::ControlModifier);
   QCOMPARE(lv->MessageText(), QStringLiteral("Undo Rename of 5 items"));
@@ -126,6 +135,11 @@ void TestRenameAndSizes::sizeColumnShowsMeasuredFolders() {
   QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("trip/day one")));
   QVERIFY(WriteFile(dir_->filePath(QStringLiteral("trip/a.jpg")), 3000));
   QVERIFY(WriteFile(dir_->filePath(QStringLiteral("trip/day one/b.jpg")), 2000));
+  // A sparse file of 12 GB: a size wider than the column has room for.
+  QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("films")));
+  QFile film(dir_->filePath(QStringLiteral("films/long.mkv")));
+  QVERIFY(film.open(QIODevice::WriteOnly) && film.resize(12'000'000'000));
+  film.close();
   Pane lv = OpenPane(dir_->path());
   QVERIFY(lv);
   lv->SetViewStyle(vsxReport);
@@ -144,7 +158,10 @@ void TestRenameAndSizes::sizeColumnShowsMeasuredFolders() {
           .siblingAtColumn(1);
   QVERIFY(delegate->TextOverride(file).isNull());
   QTRY_COMPARE(lv->StatusLine()->SizesText(),
-               QStringLiteral("1 folder: %1 in 3 items").arg(FormatDataSize(5000)));
+               QStringLiteral("2 folders: %1 in 4 items").arg(FormatDataSize(12'000'005'000)));
+  const QString filmSize = FormatExplorerSize(12'000'000'000);
+  QTRY_VERIFY(lv->DetailsView()->header()->sectionSize(1) >
+              lv->DetailsView()->fontMetrics().horizontalAdvance(filmSize));
   // Selected, the folder is named.
   lv->ClearSelection();
   lv->SetSelected(lv->FindNode(dir_->filePath(QStringLiteral("trip"))), true);

@@ -105,7 +105,13 @@ TBatchRenameDialog::TBatchRenameDialog(QList<BatchRenameItem> items, QSet<QByteA
   findRow->addWidget(find_, 1);
   findRow->addWidget(regex_);
   findRow->addWidget(matchCase_);
-  form->addRow(tr("&Find:"), findRow);
+  // A row of several fields names its first, so that its key reaches it.
+  const auto label = [this](const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, this);
+    l->setBuddy(buddy);
+    return l;
+  };
+  form->addRow(label(tr("&Find:"), find_), findRow);
   form->addRow(tr("Replace &with:"), replace_);
 
   pattern_ =
@@ -152,7 +158,7 @@ TBatchRenameDialog::TBatchRenameDialog(QList<BatchRenameItem> items, QSet<QByteA
   auto* ext = new QHBoxLayout;
   ext->addWidget(extension_);
   ext->addWidget(newExtension_, 1);
-  form->addRow(tr("&Extension:"), ext);
+  form->addRow(label(tr("&Extension:"), extension_), ext);
 
   preview_ = new TBatchRenamePreview(this);
   table_ = static_cast<QTableView*>(named(new QTableView(this), "Preview"));
@@ -160,6 +166,7 @@ TBatchRenameDialog::TBatchRenameDialog(QList<BatchRenameItem> items, QSet<QByteA
   table_->setSelectionMode(QAbstractItemView::NoSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setShowGrid(false);
   table_->setWordWrap(false);
@@ -191,7 +198,10 @@ TBatchRenameDialog::TBatchRenameDialog(QList<BatchRenameItem> items, QSet<QByteA
 
   resize(720, 520);
   RulesEdited();
-  table_->resizeColumnToContents(0);
+  // The names side by side, each as wide as a long name; the problem gets the rest.
+  const int nameWidth = fontMetrics().horizontalAdvance(QString(32, u'n'));
+  table_->setColumnWidth(0, nameWidth);
+  table_->setColumnWidth(1, nameWidth);
   pattern_->setFocus();
   pattern_->selectAll();
 }

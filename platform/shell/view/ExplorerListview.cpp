@@ -127,7 +127,12 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   connect(controller_, &PaneController::sortStateChanged, this,
           &TVirtualExplorerListviewEx::ApplyHeaderState);
   connect(model_, &FolderModel::renamed, this, [this](const QModelIndex& index) {
-    if (index.isValid()) CurrentView()->scrollTo(index);  // it may have moved in the order
+    if (!index.isValid()) return;
+    // A longer name may need wider list columns. Only the focused item is
+    // followed: a batch of renames leaves the view where the user is.
+    WidenForRows(index.row(), index.row());
+    if (index.row() == selection_->currentIndex().row())
+      CurrentView()->scrollTo(index);  // it may have moved in the order
   });
   controller_->OnCaptureTop = [this] {
     const QModelIndex top = CurrentView()->indexAt(QPoint(1, 1));

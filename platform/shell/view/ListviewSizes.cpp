@@ -2,8 +2,12 @@
 // in the Details view's Size column of their folders (the model shows
 // folders without a size), and added up in the status line: the selected
 // measured folders, or all measured ones when none of them is selected.
+#include <QHeaderView>
 #include <QLocale>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
 
 #include "platform/shell/core/FolderFormat.h"
 #include "platform/shell/model/FolderSizes.h"
@@ -45,14 +49,31 @@ void TVirtualExplorerListviewEx::ConnectFolderSizes() {
   auto* update = new QTimer(this);
   update->setSingleShot(true);
   update->setInterval(0);
-  connect(update, &QTimer::timeout, this, [this] {
+  // The widest size text since the last turn: a size column made for
+  // files' sizes may be too narrow for a folder's.
+  auto widest = std::make_shared<int>(0);
+  connect(update, &QTimer::timeout, this, [this, widest] {
     status_->SetSizesText(FolderSizesStatus());
+    QHeaderView* header = details_->header();
+    const int needed =
+        *widest + 2 * details_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    *widest = 0;
+    if (!controller_->Folder().IsComputer() && TFolderColumn::Size < header->count() &&
+        header->sectionSize(TFolderColumn::Size) < needed)
+      header->resizeSection(TFolderColumn::Size, needed);
     details_->viewport()->update();
   });
   const auto schedule = [update] {
     if (!update->isActive()) update->start();
   };
-  connect(sizes, &FolderSizes::sizeChanged, this, schedule);
+  connect(sizes, &FolderSizes::sizeChanged, this,
+          [this, sizes, widest, schedule](const QByteArray& name) {
+            if (const FolderSizes::Entry* e = sizes->Find(name); e && e->size.isFolder)
+              *widest =
+                  std::max(*widest, details_->fontMetrics().horizontalAdvance(
+                                        FormatExplorerSize(e->size.bytes) + QStringLiteral("…")));
+            schedule();
+          });
   connect(sizes, &FolderSizes::cleared, this, schedule);
   connect(sizes, &FolderSizes::finished, this, schedule);
   connect(selection_, &QItemSelectionModel::selectionChanged, this, [sizes, schedule] {
