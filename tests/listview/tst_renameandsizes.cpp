@@ -97,7 +97,15 @@ void TestRenameAndSizes::batchRenameAndUndo() {
   QCOMPARE(QDir(dir_->path()).entryList(QDir::Files),
            (QStringList{"IMG_4001.jpg", "IMG_4002.jpg", "IMG_4003.jpg", "IMG_4004.jpg",
                         "IMG_4005.jpg"}));
-  QTRY_COMPARE(Names(lv.get()).first(), QStringLiteral("IMG_4001.jpg"));
+  // The rows took their names back at once, and are still selected.
+  QCOMPARE(Names(lv.get()).first(), QStringLiteral("IMG_4001.jpg"));
+  QCOMPARE(lv->SelectedNodes().size(), 5);
+
+  QTest::keyClick(lv->CurrentView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QVERIFY(finished.wait(10000));
+  QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), renamed);
+  QCOMPARE(Names(lv.get()), renamed);
+  QCOMPARE(lv->SelectedNodes().size(), 5);
 }
 
 void TestRenameAndSizes::conflictKeepsRenameOff() {

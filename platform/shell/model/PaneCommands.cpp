@@ -281,9 +281,13 @@ quint64 PaneCommands::NewItem(const NewItemSpec& item) {
 
 void PaneCommands::ShowHistoryStep(quint64 id, const QString& text) {
   // Said at once, so that the key never acts without a word; a failure of
-  // the step replaces it when it comes.
+  // the step replaces it when it comes. Names given back (or again) show in
+  // their rows at once, which keep their place in the selection.
   emit message(text, false);
-  Track(id);
+  Track(id, [this, dir = model_->RawDirectory()](const FileOpResult& result) {
+    if (result.kind == FileOpKind::Move || result.kind == FileOpKind::BatchRename)
+      ShowRenamedRows(result, dir);
+  });
 }
 
 void PaneCommands::Undo() {
@@ -461,19 +465,24 @@ quint64 PaneCommands::BatchRename(const QList<std::pair<QByteArray, QByteArray>>
   const QByteArray dir = model_->RawDirectory();
   const quint64 id = Operations()->BatchRename(pathAndNewName);
   Track(id, [this, dir, asked = pathAndNewName.size()](const FileOpResult& result) {
-    // In the order they were renamed, a row takes a name no other row has.
-    // Items that traded names keep their rows (the names are the same);
-    // the notifier brings what else changed about them.
-    if (model_->RawDirectory() == dir)
-      for (const auto& [from, to] : result.moved)
-        if (ParentPath(from) == dir && !model_->IndexOfName(BaseName(to)).isValid())
-          model_->ShowRenamed(BaseName(from), BaseName(to));
+    ShowRenamedRows(result, dir);
     if (!result.refused.isEmpty() || (result.errors.isEmpty() && !result.cancelled)) return;
     const QString done =
         CommandsTr("%1 of %2 items were renamed.").arg(result.moved.size()).arg(asked);
     emit message(result.errors.isEmpty() ? done : done + u' ' + result.errors.first(), true);
   });
   return id;
+}
+
+void PaneCommands::ShowRenamedRows(const FileOpResult& result, const QByteArray& dir) {
+  if (model_->RawDirectory() != dir) return;
+  // In the order they were renamed, a row takes a name no other row has.
+  // Items that traded names keep their rows (the names are the same); the
+  // notifier brings what else changed about them.
+  for (const auto& [from, to] : result.moved)
+    if (ParentPath(from) == dir && ParentPath(to) == dir &&
+        !model_->IndexOfName(BaseName(to)).isValid())
+      model_->ShowRenamed(BaseName(from), BaseName(to));
 }
 
 void PaneCommands::CalculateSizes() {

@@ -156,6 +156,9 @@ class PaneCommands : public QObject {
   QString Launch(const QString& applicationId, const QList<QByteArray>& paths);
   void ShowHistoryStep(quint64 id, const QString& text);
   void TerminalStarted(QByteArray rawDir, TerminalStart start);
+  // Rows of `dir`'s items that `result` renamed in place take their new
+  // names, while the pane shows `dir`.
+  void ShowRenamedRows(const FileOpResult& result, const QByteArray& dir);
 
   PaneController* controller_;
   FolderModel* model_;
