@@ -110,6 +110,7 @@ class TestBatchRename : public QObject {
   void failureLeavesOldOrNewNames();
   void undoAndRedoTheWholeBatch_data();
   void undoAndRedoTheWholeBatch();
+  void undoRefusedWhenAnItemChanged_data();
   void undoRefusedWhenAnItemChanged();
 };
 
@@ -292,16 +293,27 @@ void TestBatchRename::undoAndRedoTheWholeBatch() {
   QCOMPARE(ops.UndoHistory().UndoText(), QStringLiteral("Undo ") + label);
 }
 
+void TestBatchRename::undoRefusedWhenAnItemChanged_data() {
+  QTest::addColumn<QByteArray>("write");  // the file written after the rename
+  QTest::addColumn<QString>("why");
+  QTest::newRow("a renamed item edited")
+      << QByteArray("y") << "Nothing was undone: “y” has changed";
+  QTest::newRow("an old name taken meanwhile")
+      << QByteArray("a") << "Nothing was undone: an item named “a” already exists";
+}
+
 void TestBatchRename::undoRefusedWhenAnItemChanged() {
+  QFETCH(QByteArray, write);
+  QFETCH(QString, why);
   QTemporaryDir tmp;
   const QByteArray dir = QFile::encodeName(tmp.path());
   MakeFiles(dir, {"a", "b", "c"});
   FileOperations ops;
   QVERIFY(Await(ops, ops.BatchRename({{dir + "/a", "x"}, {dir + "/b", "y"}})).Ok());
-  WriteFile(dir + "/y", "edited since");
+  WriteFile(dir + '/' + write, "written since");
   const auto before = Contents(dir);
   const FileOpResult undone = Await(ops, ops.Undo().id);
-  QVERIFY2(undone.refused.contains(QStringLiteral("“y” has changed")), qPrintable(undone.refused));
+  QVERIFY2(undone.refused.contains(why), qPrintable(undone.refused));
   QCOMPARE(Contents(dir), before);
 }
 

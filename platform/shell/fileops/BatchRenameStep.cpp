@@ -79,6 +79,18 @@ class BatchRenamer {
   };
 
   FileOpResult& Result() { return ctx_.Result(); }
+  // How a refusal begins: an undo or redo says what it is.
+  QString Nothing() const {
+    switch (request_.origin) {
+      case FileOpOrigin::Undo:
+        return QStringLiteral("Nothing was undone");
+      case FileOpOrigin::Redo:
+        return QStringLiteral("Nothing was redone");
+      case FileOpOrigin::User:
+        break;
+    }
+    return QStringLiteral("Nothing was renamed");
+  }
 
   // Refuses the whole batch, before anything happens, when it cannot be
   // done as asked: a name that cannot be, two items of one new name, an
@@ -86,7 +98,7 @@ class BatchRenamer {
   bool Check() {
     const QList<QByteArray>& sources = request_.sources;
     if (sources.size() != request_.newNames.size()) {
-      Result().refused = QStringLiteral("Nothing was renamed: the names do not match the items.");
+      Result().refused = Nothing() + QStringLiteral(": the names do not match the items.");
       return false;
     }
     QHash<QByteArray, int> fromIndex, toIndex;
@@ -94,20 +106,21 @@ class BatchRenamer {
       const QByteArray& from = sources[i];
       const QByteArray& name = request_.newNames[i];
       if (const QString bad = NameProblem(name); !bad.isEmpty()) {
-        Result().refused = QStringLiteral("Nothing was renamed: “%1” cannot be named “%2”. %3")
-                               .arg(BatchItemName(from), DecodeFileName(name), bad);
+        Result().refused = Nothing() + QStringLiteral(": “%1” cannot be named “%2”. %3")
+                                           .arg(BatchItemName(from), DecodeFileName(name), bad);
         return false;
       }
       const QByteArray to = JoinPath(ParentPath(from), name);
       if (to == from) continue;
       if (fromIndex.contains(from)) {
-        Result().refused = QStringLiteral("Nothing was renamed: “%1” is in the list twice.")
-                               .arg(BatchItemName(from));
+        Result().refused =
+            Nothing() + QStringLiteral(": “%1” is in the list twice.").arg(BatchItemName(from));
         return false;
       }
       if (toIndex.contains(to)) {
-        Result().refused = QStringLiteral("Nothing was renamed: two items would be named “%1”.")
-                               .arg(DecodeFileName(name));
+        Result().refused =
+            Nothing() +
+            QStringLiteral(": two items would be named “%1”.").arg(DecodeFileName(name));
         return false;
       }
       fromIndex.insert(from, int(items_.size()));
@@ -117,18 +130,20 @@ class BatchRenamer {
     for (const Item& item : items_) {
       struct stat st;
       if (const int r = fs_.Lstat(item.from, &st); r != 0) {
-        Result().refused = r == -ENOENT
-                               ? QStringLiteral("Nothing was renamed: “%1” no longer exists.")
-                                     .arg(BatchItemName(item.from))
-                               : QStringLiteral("Nothing was renamed: “%1”: %2")
-                                     .arg(BatchItemName(item.from), ErrorText(r));
+        Result().refused =
+            r == -ENOENT
+                ? Nothing() +
+                      QStringLiteral(": “%1” no longer exists.").arg(BatchItemName(item.from))
+                : Nothing() +
+                      QStringLiteral(": “%1”: %2").arg(BatchItemName(item.from), ErrorText(r));
         return false;
       }
       if (fromIndex.contains(item.to)) continue;  // freed by the batch itself
       struct stat taken;
       if (fs_.Lstat(item.to, &taken) == 0 && !SameItem(st, taken)) {
-        Result().refused = QStringLiteral("Nothing was renamed: an item named “%1” already exists.")
-                               .arg(BatchItemName(item.to));
+        Result().refused =
+            Nothing() +
+            QStringLiteral(": an item named “%1” already exists.").arg(BatchItemName(item.to));
         return false;
       }
     }
