@@ -2,7 +2,7 @@
 // The user's terminal, opened in a folder: $TERMINAL, else Debian's
 // x-terminal-emulator, else the terminal the desktop's settings name. It is
 // started without a shell, in the folder (its working directory, so the
-// folder's name is never part of a command line), in a session of its own
+// folder's name is never on a command line), in a session of its own
 // that outlives this program. On a worker: entering a folder on a dead
 // mount may hang.
 #include <QByteArray>
