@@ -152,16 +152,20 @@ void TestItemMenu::menuEntries_data() {
   QStringList file = all;
   file << QStringLiteral("OpenWith");
   QStringList folder = all;
-  folder << QStringLiteral("Paste");
+  folder << QStringLiteral("Paste") << QStringLiteral("CalculateSizes")
+         << QStringLiteral("TerminalHere");
+  // Several items are renamed together, by rules.
   QStringList several = file;
   several.removeOne(QStringLiteral("Rename"));
+  several << QStringLiteral("BatchRename");
   QTest::newRow("file") << QString() << QStringList{"beta.txt"} << file;
   QTest::newRow("folder") << QString() << QStringList{"alpha"} << folder;
   QTest::newRow("several") << QString() << QStringList{"beta.txt", "charlie.txt"} << several;
   // A drive is a place: it opens, pastes into, shows its path and its
   // properties, but is not cut, copied, linked, renamed or deleted.
   QTest::newRow("Computer root") << QStringLiteral("Computer") << QStringList{}
-                                 << QStringList{"Open", "Paste", "CopyPath", "Properties"};
+                                 << QStringList{"Open", "Paste", "TerminalHere", "CopyPath",
+                                                "Properties"};
 }
 
 void TestItemMenu::menuEntries() {

@@ -146,3 +146,19 @@ void LaunchDefaultApplicationAsync(const QByteArray& rawPath, const QString& mim
     channel->Post([done = std::move(done), error = std::move(error)] { done(error); });
   });
 }
+
+QString DesktopTerminal() {
+  // g_settings_new aborts the program on a schema that is not installed:
+  // look it up first.
+  static constexpr char kSchema[] = "org.gnome.desktop.default-applications.terminal";
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();  // not owned
+  if (!source) return {};
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, kSchema, TRUE);
+  if (!schema) return {};
+  const bool hasExec = g_settings_schema_has_key(schema, "exec");
+  g_settings_schema_unref(schema);
+  if (!hasExec) return {};
+  GObjectPtr<GSettings> settings(g_settings_new(kSchema));
+  GString_ exec(g_settings_get_string(settings.get(), "exec"));
+  return Utf8(exec.get()).trimmed();
+}

@@ -49,3 +49,8 @@ QString LaunchDefaultApplication(const QByteArray& rawPath, const QString& mimeT
 // The same on a worker, answering as LaunchApplicationAsync does.
 void LaunchDefaultApplicationAsync(const QByteArray& rawPath, const QString& mimeType,
                                    QObject* receiver, std::function<void(QString error)> done);
+
+// The terminal program the desktop's settings name (GSettings
+// org.gnome.desktop.default-applications.terminal, its "exec" key); empty
+// when those settings are not installed or name none.
+QString DesktopTerminal();

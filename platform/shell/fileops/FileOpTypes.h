@@ -13,7 +13,7 @@
 
 class JobControl;
 
-enum class FileOpKind { Copy, Move, Link, Rename, Trash, Delete, NewItem, Restore };
+enum class FileOpKind { Copy, Move, Link, Rename, Trash, Delete, NewItem, Restore, BatchRename };
 
 // Who asked for an operation: the user, or the undo history taking one back
 // (Undo) or doing it again (Redo).
@@ -61,6 +61,8 @@ struct FileOpRequest {
   // Move back to explicit places (undo of a move): sources[i] -> targets[i].
   QList<QByteArray> targets;
   QList<TrashedItem> restore;  // Restore
+  // BatchRename: sources[i] takes the name newNames[i] in its own folder.
+  QList<QByteArray> newNames;
   FileOpOrigin origin = FileOpOrigin::User;
   // Undo and redo: what the operation is about ("Copy of 3 items"), and how
   // the items it acts on must look; the operation is refused otherwise.
@@ -129,7 +131,7 @@ struct FileOpResult {
   QString refused;            // the operation was refused as a whole (copy into itself ...)
   QStringList errors;         // items that were skipped after an error, in plain words
   QList<QByteArray> created;  // Copy, Link, NewItem: new items
-  QList<std::pair<QByteArray, QByteArray>> moved;  // Move, Rename: from, to
+  QList<std::pair<QByteArray, QByteArray>> moved;  // Move, Rename, BatchRename: from, to
   QList<TrashedItem> trashed;                      // Trash
   QList<QByteArray> restored;                      // Restore: the paths put back
   QList<QByteArray> removed;                       // Delete: what went for good

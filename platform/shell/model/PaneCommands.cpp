@@ -11,7 +11,9 @@
 #include "platform/shell/fileops/ClipboardFormats.h"
 #include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/fileops/Names.h"
+#include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/model/FolderModel.h"
+#include "platform/shell/model/FolderSizes.h"
 #include "platform/shell/model/PaneController.h"
 
 namespace {
@@ -48,9 +50,15 @@ QByteArray ClipboardFingerprint() {
 }  // namespace
 
 PaneCommands::PaneCommands(PaneController* controller, QObject* parent)
-    : QObject(parent), controller_(controller), model_(controller->Model()) {}
+    : QObject(parent),
+      controller_(controller),
+      model_(controller->Model()),
+      sizes_(new FolderSizes(controller, this)),
+      channel_(MakeChannel(this)) {}
 
-PaneCommands::~PaneCommands() = default;
+PaneCommands::~PaneCommands() {
+  channel_->Close();
+}
 
 FileOperations* PaneCommands::Operations() {
   FileOperations* ops = ProgramFileOperations();
@@ -284,9 +292,13 @@ quint64 PaneCommands::NewItem(const NewItemSpec& item) {
 
 void PaneCommands::ShowHistoryStep(quint64 id, const QString& text) {
   // Said at once, so that the key never acts without a word; a failure of
-  // the step replaces it when it comes.
+  // the step replaces it when it comes. Names given back (or again) show in
+  // their rows at once, which keep their place in the selection.
   emit message(text, false);
-  Track(id);
+  Track(id, [this, dir = model_->RawDirectory()](const FileOpResult& result) {
+    if (result.kind == FileOpKind::Move || result.kind == FileOpKind::BatchRename)
+      ShowRenamedRows(result, dir);
+  });
 }
 
 void PaneCommands::Undo() {
@@ -456,4 +468,94 @@ void PaneCommands::OpenSelectionWith(const QString& applicationId) {
     return n == 1 ? CommandsTr("“%1” could not be opened. %2").arg(first, why)
                   : CommandsTr("%1 items could not be opened. %2").arg(n).arg(why);
   });
+}
+
+// ---- many items at once
+
+quint64 PaneCommands::BatchRename(const QList<std::pair<QByteArray, QByteArray>>& pathAndNewName) {
+  if (pathAndNewName.isEmpty()) return 0;
+  emit messageCleared();
+  const QByteArray dir = model_->RawDirectory();
+  const quint64 id = Operations()->BatchRename(pathAndNewName);
+  Track(id, [this, dir, asked = pathAndNewName.size()](const FileOpResult& result) {
+    ShowRenamedRows(result, dir);
+    if (!result.refused.isEmpty() || (result.errors.isEmpty() && !result.cancelled)) return;
+    const QString done =
+        CommandsTr("%1 of %2 items were renamed.").arg(result.moved.size()).arg(asked);
+    emit message(result.errors.isEmpty() ? done : done + u' ' + result.errors.first(), true);
+  });
+  return id;
+}
+
+void PaneCommands::ShowRenamedRows(const FileOpResult& result, const QByteArray& dir) {
+  if (model_->RawDirectory() != dir) return;
+  // In the order they were renamed, a row takes a name no other row has.
+  // Items that traded names keep their rows (the names are the same); the
+  // notifier brings what else changed about them.
+  for (const auto& [from, to] : result.moved)
+    if (ParentPath(from) == dir && ParentPath(to) == dir &&
+        !model_->IndexOfName(BaseName(to)).isValid())
+      model_->ShowRenamed(BaseName(from), BaseName(to));
+}
+
+void PaneCommands::CalculateSizes() {
+  if (model_->RawDirectory().isEmpty()) {
+    emit message(CommandsTr("Sizes are measured in folders on disk: open one first."), false);
+    return;
+  }
+  // The selected folders; none selected: every folder shown.
+  const auto folderName = [this](const QModelIndex& i) {
+    if (!i.data(FolderModel::IsFolderRole).toBool()) return QByteArray();
+    if (!model_->ItemNamespace(i).IsFileSystem()) return QByteArray();  // Home, Computer
+    return model_->ItemRawName(i);
+  };
+  QList<QByteArray> names;
+  for (const QModelIndex& i : controller_->Selection()->selectedRows(0))
+    if (const QByteArray name = folderName(i); !name.isEmpty()) names.append(name);
+  if (names.isEmpty())
+    for (int row = 0; row < model_->rowCount(); ++row)
+      if (const QByteArray name = folderName(model_->index(row, 0)); !name.isEmpty())
+        names.append(name);
+  if (names.isEmpty()) {
+    emit message(CommandsTr("There are no folders here to measure."), false);
+    return;
+  }
+  emit messageCleared();
+  sizes_->Calculate(names);
+}
+
+void PaneCommands::OpenTerminal(const QByteArray& rawDir) {
+  const QByteArray dir = rawDir.isEmpty() ? model_->RawDirectory() : rawDir;
+  if (dir.isEmpty()) {
+    emit message(CommandsTr("A terminal opens in a folder on disk: open one first."), true);
+    return;
+  }
+  // Entering the folder may hang on a dead mount; the desktop's settings
+  // are read from disk too.
+  StartWorker([channel = channel_, dir, variable = qEnvironmentVariable("TERMINAL")] {
+    const TerminalStart start = StartTerminal(dir, TerminalCandidates(variable, DesktopTerminal()));
+    channel->PostTo(&PaneCommands::TerminalStarted, dir, start);
+  });
+}
+
+void PaneCommands::TerminalStarted(QByteArray rawDir, TerminalStart start) {
+  switch (start.outcome) {
+    case TerminalStart::Started:
+      return;
+    case TerminalStart::NoneFound:
+      emit message(CommandsTr("No terminal program is installed. Install one (it becomes "
+                              "x-terminal-emulator), or name yours in the TERMINAL variable."),
+                   true);
+      return;
+    case TerminalStart::FolderFailed:
+      emit message(CommandsTr("The terminal cannot open in “%1”: %2")
+                       .arg(NameOfPath(rawDir), ErrorText(-start.error)),
+                   true);
+      return;
+    case TerminalStart::ProgramFailed:
+      emit message(CommandsTr("The terminal “%1” could not be started: %2")
+                       .arg(start.program, ErrorText(-start.error)),
+                   true);
+      return;
+  }
 }

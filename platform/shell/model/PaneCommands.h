@@ -17,11 +17,16 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
+#include <utility>
 
+#include "platform/shell/core/Terminal.h"
 #include "platform/shell/fileops/DropPlan.h"
 #include "platform/shell/fileops/FileOpTypes.h"
 
 class FileOperations;
+class FolderSizes;
+class JobChannel;
 class QMimeData;
 class PaneController;
 class FolderModel;
@@ -126,6 +131,19 @@ class PaneCommands : public QObject {
   // The queue the commands use (the program's, or one a test installed).
   FileOperations* Operations();
 
+  // ---- many items at once
+  // Renames items of the folder shown as one operation, undone in one
+  // step: each path takes its new name (BatchRename makes them). The rows
+  // take their new names once it is done; what failed is said.
+  quint64 BatchRename(const QList<std::pair<QByteArray, QByteArray>>& pathAndNewName);
+  // The sizes of the selected folders, or of every folder shown when no
+  // folder is selected, measured on a worker (Sizes() holds them).
+  void CalculateSizes();
+  FolderSizes* Sizes() const { return sizes_; }
+  // The user's terminal in `rawDir` (none: the folder shown), off the GUI
+  // thread; a failure, or no terminal at all, is said in `message`.
+  void OpenTerminal(const QByteArray& rawDir = {});
+
  signals:
   // For the pane's message line.
   void message(const QString& text, bool error);
@@ -142,10 +160,16 @@ class PaneCommands : public QObject {
   void Launch(const QString& applicationId, const QString& mimeType, const QList<QByteArray>& paths,
               std::function<QString(const QString& why)> failed);
   void ShowHistoryStep(quint64 id, const QString& text);
+  void TerminalStarted(QByteArray rawDir, TerminalStart start);
+  // Rows of `dir`'s items that `result` renamed in place take their new
+  // names, while the pane shows `dir`.
+  void ShowRenamedRows(const FileOpResult& result, const QByteArray& dir);
 
   PaneController* controller_;
   FolderModel* model_;
   PaneUser* user_ = nullptr;
   QPointer<FileOperations> operations_;  // the queue `tracked_` refers to
   QHash<quint64, Done> tracked_;
+  FolderSizes* sizes_ = nullptr;  // a child
+  std::shared_ptr<JobChannel> channel_;
 };

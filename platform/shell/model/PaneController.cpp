@@ -278,7 +278,9 @@ void PaneController::KernelChangesNotified(const TKernelChangeBatch& batch) {
     return;
   }
   if (batch.armed) model_->WatchArmed();
-  if (!batch.names.isEmpty()) model_->ApplyChanges(batch.names);
+  if (batch.names.isEmpty()) return;
+  emit namesChanged(batch.names);
+  model_->ApplyChanges(batch.names);
 }
 
 // ---- sorting

@@ -127,7 +127,12 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   connect(controller_, &PaneController::sortStateChanged, this,
           &TVirtualExplorerListviewEx::ApplyHeaderState);
   connect(model_, &FolderModel::renamed, this, [this](const QModelIndex& index) {
-    if (index.isValid()) CurrentView()->scrollTo(index);  // it may have moved in the order
+    if (!index.isValid()) return;
+    // A longer name may need wider list columns. Only the focused item is
+    // followed: a batch of renames leaves the view where the user is.
+    WidenForRows(index.row(), index.row());
+    if (index.row() == selection_->currentIndex().row())
+      CurrentView()->scrollTo(index);  // it may have moved in the order
   });
   controller_->OnCaptureTop = [this] {
     const QModelIndex top = CurrentView()->indexAt(QPoint(1, 1));
@@ -160,6 +165,7 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   ApplyHeaderState();
   ApplyViewStyle();
   new TThumbnailRequests(this);  // pictures in the Thumbnails style; owned as a child
+  ConnectFolderSizes();
 }
 
 TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
@@ -169,6 +175,7 @@ TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
   mirrorDelegate_->OnRename = nullptr;
   detailsDelegate_->IsCut = nullptr;
   mirrorDelegate_->IsCut = nullptr;
+  detailsDelegate_->TextOverride = nullptr;
   treeOptions_.OnChange = nullptr;
   header_.OnChange = nullptr;
   controller_->OnFolderChanging = nullptr;

@@ -309,6 +309,9 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // A window with the selected items' name, type, place, size, dates and
   // owner; it does not block the program.
   void ShowProperties();
+  // The batch rename of the selected items: its rules and their preview,
+  // in a window that does not block the program; Rename there renames.
+  void ShowBatchRename();
 
   // The message line of the pane ("" when none is shown).
   QString MessageText() const;
@@ -386,6 +389,10 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   QByteArray DropFolderAt(QAbstractItemView* view, const QPoint& pos, QModelIndex* item) const;
   void DropFiles(QAbstractItemView* view, QDropEvent* event);
   void CutMarksChanged(const QSet<QByteArray>& folders);
+  // Folder sizes (ListviewSizes.cpp)
+  void ConnectFolderSizes();
+  QString FolderSizeText(const QModelIndex& index) const;
+  QString FolderSizesStatus() const;
 
   PaneController* controller_ = nullptr;  // a child of this widget
   PaneCommands* commands_ = nullptr;      // a child of this widget

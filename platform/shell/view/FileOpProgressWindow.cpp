@@ -40,6 +40,8 @@ QString TitleOf(const FileOpRequest& r) {
       return QStringLiteral("Creating “%1” in “%2”").arg(DecodeFileName(r.newItem.name), dest);
     case FileOpKind::Restore:
       return QStringLiteral("Restoring %1 from the trash").arg(Items(r.restore.size()));
+    case FileOpKind::BatchRename:
+      return QStringLiteral("Renaming %1").arg(what);
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include "platform/shell/model/FolderSizes.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/ItemDelegate.h"
@@ -145,6 +146,16 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
     combo_->FocusAddress();
   } else if (key == Qt::Key_Escape && mods == Qt::NoModifier && !MessageText().isEmpty()) {
     ClearMessage();
+  } else if (key == Qt::Key_F2 && mods == Qt::ShiftModifier) {
+    RunHandler([this] { ShowBatchRename(); });
+  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+             mods == (Qt::AltModifier | Qt::ShiftModifier)) {
+    RunHandler([this] { commands_->CalculateSizes(); });
+  } else if (key == Qt::Key_Escape && mods == Qt::NoModifier &&
+             commands_->Sizes()->IsCalculating()) {
+    commands_->Sizes()->Cancel();
+  } else if (key == Qt::Key_F4 && mods == Qt::ShiftModifier) {
+    RunHandler([this] { commands_->OpenTerminal(); });
   } else {
     used = false;
   }

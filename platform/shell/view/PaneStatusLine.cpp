@@ -38,7 +38,11 @@ TPaneStatusLine::TPaneStatusLine(PaneController* controller, QWidget* parent)
   free_ = new QLabel(this);
   free_->setObjectName(QStringLiteral("StatusFree"));
   free_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  sizes_ = new QLabel(this);
+  sizes_->setObjectName(QStringLiteral("StatusSizes"));
+  sizes_->setVisible(false);
   layout->addWidget(items_, 1);
+  layout->addWidget(sizes_);
   layout->addWidget(free_);
   setAccessibleName(tr("Status"));
 
@@ -171,4 +175,15 @@ void TPaneStatusLine::FreeSpaceRead(quint64 generation, qint64 bytesFree) {
     readAgain_ = false;
     AskFreeSpace();
   }
+}
+
+void TPaneStatusLine::SetSizesText(const QString& text) {
+  if (sizes_->text() == text) return;
+  sizes_->setText(text);
+  sizes_->setToolTip(text);
+  sizes_->setVisible(!text.isEmpty());
+}
+
+QString TPaneStatusLine::SizesText() const {
+  return sizes_->text();
 }

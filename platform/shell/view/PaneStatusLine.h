@@ -27,6 +27,10 @@ class TPaneStatusLine : public QWidget {
   // The texts as they are now (brought up to date first).
   QString ItemsText();
   QString FreeText() const;
+  // A line of its own between the counts and the free space (the measured
+  // folder sizes); empty hides it.
+  void SetSizesText(const QString& text);
+  QString SizesText() const;
   // True while the free space is being read.
   bool ReadingFreeSpace() const { return reading_; }
 
@@ -51,6 +55,7 @@ class TPaneStatusLine : public QWidget {
   PaneController* controller_;
   QLabel* items_ = nullptr;
   QLabel* free_ = nullptr;
+  QLabel* sizes_ = nullptr;
   QTimer* update_ = nullptr;  // zero-interval: once per turn of the event loop
   QTimer* freeTimer_ = nullptr;
   QElapsedTimer lastRead_;
