@@ -50,6 +50,7 @@ class TestPaneCommands : public QObject {
   void renameRefusals_data();
   void renameRefusals();
   void cutPasteEmptiesTheClipboardOnlyWhenDone();
+  void pasteSaysWhatIsNoFile();
   void undoSaysWhatItDoes();
   void undoPastADeleteSaysWhatComesNext();
   void nothingIsMadeWhereThereIsNoFolder();
@@ -192,6 +193,21 @@ void TestPaneCommands::cutPasteEmptiesTheClipboardOnlyWhenDone() {
   QVERIFY(!tree_->Exists("a.txt"));
   // Moved: pasting it again would find nothing.
   QTRY_VERIFY(!PaneCommands::ClipboardHasFiles());
+}
+
+void TestPaneCommands::pasteSaysWhatIsNoFile() {
+  QTemporaryDir other;
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kUriListMime), PathToFileUrl(QFile::encodeName(other.path())) +
+                                                       "\r\nhttps://example.com/page\r\n");
+  data->setData(QString::fromLatin1(kKdeCutSelectionMime), "0");
+  QGuiApplication::clipboard()->setMimeData(data);
+  QVERIFY(commands_->Paste());
+  QCOMPARE(Last().text, QStringLiteral("“https://example.com/page” on the clipboard is not a file "
+                                       "on this computer and was left out."));
+  QVERIFY(!Last().error);
+  QVERIFY(Finished());
+  QVERIFY(tree_->Exists(QFile::encodeName(QFileInfo(other.path()).fileName())));
 }
 
 void TestPaneCommands::undoSaysWhatItDoes() {

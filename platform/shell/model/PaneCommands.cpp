@@ -184,14 +184,25 @@ bool PaneCommands::PasteLinks() {
 }
 
 bool PaneCommands::PasteInto(const QByteArray& dir) {
+  QList<QByteArray> others;
   const std::optional<ClipboardFiles> files =
-      DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData());
+      DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData(), &others);
   if (!files) {
     emit message(CommandsTr("The clipboard holds no files to paste."), false);
     return false;
   }
   FileOperations* ops = Operations();
   emit messageCleared();
+  // What is not a file here (a web address cut beside a file) is said, not
+  // dropped without a word.
+  if (const qsizetype n = others.size(); n > 0)
+    emit message(n == 1 ? CommandsTr("“%1” on the clipboard is not a file on this computer and was "
+                                     "left out.")
+                              .arg(ShortUrl(others.first()))
+                        : CommandsTr("%1 items on the clipboard are not files on this computer "
+                                     "and were left out.")
+                              .arg(n),
+                 false);
   if (!files->cut) {
     Track(ops->Copy(files->paths, dir));
     return true;
@@ -338,33 +349,73 @@ PaneCommands::DragOffer PaneCommands::ReadDragOffer(const QMimeData* data) {
   DragOffer offer;
   const QString uriList = QString::fromLatin1(kUriListMime);
   if (data && data->hasFormat(uriList)) offer.files = FilesOfUriList(data->data(uriList));
-  if (!offer.files.paths.isEmpty()) offer.mountPoints = ReadMountPoints();
+  if (offer.files.paths.isEmpty()) return offer;
+  offer.mountPoints = ReadMountPoints();
+  // Taken once, when the drag enters: the pointer's every move asks again.
+  offer.sourceMounts = MountPointsOfSources(offer.files.paths, offer.mountPoints);
+  offer.paths = QSet<QByteArray>(offer.files.paths.begin(), offer.files.paths.end());
   return offer;
 }
 
 Qt::DropAction PaneCommands::DropActionFor(const DragOffer& offer, const QByteArray& destDir,
                                            Qt::KeyboardModifiers keys, Qt::DropActions possible) {
   if (offer.files.paths.isEmpty() || destDir.isEmpty()) return Qt::IgnoreAction;
-  return ChooseDropAction(keys, possible,
-                          OnSameMount(offer.files.paths, destDir, offer.mountPoints));
+  const QByteArray dest = MountPointOf(destDir, offer.mountPoints);
+  const bool same = std::all_of(offer.sourceMounts.begin(), offer.sourceMounts.end(),
+                                [&](const QByteArray& point) { return point == dest; });
+  return ChooseDropAction(keys, possible, same);
 }
 
-bool PaneCommands::Drop(const DroppedFiles& files, const QByteArray& destDir,
-                        Qt::DropAction action) {
+namespace {
+
+// Past this many files a drop is planned on a worker: the drag source and
+// the window get their answer at once.
+constexpr qsizetype kDropPlannedAside = 20000;
+
+// What the drag source hears: the move is ours to make, never its to finish.
+Qt::DropAction AnswerFor(FileOpKind kind) {
+  return kind == FileOpKind::Link ? Qt::LinkAction : Qt::CopyAction;
+}
+
+}  // namespace
+
+Qt::DropAction PaneCommands::Drop(const DroppedFiles& files, const QByteArray& destDir,
+                                  Qt::DropAction action) {
   if (files.paths.isEmpty()) {
     if (!files.others.isEmpty())
       emit message(
           CommandsTr("Only files can be dropped here: “%1” is not a file on this computer.")
               .arg(ShortUrl(files.others.first())),
           true);
-    return false;
+    return Qt::IgnoreAction;
+  }
+  const qsizetype leftOut = files.others.size();
+  const QByteArray firstLeftOut = files.others.value(0);
+  if (files.paths.size() > kDropPlannedAside) {
+    if (action != Qt::CopyAction && action != Qt::MoveAction && action != Qt::LinkAction &&
+        action != Qt::TargetMoveAction)
+      return Qt::IgnoreAction;
+    // Planned off the GUI thread; a refused or empty plan is said when it
+    // comes. The source is answered at once with what the drop would be.
+    if (!channel_) channel_ = MakeChannel(this);
+    StartWorker([paths = files.paths, destDir, action, leftOut, firstLeftOut, channel = channel_] {
+      channel->PostTo(&PaneCommands::StartDrop, PlanDrop(paths, destDir, action), destDir, leftOut,
+                      firstLeftOut);
+    });
+    return AnswerFor(action == Qt::LinkAction ? FileOpKind::Link : FileOpKind::Move);
   }
   const DropPlan plan = PlanDrop(files.paths, destDir, action);
+  StartDrop(plan, destDir, leftOut, firstLeftOut);
+  return plan.outcome == DropPlan::Run ? AnswerFor(plan.kind) : Qt::IgnoreAction;
+}
+
+void PaneCommands::StartDrop(DropPlan plan, QByteArray destDir, qsizetype leftOut,
+                             QByteArray firstLeftOut) {
   if (plan.outcome == DropPlan::Refused) {
     emit message(plan.message, true);
-    return false;
+    return;
   }
-  if (plan.outcome == DropPlan::Nothing) return false;  // dropped where it came from
+  if (plan.outcome == DropPlan::Nothing) return;  // dropped where it came from
   FileOperations* ops = Operations();
   switch (plan.kind) {
     case FileOpKind::Move:
@@ -377,16 +428,15 @@ bool PaneCommands::Drop(const DroppedFiles& files, const QByteArray& destDir,
       Track(ops->Copy(plan.sources, destDir));
       break;
   }
-  if (!files.others.isEmpty()) {
-    const qsizetype n = files.others.size();
-    emit message(
-        n == 1 ? CommandsTr("“%1” is not a file on this computer and was left out.")
-                     .arg(ShortUrl(files.others.first()))
-               : CommandsTr("%1 dropped items are not files on this computer and were left out.")
-                     .arg(n),
-        false);
+  if (leftOut > 0) {
+    emit message(leftOut == 1
+                     ? CommandsTr("“%1” is not a file on this computer and was left out.")
+                           .arg(ShortUrl(firstLeftOut))
+                     : CommandsTr("%1 dropped items are not files on this computer and were "
+                                  "left out.")
+                           .arg(leftOut),
+                 false);
   }
-  return true;
 }
 
 // ---- opening

@@ -16,6 +16,7 @@
 #include <QModelIndex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "platform/shell/fileops/FileOpTypes.h"
 
 class FileOperations;
+class JobChannel;
 class FolderSizes;
 class JobChannel;
 class QMimeData;
@@ -102,14 +104,20 @@ class PaneCommands : public QObject {
   struct DragOffer {
     DroppedFiles files;
     QList<QByteArray> mountPoints;
+    QList<QByteArray> sourceMounts;  // the mounts the files lie under
+    QSet<QByteArray> paths;          // the files, to know a folder item dragged over itself
   };
   static DragOffer ReadDragOffer(const QMimeData* data);
   // The action a drop of the offer into `destDir` takes with these keys.
   static Qt::DropAction DropActionFor(const DragOffer& offer, const QByteArray& destDir,
                                       Qt::KeyboardModifiers keys, Qt::DropActions possible);
-  // Files dropped into `destDir` with `action`. True when an operation
-  // started; what was refused or left out is said in `message`.
-  bool Drop(const DroppedFiles& files, const QByteArray& destDir, Qt::DropAction action);
+  // Files dropped into `destDir` with `action`. The action to tell the drag
+  // source: IgnoreAction when nothing is done (refused, or dropped where the
+  // files are), and never MoveAction: the move is this program's, and a
+  // source that deletes what it dragged on a "move" must not touch the files
+  // (which may still be copying to another disk). What was refused or left
+  // out is said in `message`. A big drop is planned on a worker.
+  Qt::DropAction Drop(const DroppedFiles& files, const QByteArray& destDir, Qt::DropAction action);
 
   // ---- opening
   // A folder shows in the pane; anything else opens with the desktop's
@@ -160,6 +168,7 @@ class PaneCommands : public QObject {
   void Launch(const QString& applicationId, const QString& mimeType, const QList<QByteArray>& paths,
               std::function<QString(const QString& why)> failed);
   void ShowHistoryStep(quint64 id, const QString& text);
+  void StartDrop(DropPlan plan, QByteArray destDir, qsizetype leftOut, QByteArray firstLeftOut);
   void TerminalStarted(QByteArray rawDir, TerminalStart start);
   // Rows of `dir`'s items that `result` renamed in place take their new
   // names, while the pane shows `dir`.
