@@ -44,6 +44,7 @@ class TestListview : public QObject {
   void hiddenCharactersShowInThePane();
   void editorRenamesOnlyWhatChanged_data();
   void editorRenamesOnlyWhatChanged();
+  void editorsItemGoesAway();
   void itemsDrawAsTheStyleDraws_data();
   void itemsDrawAsTheStyleDraws();
   void findNode();
@@ -367,6 +368,27 @@ void TestListview::editorRenamesOnlyWhatChanged() {
   QCOMPARE(QDir(Root()).entryList(QDir::Files).count(after), 1);
   if (message.isEmpty() && typed.isEmpty()) QVERIFY(lv->MessageText().isEmpty());
   QFile::remove(Path(after));
+}
+
+// Another program deletes the item whose name is open for editing.
+void TestListview::editorsItemGoesAway() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  lv->SetViewStyle(vsxReport);
+  const PVirtualNode node = lv->FindNode(Path(QStringLiteral("echo.txt")));
+  lv->ClearSelection();
+  lv->SetSelected(node, true);
+  lv->EditNode(node, -1);
+  QVERIFY(lv->DetailsView()->findChild<QLineEdit*>(QStringLiteral("NameEditor")));
+  QVERIFY(QFile::remove(Path(QStringLiteral("echo.txt"))));
+  TKernelChangeBatch batch;
+  batch.rawFolder = QFile::encodeName(Root());
+  batch.names = {QByteArrayLiteral("echo.txt")};
+  lv->Controller()->KernelChangesNotified(batch);
+  QTRY_COMPARE(lv->MessageText(), QStringLiteral("“echo.txt” was deleted or renamed by another "
+                                                 "program while you were renaming it."));
+  QVERIFY(lv->SelectedNodes().isEmpty());
+  QTRY_VERIFY(!lv->DetailsView()->findChild<QLineEdit*>(QStringLiteral("NameEditor")));
 }
 
 // The delegate draws one-line items itself, keeping their shaped text; the

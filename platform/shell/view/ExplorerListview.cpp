@@ -11,8 +11,10 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/PaneMessage.h"
@@ -104,6 +106,37 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   connect(model_, &FolderModel::firstBatch, this, [this] {
     if (viewStyle_ == vsxList || viewStyle_ == vsxSmallIcon) UpdateMetrics();
   });
+  // The item being renamed went away (deleted or renamed by another
+  // program): the editor closes with it, and the pane says why; nothing is
+  // left selected for a key to act on by surprise.
+  const auto editedItemGone = [this](const QString& name) {
+    QTimer::singleShot(0, this, [this, name] {
+      selection_->clearSelection();
+      ShowMessage(tr("“%1” was deleted or renamed by another program while you were renaming it.")
+                      .arg(name),
+                  true);
+    });
+  };
+  connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this, editedItemGone](const QModelIndex&, int first, int last) {
+            if (edited_.isValid() && edited_.row() >= first && edited_.row() <= last) {
+              editedItemGone(editedName_);
+              edited_ = QPersistentModelIndex();
+            }
+          });
+  connect(model_, &QAbstractItemModel::layoutChanged, this, [this, editedItemGone] {
+    if (!editedName_.isEmpty() && !edited_.isValid()) editedItemGone(editedName_);
+    if (!edited_.isValid()) editedName_.clear();
+  });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    edited_ = QPersistentModelIndex();
+    editedName_.clear();
+  });
+  for (TItemDelegate* d : {detailsDelegate_, mirrorDelegate_})
+    connect(d, &QAbstractItemDelegate::closeEditor, this, [this] {
+      edited_ = QPersistentModelIndex();
+      editedName_.clear();
+    });
   // Rows the notifier adds after the listing may be wider than the columns.
   connect(model_, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) {
@@ -183,6 +216,11 @@ TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
   commands_->SetUser(nullptr);
   disconnect(controller_, nullptr, this, nullptr);
   disconnect(commands_, nullptr, this, nullptr);
+  // The views close their editors and the model resets as the children go,
+  // after this object's members: nothing of that may reach them.
+  disconnect(model_, nullptr, this, nullptr);
+  disconnect(detailsDelegate_, nullptr, this, nullptr);
+  disconnect(mirrorDelegate_, nullptr, this, nullptr);
 }
 
 // ---- activation and browsing

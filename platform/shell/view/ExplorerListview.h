@@ -435,4 +435,8 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // What is being dragged over the pane, read once when it enters.
   std::optional<PaneCommands::DragOffer> drag_;
   QMetaObject::Connection cutMarks_;
+  // The row whose name is open for editing, to tell the user when another
+  // program takes it away.
+  QPersistentModelIndex edited_;
+  QString editedName_;
 };

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/model/FolderSizes.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ExplorerListview.h"
@@ -89,6 +90,8 @@ void TVirtualExplorerListviewEx::EditNode(PVirtualNode node, int) {
   CurrentView()->scrollTo(index);
   // A second request for the same item keeps the open editor.
   if (!StartEdit(index)) return;
+  edited_ = QPersistentModelIndex(index);
+  editedName_ = VisibleName(NameOf(index));
   // The view selects the whole name on opening the editor; the name without
   // its extension is what a user means to change.
   if (auto* editor = qobject_cast<QLineEdit*>(CurrentView()->indexWidget(index)))
