@@ -65,6 +65,12 @@ class TMain : public TForm {
   void N2x3Click(TObject* Sender);
   void MIAutosizeClick(TObject* Sender);
   void HPanelResize(TObject* Sender);
+  // The client size the preset gives the window, from the remembered sizes
+  // of the panels it shows (0 1x1 ... 4 2x3), as they are now.
+  QSize PresetClientSize(int preset) const;
+  // Sizes the window's client area for the current layout from the
+  // remembered sizes, as its preset does; nothing while maximised.
+  void ResizeToPanes();
 
   // Commands (commands/).
   void PopupMenuPopup(TObject* Sender);
@@ -156,6 +162,11 @@ class TMain : public TForm {
   void CreateMenu();
   void SetTextSize(int points);
   void CreatePaneKeys();
+  // A preset's client size step: not on a maximised window, and the title
+  // bar stays reachable.
+  void SizeClientForPreset(int preset);
+  // A preset on a maximised window shares the screen equally.
+  void ShareMaximisedWindow();
   void PaneFocusChanged(QWidget* now);
 
   TVirtualExplorerListviewEx* CurrentListView = nullptr;
@@ -164,7 +175,8 @@ class TMain : public TForm {
   uint16_t NewItemAtom = 0;
   int Layout = 4;
 
-  int refreshTicks_ = 0;  // ticks of RefreshTimer so far; never reset
+  bool loadingSettings_ = false;  // LoadSettings is running
+  int refreshTicks_ = 0;          // ticks of RefreshTimer so far; never reset
   // The pane a new item was last asked for: the wait for it looks there.
   QPointer<TVirtualExplorerListviewEx> newItemPane_;
   QList<QByteArray> startFolders_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 #include "platform/vcl/Exceptions.h"
@@ -78,6 +79,18 @@ void TApplication::ShowException(const QString& message) {
   }
   QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
   box.exec();
+}
+
+bool TApplication::AskErrorQuestion(const QString& message, const QString& question,
+                                    const QString& yes, const QString& no) {
+  const QString text = ErrorText(message) + QStringLiteral("\n\n") + question;
+  if (QuestionBox) return QuestionBox(title_, text);
+  QMessageBox box(QMessageBox::Warning, title_, text);
+  QPushButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
+  box.addButton(no, QMessageBox::RejectRole);
+  box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().constLast()));
+  box.exec();
+  return box.clickedButton() == yesButton;
 }
 
 void TApplication::HandleException() {
