@@ -35,16 +35,19 @@ static void ShowPanels(TMain* m, int preset) {
   m->VS01->SetVisible(twoRows);
 }
 
-QSize TMain::PresetClientSize(int preset) const {
+QSize TMain::PresetClientSize(int preset, bool remembered) const {
   const int w1 = int(HP11->Tag()), w2 = int(HP12->Tag()), w3 = int(HP13->Tag());
   const int twoRows = int(VP01->Tag() + VS01->Height() + VP02->Tag());
+  // A preset keeps the height the single row has; the loader gives it the
+  // remembered one (the row fills the window, its height is the window's).
+  const int oneRow = remembered ? int(VP01->Tag()) : VP01->Height();
   switch (preset) {
     case 0:
-      return {HP11->Width(), VP01->Height()};
+      return {remembered ? w1 : HP11->Width(), oneRow};
     case 1:
-      return {w1 + HS11->Width() + w2, VP01->Height()};
+      return {w1 + HS11->Width() + w2, oneRow};
     case 2:
-      return {w1 + HS11->Width() + w2 + HS12->Width() + w3, VP01->Height()};
+      return {w1 + HS11->Width() + w2 + HS12->Width() + w3, oneRow};
     case 3:
       return {w1 + HS11->Width() + w2, twoRows};
     case 4:
@@ -54,11 +57,11 @@ QSize TMain::PresetClientSize(int preset) const {
   }
 }
 
-void TMain::SizeClientForPreset(int preset) {
+void TMain::SizeClientForPreset(int preset, bool remembered) {
   // A maximised window keeps the screen; its panes share it (see
   // ShareMaximisedWindow).
-  if (isMaximized() || isFullScreen()) return;
-  const QSize size = PresetClientSize(preset);
+  if (FillsScreen()) return;
+  const QSize size = PresetClientSize(preset, remembered);
   SetClientWidth(size.width());
   SetClientHeight(size.height());
   // While the settings load, the sizes are not the final ones yet; the
@@ -67,12 +70,12 @@ void TMain::SizeClientForPreset(int preset) {
 }
 
 void TMain::ShareMaximisedWindow() {
-  if (isMaximized() || isFullScreen()) AutosizePanes();
+  if (FillsScreen()) AutosizePanes();
 }
 
 void TMain::ResizeToPanes() {
   if (Layout >= 0 && Layout <= 4)
-    SizeClientForPreset(Layout);
+    SizeClientForPreset(Layout, true);
   else
     KeepTitleBarOnWorkArea();
 }

@@ -46,6 +46,9 @@ void TMain::RefreshTimerTimer(TObject* /*Sender*/) {
       Application->HandleException();
     }
     OpenStartFolders();
+    // The keys act on the first pane's items from the start; in its
+    // address box a first Down would have taken the pane elsewhere.
+    FocusPane(1);
     // Saves killed half-way left temporaries beside the file; a look at
     // the program's own folder, off the start's path.
     StartWorker([file = SettingsFileName()] { TIniFile::RemoveStaleTemporaries(file); });

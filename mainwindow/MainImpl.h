@@ -66,10 +66,11 @@ class TMain : public TForm {
   void MIAutosizeClick(TObject* Sender);
   void HPanelResize(TObject* Sender);
   // The client size the preset gives the window, from the remembered sizes
-  // of the panels it shows (0 1x1 ... 4 2x3), as they are now.
-  QSize PresetClientSize(int preset) const;
+  // of the panels it shows (0 1x1 ... 4 2x3), as they are now; with
+  // `remembered`, from the remembered sizes alone (the single row's too).
+  QSize PresetClientSize(int preset, bool remembered = false) const;
   // Sizes the window's client area for the current layout from the
-  // remembered sizes, as its preset does; nothing while maximised.
+  // remembered sizes alone (after a load); nothing while maximised.
   void ResizeToPanes();
 
   // Commands (commands/).
@@ -164,7 +165,7 @@ class TMain : public TForm {
   void CreatePaneKeys();
   // A preset's client size step: not on a maximised window, and the title
   // bar stays reachable.
-  void SizeClientForPreset(int preset);
+  void SizeClientForPreset(int preset, bool remembered = false);
   // A preset on a maximised window shares the screen equally.
   void ShareMaximisedWindow();
   void PaneFocusChanged(QWidget* now);

@@ -45,7 +45,7 @@ bool SetWindowPlacement(TForm* form, const TWindowPlacement* placement) {
   // The window system may not have the bounds yet: the ones it returns to
   // are kept with the form.
   const QRect normal = form->NormalBounds();
-  form->showMaximized();
+  form->ShowMaximized();
   form->SetNormalBounds(normal);
   return true;
 }

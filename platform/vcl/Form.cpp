@@ -112,6 +112,16 @@ void TForm::Settle() {
   if (InNormalState()) {
     ApplyPendingBounds();
     resize(std::max(1, clientWidth_), std::max(1, clientHeight_));
+    // The title bar's place, now with the frame's size.
+    KeepTitleBarOnWorkArea();
+    if (maximiseWhenSettled_) {
+      maximiseWhenSettled_ = false;
+      // The bounds just sent may not be back yet: they are the ones it
+      // returns to.
+      const QRect normal = NormalBounds();
+      showMaximized();
+      normalOuter_ = normal;
+    }
     return;
   }
   // Maximised (or minimised) meanwhile: the bounds asked for are the ones it
@@ -126,6 +136,17 @@ void TForm::Settle() {
     clientHeight_ = height();
     RunHandler([this] { Realign(); });
   }
+}
+
+void TForm::ShowMaximized() {
+  // Asked before the manager has taken the window, the state may be lost
+  // (it reads the window's state once, when it takes it): asked again once
+  // the window is exposed.
+  if (isVisible() && !settled_) {
+    maximiseWhenSettled_ = true;
+    return;
+  }
+  showMaximized();
 }
 
 QMargins TForm::CurrentFrame() const {
@@ -143,8 +164,11 @@ bool TForm::UpdateFrameExtents() {
   const QMargins frame = CurrentFrame();
   if (frame == frame_) return false;
   frame_ = frame;
+  // A maximised window's frame changes too (some managers drop the
+  // borders): nothing to send then.
+  const bool normal = InNormalState();
   ApplyPendingBounds();
-  return true;
+  return normal;
 }
 
 void TForm::ApplyPendingBounds() {
@@ -302,7 +326,9 @@ void TForm::closeEvent(QCloseEvent* e) {
 void TForm::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() != QEvent::WindowStateChange) return;
-  if (InNormalState() && !normalOuter_.isEmpty()) {
+  // While it is being shown maximised the manager may report it normal for
+  // a moment: only a settled window is restored.
+  if (settled_ && InNormalState() && !normalOuter_.isEmpty()) {
     // Restored: to the rectangle it was given while maximised, frame included.
     const QRect r = std::exchange(normalOuter_, QRect());
     left_ = r.left();

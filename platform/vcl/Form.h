@@ -57,6 +57,10 @@ class TForm : public QWidget, public TAlignHost {
 
   void Show();
   void Close() { close(); }
+  // Maximises the window; on a window just shown, once it is exposed.
+  void ShowMaximized();
+  // Maximised or full screen, or about to be maximised (ShowMaximized).
+  bool FillsScreen() const { return isMaximized() || isFullScreen() || maximiseWhenSettled_; }
 
   // The message map. The inherited handling of WM_SYSCOMMAND minimises,
   // closes, maximises or restores the window.
@@ -102,6 +106,7 @@ class TForm : public QWidget, public TAlignHost {
   QRect normalOuter_;
   TFont font_;
   bool settled_ = false;  // shown and exposed (see Show)
+  bool maximiseWhenSettled_ = false;
   bool closeApproved_ = false;
   bool inSysCommand_ = false;
 };

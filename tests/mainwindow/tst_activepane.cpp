@@ -23,6 +23,9 @@ class TestActivePane : public QObject {
   void markerFollowsTheFocus();
   void addressKeys_data();
   void addressKeys();
+  void typedTextGoesWhenTheBoxIsLeft_data();
+  void typedTextGoesWhenTheBoxIsLeft();
+  void startsInTheFirstPanesList();
   void statusLinesKeyAndSetting_data();
   void statusLinesKeyAndSetting();
   void hiddenItemsKeysAndSetting_data();
@@ -144,6 +147,48 @@ void TestActivePane::addressKeys() {
   QTest::keyClick(edit, Qt::Key_Escape);
   QTRY_VERIFY(Main->LV23->isAncestorOf(QApplication::focusWidget()));
   QCOMPARE(PaneName(), QStringLiteral("LV23"));
+}
+
+void TestActivePane::typedTextGoesWhenTheBoxIsLeft_data() {
+  QTest::addColumn<QKeyCombination>("key");
+  QTest::addColumn<QString>("pane");  // where the keys act afterwards
+  QTest::newRow("Esc") << QKeyCombination(Qt::Key_Escape) << "LV12";
+  QTest::newRow("F6") << QKeyCombination(Qt::Key_F6) << "LV13";
+  QTest::newRow("Shift+F6") << QKeyCombination(Qt::ShiftModifier, Qt::Key_F6) << "LV11";
+  QTest::newRow("Ctrl+5") << QKeyCombination(Qt::ControlModifier, Qt::Key_5) << "LV22";
+}
+
+void TestActivePane::typedTextGoesWhenTheBoxIsLeft() {
+  QFETCH(QKeyCombination, key);
+  QFETCH(QString, pane);
+  Open(4);
+  Main->LV12->setFocus();
+  QTRY_COMPARE(PaneName(), QStringLiteral("LV12"));
+  QLineEdit* edit = Main->CB12->ComboBox()->lineEdit();
+  const QString shown = edit->text();
+  QVERIFY(!shown.isEmpty());
+  // Every key goes where the window's own keys go: to the focus widget,
+  // with the window's shortcuts in force.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+  QTRY_VERIFY(edit->hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("/typed/elsewhere"));
+  QCOMPARE(edit->text(), QStringLiteral("/typed/elsewhere"));
+  QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+  QTRY_COMPARE(PaneName(), pane);
+  QVERIFY(Main->ActivePane()->isAncestorOf(QApplication::focusWidget()));
+  // The box shows the folder its pane shows again.
+  QCOMPARE(edit->text(), shown);
+  QCOMPARE(Main->LV12->RootFolderNamespace(), TNamespace::Desktop());
+}
+
+void TestActivePane::startsInTheFirstPanesList() {
+  Open(4);
+  QTRY_VERIFY(Main->LV11->isAncestorOf(QApplication::focusWidget()));
+  QCOMPARE(PaneName(), QStringLiteral("LV11"));
+  // Down moves in the list; the pane stays where it is.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QCOMPARE(Main->LV11->RootFolderNamespace(), TNamespace::Desktop());
+  QVERIFY(Main->LV11->isAncestorOf(QApplication::focusWidget()));
 }
 
 void TestActivePane::statusLinesKeyAndSetting_data() {

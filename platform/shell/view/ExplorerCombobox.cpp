@@ -63,6 +63,10 @@ TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QStrin
   box_->setItemDelegate(new TAddressDelegate(box_));
   completer_ = new TPathCompleter(box_);
   box_->setCompleter(completer_);
+  // The edit field's focus goes to the box, which hands it its keys and
+  // focus changes by calling it directly, past any filter: the box is
+  // watched, and the field for what reaches it on its own.
+  box_->installEventFilter(this);
   box_->lineEdit()->installEventFilter(this);
   layout->addWidget(box_);
   setFocusProxy(box_);
@@ -270,12 +274,13 @@ void TVirtualExplorerCombobox::Problem(const QString& message) {
 }
 
 bool TVirtualExplorerCombobox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == box_->lineEdit() && event->type() == QEvent::FocusOut &&
+  const bool field = watched == box_ || watched == box_->lineEdit();
+  if (field && event->type() == QEvent::FocusOut &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !lookingUp_) {
     // Leaving the box drops what was typed: it shows the pane's folder.
     ShowFolder();
   }
-  if (watched == box_->lineEdit() && event->type() == QEvent::KeyPress) {
+  if (field && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && !box_->view()->isVisible() &&
         !(completer_->popup() && completer_->popup()->isVisible())) {
