@@ -118,6 +118,16 @@ void TestActivePane::markerFollowsTheFocus() {
   QTRY_COMPARE(PaneName(), QStringLiteral("LV22"));
   QVERIFY(Main->LV22->accessibleDescription().startsWith(QStringLiteral("Active pane.")));
   QVERIFY(!Main->LV11->accessibleDescription().contains(QStringLiteral("Active")));
+  // Seen at a glance: the active pane's items on a tint of the highlight,
+  // its address box in a ring of it; the others plain.
+  for (TVirtualExplorerListviewEx* L : ListViews) {
+    const bool active = L == Main->LV22;
+    const QPalette ring = ComboOfListView[L]->palette();
+    QCOMPARE(ring.color(QPalette::Window) == ring.color(QPalette::Highlight), active);
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(L->DetailsView()),
+                                 static_cast<QAbstractItemView*>(L->MirrorView())})
+      QCOMPARE(v->palette().color(QPalette::Base) == L->palette().color(QPalette::Base), !active);
+  }
   // The up button takes no focus but acts on its pane.
   Main->PrevFolderClick(Main->UP13);
   QCOMPARE(PaneName(), QStringLiteral("LV13"));

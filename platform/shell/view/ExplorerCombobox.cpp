@@ -21,6 +21,9 @@
 
 namespace {
 
+// The width of the ring around the box.
+constexpr int kRing = 2;
+
 // The raw paths a typed path may mean, the likeliest first: as typed (UTF-8,
 // or the raw bytes a file URL's escapes give); pasted from a Latin-1 source;
 // percent escapes in a plain path.
@@ -49,7 +52,11 @@ QList<QByteArray> Candidates(const QString& text, const QByteArray& parsed) {
 TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QString& name)
     : TControl(parent, name), channel_(MakeChannel(this)) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  // A ring around the box, in the highlight colour for the active pane's
+  // (see SetDrawnActive); the same width in every pane, so marking moves
+  // nothing.
+  layout->setContentsMargins(kRing, kRing, kRing, kRing);
+  setAutoFillBackground(true);
   box_ = new QComboBox(this);
   box_->setObjectName(QStringLiteral("AddressBox"));
   box_->setEditable(true);
@@ -182,6 +189,11 @@ void TVirtualExplorerCombobox::SetDrawnActive(bool active) {
     }
   }
   box_->setPalette(p);
+  QPalette ring = palette();
+  const QColor surround = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                                         : ring.color(QPalette::Window);
+  ring.setColor(QPalette::Window, active ? ring.color(QPalette::Highlight) : surround);
+  setPalette(ring);
 }
 
 void TVirtualExplorerCombobox::ChooseItem(int row) {
