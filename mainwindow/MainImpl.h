@@ -148,6 +148,10 @@ class TMain : public TForm {
   void ToggleHiddenItems();
   bool StatusLinesShown() const { return statusLinesShown_; }
   void SetStatusLinesShown(bool shown);
+  // The keys window (F1, mainwindow/KeysWindow.cpp): every command and its
+  // keys; made when first asked for.
+  void ShowKeysWindow();
+  QWidget* KeysWindow() const;
 
   // Read access for tests and the other concerns.
   int GetLayout() const { return Layout; }
@@ -188,6 +192,7 @@ class TMain : public TForm {
   QMetaObject::Connection focusChanged_;  // the active pane follows the focus
   TVirtualExplorerListviewEx* activePane_ = nullptr;
   bool statusLinesShown_ = true;
+  QPointer<QWidget> keysWindow_;
 };
 
 // The application's main window.

@@ -3,12 +3,16 @@
 // focus, and the status lines' key with its setting.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QShortcut>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "MainWindowSetup.h"
 #include "mainwindow/MainImpl.h"
+#include "mainwindow/PaneKeys.h"
 #include "mainwindow/Panes.h"
 #include "mainwindow/Registry.h"
+#include "platform/shell/view/ListviewKeys.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/IniFiles.h"
@@ -26,6 +30,7 @@ class TestActivePane : public QObject {
   void typedTextGoesWhenTheBoxIsLeft_data();
   void typedTextGoesWhenTheBoxIsLeft();
   void startsInTheFirstPanesList();
+  void keysWindowListsEveryKey();
   void statusLinesKeyAndSetting_data();
   void statusLinesKeyAndSetting();
   void hiddenItemsKeysAndSetting_data();
@@ -199,6 +204,39 @@ void TestActivePane::startsInTheFirstPanesList() {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
   QCOMPARE(Main->LV11->RootFolderNamespace(), TNamespace::Desktop());
   QVERIFY(Main->LV11->isAncestorOf(QApplication::focusWidget()));
+}
+
+void TestActivePane::keysWindowListsEveryKey() {
+  Open(4);
+  QVERIFY(!Main->KeysWindow());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+  QWidget* window = Main->KeysWindow();
+  QVERIFY(window && window->isVisible());
+  auto* list = window->findChild<QTreeWidget*>(QStringLiteral("KeysList"));
+  QVERIFY(list);
+  QMap<QString, QString> rows;  // command: keys
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    rows.insert(list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1));
+  // Every key of both tables, under its command; and the window's keys
+  // are the window's shortcuts.
+  QList<QKeySequence> shortcuts;
+  for (const QShortcut* s : Main->findChildren<QShortcut*>()) shortcuts << s->key();
+  for (const TWindowKey& k : WindowKeys())
+    for (const QKeySequence& key : k.keys) {
+      QVERIFY2(rows.value(k.title).contains(key.toString(QKeySequence::NativeText)), k.title);
+      QVERIFY(shortcuts.contains(key));
+    }
+  for (const TListKey& k : ListKeys())
+    QVERIFY2(rows.value(k.title)
+                 .split(QStringLiteral(", "))
+                 .contains(QKeySequence(k.key).toString(QKeySequence::NativeText)),
+             k.title);
+  // A list key that the table names does what it says: Backspace goes up.
+  Main->LV11->BrowseTo(TNamespace::Computer());
+  Main->LV11->setFocus();
+  QTRY_VERIFY(Main->LV11->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), FindListKey(Qt::Key_Backspace, {})->key.key());
+  QTRY_COMPARE(Main->LV11->RootFolderNamespace(), TNamespace::Desktop());
 }
 
 void TestActivePane::statusLinesKeyAndSetting_data() {
