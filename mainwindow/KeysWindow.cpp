@@ -64,7 +64,12 @@ void TMain::ShowKeysWindow() {
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(list);
     list->resizeColumnToContents(0);
-    window->resize(std::max(560, list->columnWidth(0) + 280), 600);
+    list->resizeColumnToContents(1);
+    window->resize(std::max(560, list->columnWidth(0) + list->columnWidth(1) + 60), 600);
+    // Over the window it belongs to.
+    QRect r(QPoint(), window->size());
+    r.moveCenter(frameGeometry().center());
+    window->move(r.topLeft());
     keysWindow_ = window;
   }
   keysWindow_->show();

@@ -87,8 +87,10 @@ bool TApplication::AskErrorQuestion(const QString& message, const QString& quest
   if (QuestionBox) return QuestionBox(title_, text);
   QMessageBox box(QMessageBox::Warning, title_, text);
   QPushButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
-  box.addButton(no, QMessageBox::RejectRole);
-  box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().constLast()));
+  QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+  // Enter and Esc keep things as they are; the way out is chosen on purpose.
+  box.setDefaultButton(noButton);
+  box.setEscapeButton(noButton);
   box.exec();
   return box.clickedButton() == yesButton;
 }

@@ -1,5 +1,6 @@
 #include "platform/shell/view/FileOpProgressWindow.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -86,6 +87,10 @@ TFileOpProgressWindow::TFileOpProgressWindow(FileOperations* operations, QWidget
     if (pending_.empty()) return;
     CentreOverOwner();
     show();
+    // A question about the work stays above the window that shows it.
+    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+      for (QDialog* d : owner->findChildren<QDialog*>())
+        if (d->isVisible() && d->windowModality() != Qt::NonModal) d->raise();
   });
   connect(pause_, &QPushButton::clicked, this, &TFileOpProgressWindow::TogglePause);
   connect(cancel_, &QPushButton::clicked, this, [this] {
