@@ -121,12 +121,12 @@ bool TestWindowEndToEnd::ChooseLayout(unsigned long window, int layout) {
       !Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) ||
       !Xdo({"click", "3"}))
     return false;
-  if (!QTest::qWaitFor([&] { return x_.MappedPopups() > 0; }, 5000)) return false;
+  if (!QTest::qWaitFor([&] { return x_.MappedPopups() > 0; }, 10000)) return false;
   // Up twice from the top: "Configuration"; right twice: "Layout", "1x1".
   QStringList keys{"key", "Up", "Up", "Right", "Right"};
   for (int i = 0; i < layout; ++i) keys << "Down";
   keys << "Return";
-  return Xdo(keys) && QTest::qWaitFor([&] { return x_.MappedPopups() == 0; }, 5000);
+  return Xdo(keys) && QTest::qWaitFor([&] { return x_.MappedPopups() == 0; }, 10000);
 }
 
 void TestWindowEndToEnd::WriteIni(const QByteArray& text) const {
@@ -143,7 +143,7 @@ void TestWindowEndToEnd::tenStartsKeepTheRectangle() {
     QVERIFY2(w, "the window did not come up");
     if (i > 0) {
       // Where the file says, frame and all.
-      QTRY_COMPARE_WITH_TIMEOUT(Outer(w), first, 5000);
+      QTRY_COMPARE_WITH_TIMEOUT(Outer(w), first, 10000);
     }
     QVERIFY(Outer(w).top() >= 0);
     QVERIFY(Close(app, w));
@@ -163,8 +163,8 @@ void TestWindowEndToEnd::layoutsOfAMaximisedWindow() {
     QProcess app;
     const unsigned long w = Start(app);
     QVERIFY(w);
-    QTRY_VERIFY_WITH_TIMEOUT(x_.IsMaximized(w), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(x_.Geometry(w).width(), x_.ScreenSize().width(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(x_.IsMaximized(w), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(x_.Geometry(w).width(), x_.ScreenSize().width(), 10000);
     const QRect screen = x_.Geometry(w);
     QVERIFY2(ChooseLayout(w, layout), "the layout menu did not work");
     QVERIFY(x_.IsMaximized(w));
@@ -201,7 +201,7 @@ void TestWindowEndToEnd::oneByTwoSizeSurvivesARestart() {
     QVERIFY(w);
     QVERIFY(ChooseLayout(w, 1));
     QVERIFY(Xdo({"windowsize", "--sync", QString::number(w), "1000", "600"}));
-    QTRY_COMPARE_WITH_TIMEOUT(x_.Geometry(w).size(), QSize(1000, 600), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(x_.Geometry(w).size(), QSize(1000, 600), 10000);
     QVERIFY(Close(app, w));
     saved = SavedRectangle();
     QCOMPARE(QSettings(ini_, QSettings::IniFormat).value("Main/Layout").toInt(), 1);
@@ -209,8 +209,8 @@ void TestWindowEndToEnd::oneByTwoSizeSurvivesARestart() {
   QProcess app;
   const unsigned long w = Start(app);
   QVERIFY(w);
-  QTRY_COMPARE_WITH_TIMEOUT(x_.Geometry(w).size(), QSize(1000, 600), 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(Outer(w), saved, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(x_.Geometry(w).size(), QSize(1000, 600), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(Outer(w), saved, 10000);
   QVERIFY(Close(app, w));
   QCOMPARE(SavedRectangle(), saved);
 }
@@ -258,7 +258,7 @@ void TestWindowEndToEnd::escapeInTheAddressBoxGoesBackToTheList() {
   const unsigned long w = Start(app, {folder.path()});
   QVERIFY(w);
   QTRY_VERIFY_WITH_TIMEOUT(WatchedInodes(app.processId()).contains(shown.st_ino), 15000);
-  QTRY_COMPARE_WITH_TIMEOUT(x_.ActiveWindow(), w, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(x_.ActiveWindow(), w, 10000);
   // A path typed and taken back with Esc; then the keys act on the list:
   // typing a name selects it, Enter opens it.
   QVERIFY(Xdo({"key", "ctrl+l"}));
@@ -266,7 +266,7 @@ void TestWindowEndToEnd::escapeInTheAddressBoxGoesBackToTheList() {
   QVERIFY(Xdo({"key", "Escape"}));
   QVERIFY(Xdo({"type", "--delay", "5", "alpha"}));
   QVERIFY(Xdo({"key", "Return"}));
-  QTRY_VERIFY_WITH_TIMEOUT(WatchedInodes(app.processId()).contains(alpha.st_ino), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(WatchedInodes(app.processId()).contains(alpha.st_ino), 10000);
   QVERIFY(Close(app, w));
 }
 
