@@ -731,6 +731,41 @@ void TestListview::contextMenus() {
     QCOMPARE(popups, style == vsxList ? 3 : 4);
     menu.ShownMenu()->close();
   }
+
+  // The press that comes before the menu decides what is drawn selected:
+  // the item's menu opens exactly over an item drawn selected, in every
+  // style, on the name and beside it.
+  for (TViewStyleEx style : {vsxReport, vsxList, vsxSmallIcon, vsxIcon}) {
+    lv->SetViewStyle(style);
+    QAbstractItemView* v = lv->CurrentView();
+    const QModelIndex short_ = lv->FindNode(Path(QStringLiteral("f1"))).Index();
+    v->scrollTo(short_);
+    QApplication::processEvents();
+    const QRect cell = v->visualRect(short_);
+    for (const QPoint at : {cell.center() - QPoint(cell.width() / 2 - 6, 0),
+                            QPoint(cell.right() - 2, cell.bottom() - 2)}) {
+      lv->ClearSelection();
+      const int before = popups;
+      QTest::mousePress(v->viewport(), Qt::RightButton, {}, at);
+      QContextMenuEvent e(QContextMenuEvent::Mouse, at, v->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(v->viewport(), &e);
+      QTest::mouseRelease(v->viewport(), Qt::RightButton, {}, at);
+      const bool drawnSelected = lv->Selected(PVirtualNode(QPersistentModelIndex(short_)));
+      QMenu* own = nullptr;
+      for (QMenu* m : lv->findChildren<QMenu*>(QStringLiteral("ItemMenu")))
+        if (m->isVisible()) own = m;
+      const bool itemMenu = own != nullptr;
+      QVERIFY2(itemMenu == drawnSelected && itemMenu == (popups == before),
+               qPrintable(QStringLiteral("style %1 at %2,%3: selected %4, item menu %5")
+                              .arg(int(style))
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(drawnSelected)
+                              .arg(itemMenu)));
+      if (own) own->close();
+      if (menu.ShownMenu()) menu.ShownMenu()->close();
+    }
+  }
 }
 
 void TestListview::headerColumnMenuOnlyWithTheOption() {

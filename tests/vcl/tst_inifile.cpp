@@ -22,6 +22,8 @@ class TestIniFile : public QObject {
   void readOnlyFileIsNotReplaced();
   void linkKeepsPointingAtTheFile();
   void largeFile();
+  void staleTemporariesGo_data();
+  void staleTemporariesGo();
 
  private:
   QTemporaryDir dir_;
@@ -245,6 +247,42 @@ void TestIniFile::largeFile() {
   TIniFile again(path);
   QCOMPARE(again.ReadString("Main", "Left", ""), "4");
   QCOMPARE(again.ReadString("LV11", "Width", ""), "5");
+}
+
+void TestIniFile::staleTemporariesGo_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<qint64>("ageSeconds");
+  QTest::addColumn<bool>("removed");
+  // A pid far beyond pid_max belongs to no process.
+  QTest::newRow("of a process that is gone")
+      << ".hexapane.ini.999999999.a1B2c3" << qint64(0) << true;
+  QTest::newRow("of this process, a save under way")
+      << QStringLiteral(".hexapane.ini.%1.a1B2c3").arg(::getpid()) << qint64(0) << false;
+  QTest::newRow("of a running process")
+      << QStringLiteral(".hexapane.ini.%1.a1B2c3").arg(::getppid()) << qint64(0) << false;
+  QTest::newRow("without an owner, old") << ".hexapane.ini.a1B2c3" << qint64(3600) << true;
+  QTest::newRow("without an owner, recent") << ".hexapane.ini.a1B2c3" << qint64(5) << false;
+  QTest::newRow("another file's") << ".other.ini.999999999.a1B2c3" << qint64(0) << false;
+  QTest::newRow("not one of ours") << ".hexapane.ini.old" << qint64(3600) << false;
+}
+
+void TestIniFile::staleTemporariesGo() {
+  QFETCH(QString, name);
+  QFETCH(qint64, ageSeconds);
+  QFETCH(bool, removed);
+  QTemporaryDir dir;
+  const QString ini = dir.filePath("hexapane.ini");
+  Write(ini, "[Main]\n");
+  const QString tmp = dir.filePath(name);
+  Write(tmp, QByteArray(4096, 'x'));
+  QFile f(tmp);
+  QVERIFY(f.open(QIODevice::ReadWrite));
+  QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                        QFileDevice::FileModificationTime));
+  f.close();
+  QCOMPARE(TIniFile::RemoveStaleTemporaries(ini, 600), removed ? 1 : 0);
+  QCOMPARE(QFile::exists(tmp), !removed);
+  QVERIFY(QFile::exists(ini));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

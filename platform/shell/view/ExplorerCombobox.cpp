@@ -21,6 +21,9 @@
 
 namespace {
 
+// The width of the ring around the box.
+constexpr int kRing = 2;
+
 // The raw paths a typed path may mean, the likeliest first: as typed (UTF-8,
 // or the raw bytes a file URL's escapes give); pasted from a Latin-1 source;
 // percent escapes in a plain path.
@@ -49,7 +52,11 @@ QList<QByteArray> Candidates(const QString& text, const QByteArray& parsed) {
 TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QString& name)
     : TControl(parent, name), channel_(MakeChannel(this)) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  // A ring around the box, in the highlight colour for the active pane's
+  // (see SetDrawnActive); the same width in every pane, so marking moves
+  // nothing.
+  layout->setContentsMargins(kRing, kRing, kRing, kRing);
+  setAutoFillBackground(true);
   box_ = new QComboBox(this);
   box_->setObjectName(QStringLiteral("AddressBox"));
   box_->setEditable(true);
@@ -63,6 +70,10 @@ TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QStrin
   box_->setItemDelegate(new TAddressDelegate(box_));
   completer_ = new TPathCompleter(box_);
   box_->setCompleter(completer_);
+  // The edit field's focus goes to the box, which hands it its keys and
+  // focus changes by calling it directly, past any filter: the box is
+  // watched, and the field for what reaches it on its own.
+  box_->installEventFilter(this);
   box_->lineEdit()->installEventFilter(this);
   layout->addWidget(box_);
   setFocusProxy(box_);
@@ -178,6 +189,11 @@ void TVirtualExplorerCombobox::SetDrawnActive(bool active) {
     }
   }
   box_->setPalette(p);
+  QPalette ring = palette();
+  const QColor surround = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                                         : ring.color(QPalette::Window);
+  ring.setColor(QPalette::Window, active ? ring.color(QPalette::Highlight) : surround);
+  setPalette(ring);
 }
 
 void TVirtualExplorerCombobox::ChooseItem(int row) {
@@ -270,12 +286,13 @@ void TVirtualExplorerCombobox::Problem(const QString& message) {
 }
 
 bool TVirtualExplorerCombobox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == box_->lineEdit() && event->type() == QEvent::FocusOut &&
+  const bool field = watched == box_ || watched == box_->lineEdit();
+  if (field && event->type() == QEvent::FocusOut &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !lookingUp_) {
     // Leaving the box drops what was typed: it shows the pane's folder.
     ShowFolder();
   }
-  if (watched == box_->lineEdit() && event->type() == QEvent::KeyPress) {
+  if (field && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && !box_->view()->isVisible() &&
         !(completer_->popup() && completer_->popup()->isVisible())) {

@@ -371,10 +371,25 @@ QString TVirtualExplorerListviewEx::StatusLineFreeText() const {
 void TVirtualExplorerListviewEx::SetActiveMarker(bool active) {
   if (paneDescription_.isNull()) paneDescription_ = accessibleDescription();
   activeMarker_ = active;
+  const QPalette own = palette();
   QPalette p = marker_->palette();
-  p.setColor(QPalette::Window,
-             active ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base));
+  p.setColor(QPalette::Window, active ? own.color(QPalette::Highlight) : own.color(QPalette::Base));
   marker_->setPalette(p);
+  // The active pane's items lie on a faint tint of the highlight colour:
+  // seen at a glance across the window, and the text stays as readable.
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(mirror_)}) {
+    QPalette vp = view->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      const QColor base = own.color(g, QPalette::Base), accent = own.color(g, QPalette::Highlight);
+      vp.setColor(g, QPalette::Base,
+                  active ? QColor::fromRgbF(base.redF() * 0.92f + accent.redF() * 0.08f,
+                                            base.greenF() * 0.92f + accent.greenF() * 0.08f,
+                                            base.blueF() * 0.92f + accent.blueF() * 0.08f)
+                         : base);
+    }
+    view->setPalette(vp);
+  }
   const QString description =
       active ? tr("Active pane. %1").arg(paneDescription_) : paneDescription_;
   setAccessibleDescription(description);
