@@ -11,6 +11,7 @@
 #include "MainFixture.h"
 #include "mainwindow/Registry.h"
 #include "platform/os/Atoms.h"
+#include "platform/shell/core/Templates.h"
 #include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/view/NewMenu.h"
 #include "platform/shell/view/NewShortcutDialog.h"
@@ -77,6 +78,7 @@ class TestNewItem : public QObject {
   void cleanup();
   void submenuOrderAndDuplicates();
   void twoOpeningsLeaveNothingOfTheFirst();
+  void templateFolderChangesReachTheNextOpening();
   void folderTwiceSelectsAndEdits_data();
   void folderTwiceSelectsAndEdits();
   void typedNameRenamesOnDisk();
@@ -179,6 +181,28 @@ void TestNewItem::twoOpeningsLeaveNothingOfTheFirst() {
   QVERIFY(OpenMenuOver(m, m->LV12));
   for (const auto& p : first) QVERIFY(p.isNull());
   QCOMPARE(NewCaptions(m), (QStringList{"Folder", "Shortcut", "-", "Note", "Text Document"}));
+}
+
+// A template added or removed while the program runs is what the very next
+// opening of the menu offers: the catalog watches the templates folder.
+void TestNewItem::templateFolderChangesReachTheNextOpening() {
+  QVERIFY(TTestAccount::Rescanned());
+  TMain* m = main_.Get();
+  const auto offered = [](const QString& caption) {
+    for (const TTemplateInfo& t : TTemplateCatalog::Instance().Templates())
+      if (t.caption == caption) return true;
+    return false;
+  };
+  QVERIFY(!offered("Report"));
+  QVERIFY(Write(account_.TemplatesFolder() + "/Report.odt", "report"));
+  QTRY_VERIFY_WITH_TIMEOUT(offered("Report") && !TTemplateCatalog::Instance().ScanPending(), 10000);
+  QVERIFY(OpenMenuOver(m, m->LV11));
+  QVERIFY(NewCaptions(m).contains("Report"));
+  QVERIFY(QFile::remove(account_.TemplatesFolder() + "/Report.odt"));
+  QTRY_VERIFY_WITH_TIMEOUT(!offered("Report") && !TTemplateCatalog::Instance().ScanPending(),
+                           10000);
+  QVERIFY(OpenMenuOver(m, m->LV11));
+  QVERIFY(!NewCaptions(m).contains("Report"));
 }
 
 void TestNewItem::folderTwiceSelectsAndEdits_data() {
