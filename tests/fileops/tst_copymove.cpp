@@ -281,8 +281,8 @@ void TestCopyMove::faultMidCopyLosesNothing_data() {
       << "nospace" << int(FileOpAnswer::Skip)
       << "Could not copy “big.bin”: There is not enough space on the disk.";
   QTest::newRow("full disk, cancel") << "nospace" << int(FileOpAnswer::Cancel) << QString();
-  QTest::newRow("permission, skip") << "permission" << int(FileOpAnswer::Skip)
-                                    << "Could not write “big.bin”: Permission denied.";
+  QTest::newRow("permission, skip")
+      << "permission" << int(FileOpAnswer::Skip) << "Could not write “big.bin”: Permission denied.";
   QTest::newRow("full disk, retry") << "nospace" << int(FileOpAnswer::Retry) << QString();
 }
 
@@ -515,12 +515,13 @@ static int RunHeldCopy(const QByteArray& job) {
   return 0;
 }
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsSet("FILEOPS_CHILD_COPY"))
-    return RunHeldCopy(qgetenv("FILEOPS_CHILD_COPY"));
-  QCoreApplication app(argc, argv);
-  TestCopyMove test;
-  return QTest::qExec(&test, argc, argv);
+static std::optional<int> HeldCopyChild() {
+  if (!qEnvironmentVariableIsSet("FILEOPS_CHILD_COPY")) return std::nullopt;
+  return RunHeldCopy(qgetenv("FILEOPS_CHILD_COPY"));
 }
+
+#include "TestMain.h"
+HEXAPANE_TEST_HELPER_PROCESS(HeldCopyChild)
+HEXAPANE_TEST_MAIN(TestCopyMove)
 
 #include "tst_copymove.moc"

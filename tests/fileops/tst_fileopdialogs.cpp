@@ -157,5 +157,6 @@ void TestFileOpDialogs::timeLeft() {
   QCOMPARE(TFileOpProgressWindow::TimeLeftText(seconds), text);
 }
 
-QTEST_MAIN(TestFileOpDialogs)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestFileOpDialogs)
 #include "tst_fileopdialogs.moc"

@@ -258,5 +258,6 @@ void TestTrash::deleteRemovesForGoodWithoutFollowingLinks() {
   QVERIFY(Names(trash_ + "/files").isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestTrash)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestTrash)
 #include "tst_trash.moc"

@@ -398,5 +398,6 @@ void TestDragDrop::cutMarksFollowTheClipboard() {
   clipboard->clear();
 }
 
-QTEST_MAIN(TestDragDrop)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestDragDrop)
 #include "tst_dragdrop.moc"

@@ -325,10 +325,7 @@ void TestMainWindow::incrementalSearchComparison() {
   QCOMPARE(result == 0, matches);
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestMainWindow test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"

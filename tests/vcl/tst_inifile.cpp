@@ -247,5 +247,6 @@ void TestIniFile::largeFile() {
   QCOMPARE(again.ReadString("LV11", "Width", ""), "5");
 }
 
-QTEST_GUILESS_MAIN(TestIniFile)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestIniFile)
 #include "tst_inifile.moc"
