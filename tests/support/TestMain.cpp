@@ -207,7 +207,8 @@ int Run(int argc, char** argv, TestProcess& process) {
     const qsizetype scope = sel.indexOf("::");
     const QByteArray cls = scope >= 0 ? sel.left(scope) : QByteArray();
     const QByteArray function = scope >= 0 ? sel.mid(scope + 2) : sel;
-    const QByteArray name = function.left(function.indexOf(':'));
+    const qsizetype tag = function.indexOf(':');
+    const QByteArray name = tag >= 0 ? function.left(tag) : function;
     for (const Registered& t : Tests()) {
       if (scope < 0 && (sel == t.meta->className() || sel == t.file)) {
         entry(&t);

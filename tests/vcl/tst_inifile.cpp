@@ -1,11 +1,94 @@
 // The INI file: reading, keeping what it does not touch, committing in one
 // step, and failing with the path.
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QtTest>
+#include <thread>
 
 #include "platform/vcl/IniFiles.h"
+
+namespace {
+
+// What the calling thread read and wrote (the kernel's count of its read and
+// write calls and their bytes), and how far the process's resident memory
+// rose above where it stood: measured, not timed.
+struct Cost {
+  qint64 readBytes = 0, writtenBytes = 0, reads = 0, writes = 0, peakGrowth = 0;
+
+  // The counts so far; the peak of resident memory starts again from now.
+  static Cost Start() {
+    Cost c = Counts();
+    c.peakGrowth = Status("VmRSS:");
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    return c;
+  }
+  // What was done since Start().
+  Cost Since() const {
+    Cost c = Counts();
+    c.readBytes -= readBytes;
+    c.writtenBytes -= writtenBytes;
+    c.reads -= reads;
+    c.writes -= writes;
+    c.peakGrowth = Status("VmHWM:") - peakGrowth;
+    return c;
+  }
+  QString Text() const {
+    return QStringLiteral("read %1 bytes in %2 calls, wrote %3 bytes in %4, memory +%5 KB")
+        .arg(readBytes)
+        .arg(reads)
+        .arg(writtenBytes)
+        .arg(writes)
+        .arg(peakGrowth / 1024);
+  }
+
+ private:
+  static Cost Counts() {
+    Cost c;
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return c;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+      const QList<QByteArray> kv = line.split(':');
+      if (kv.size() != 2) continue;
+      const qint64 v = kv[1].trimmed().toLongLong();
+      if (kv[0] == "rchar") c.readBytes = v;
+      if (kv[0] == "wchar") c.writtenBytes = v;
+      if (kv[0] == "syscr") c.reads = v;
+      if (kv[0] == "syscw") c.writes = v;
+    }
+    return c;
+  }
+  // A line of /proc/self/status, in bytes.
+  static qint64 Status(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.startsWith(key))
+        return line.mid(qstrlen(key)).trimmed().split(' ')[0].toLongLong() * 1024;
+    return 0;
+  }
+};
+
+// Gives up, for the calling thread only, what lets root read and write any
+// file; an empty text when done.
+QString DropFileOverrides() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return QStringLiteral("capget failed");
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    const __u32 bit = 1u << (cap % 32);
+    data[cap / 32].effective &= ~bit;
+    data[cap / 32].permitted &= ~bit;
+    data[cap / 32].inheritable &= ~bit;
+  }
+  // Linux keeps capabilities for each thread: the others keep theirs.
+  if (::syscall(SYS_capset, &header, data) != 0) return QStringLiteral("capset failed");
+  return {};
+}
+
+}  // namespace
 
 class TestIniFile : public QObject {
   Q_OBJECT
@@ -199,13 +282,26 @@ void TestIniFile::failedCommitLeavesThePreviousFile() {
 }
 
 void TestIniFile::readOnlyFileIsNotReplaced() {
-  if (::geteuid() == 0) QSKIP("root may write any file");
   const QString path = Path("readonly.ini");
   Write(path, "[Main]\nLeft=1\n");
   QFile::setPermissions(path, QFile::ReadOwner);
-  TIniFile ini(path);
-  ini.WriteString("Main", "Left", "2");
-  QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.UpdateFile());
+  // Root may write any file: the commit runs on a thread of its own that
+  // has given up that power, as an ordinary user's would.
+  bool threw = false;
+  QString dropped;
+  std::thread([&] {
+    dropped = DropFileOverrides();
+    if (!dropped.isEmpty()) return;
+    TIniFile ini(path);
+    ini.WriteString("Main", "Left", "2");
+    try {
+      ini.UpdateFile();
+    } catch (const EIniFileException&) {
+      threw = true;
+    }
+  }).join();
+  QVERIFY2(dropped.isEmpty(), qPrintable(dropped));
+  QVERIFY(threw);
   QCOMPARE(ReadAll(path), QByteArray("[Main]\nLeft=1\n"));
 }
 
@@ -226,25 +322,59 @@ void TestIniFile::linkKeepsPointingAtTheFile() {
 }
 
 void TestIniFile::largeFile() {
-  // 100 MB of short lines and junk: read and rewritten in bounded time and memory.
-  const QString path = Path("large.ini");
-  {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QByteArray chunk;
-    for (int i = 0; i < 1024 * 16; ++i) chunk += (i % 3 == 0) ? "[x]\n" : "a=b\n";
-    for (int i = 0; i < 100 * 1024 * 1024 / chunk.size(); ++i) f.write(chunk);
-    f.write("[Main]\nLeft=3\n");
+  // Short lines and junk, read and rewritten in time and memory in
+  // proportion to the size: the file is read once and written once, twice
+  // the size takes no more than twice the calls, and memory stays within
+  // what two copies of its text take (as read and as written).
+  struct Run {
+    qint64 size = 0, twoCopies = 0;
+    Cost cost;
+    bool ok = false;
+  };
+  const auto run = [this](int megabytes) {
+    Run r;
+    const QString path = Path(QStringLiteral("large-%1.ini").arg(megabytes));
+    {
+      QFile f(path);
+      if (!f.open(QIODevice::WriteOnly)) return r;
+      QByteArray chunk;
+      for (int i = 0; i < 1024 * 16; ++i) chunk += (i % 3 == 0) ? "[x]\n" : "a=b\n";
+      for (int i = 0; i < megabytes * 1024 * 1024 / chunk.size(); ++i) f.write(chunk);
+      f.write("[Main]\nLeft=3\n");
+      r.size = f.size();
+    }
+    // Measured in the same process and build, so that what the sanitizers
+    // add to each byte counts on both sides.
+    const Cost reference = Cost::Start();
+    { const QByteArray copies(2 * r.size, 'x'); }
+    r.twoCopies = reference.Since().peakGrowth;
+    const Cost start = Cost::Start();
+    {
+      TIniFile ini(path);
+      r.ok = ini.ReadString("Main", "Left", "") == "3" && ini.ReadString("x", "a", "") == "b";
+      ini.WriteString("Main", "Left", "4");
+      ini.WriteString("LV11", "Width", "5");
+      ini.UpdateFile();
+      r.cost = start.Since();
+    }
+    TIniFile again(path);
+    r.ok = r.ok && again.ReadString("Main", "Left", "") == "4" &&
+           again.ReadString("LV11", "Width", "") == "5";
+    return r;
+  };
+  const Run small = run(4), large = run(8);
+  QVERIFY(small.ok && large.ok);
+  const QString costs = QStringLiteral("4 MB: %1; 8 MB: %2 (two copies: %3 KB)")
+                            .arg(small.cost.Text(), large.cost.Text())
+                            .arg(large.twoCopies / 1024);
+  for (const Run& r : {small, large}) {
+    QVERIFY2(r.cost.readBytes >= r.size && r.cost.readBytes <= r.size + 65536, qPrintable(costs));
+    QVERIFY2(r.cost.writtenBytes >= r.size && r.cost.writtenBytes <= r.size + 65536,
+             qPrintable(costs));
+    QVERIFY2(r.cost.peakGrowth <= r.twoCopies + r.twoCopies / 16 + 256 * 1024, qPrintable(costs));
   }
-  TIniFile ini(path);
-  QCOMPARE(ini.ReadString("Main", "Left", ""), "3");
-  QCOMPARE(ini.ReadString("x", "a", ""), "b");
-  ini.WriteString("Main", "Left", "4");
-  ini.WriteString("LV11", "Width", "5");
-  ini.UpdateFile();
-  TIniFile again(path);
-  QCOMPARE(again.ReadString("Main", "Left", ""), "4");
-  QCOMPARE(again.ReadString("LV11", "Width", ""), "5");
+  QVERIFY2(large.cost.reads <= 2 * small.cost.reads, qPrintable(costs));
+  QVERIFY2(large.cost.writes <= 2 * small.cost.writes, qPrintable(costs));
 }
 
 #include "TestMain.h"
