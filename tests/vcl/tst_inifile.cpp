@@ -5,24 +5,81 @@
 #include <unistd.h>
 
 #include <QtTest>
+#include <atomic>
 #include <thread>
 
 #include "platform/vcl/IniFiles.h"
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+}  // namespace
+// The sanitizers' allocator interface (sanitizer/allocator_interface.h,
+// which gcc does not install).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+namespace {
+
+// The sanitizers keep shadow memory beside what the program uses, shared and
+// reused as they see fit: there the heap itself is counted.
+std::atomic<qint64> heapNow{0}, heapPeak{0};
+void CountMalloc(const volatile void*, size_t size) {
+  const qint64 now = heapNow += qint64(size);
+  qint64 peak = heapPeak;
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+  }
+}
+void CountFree(const volatile void* p) {
+  heapNow -= qint64(__sanitizer_get_allocated_size(p));
+}
+// The memory in use now; the peak starts again from here.
+qint64 MarkMemory() {
+  [[maybe_unused]] static const bool hooked =
+      __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
+  heapPeak = heapNow.load();
+  return heapNow;
+}
+qint64 PeakMemory() {
+  return heapPeak;
+}
+// The heap also holds the text as read twice for a moment: reading to the
+// end grows the buffer once more, which their allocators do by a copy.
+constexpr int kCopies = 3;
+#else
+// A line of /proc/self/status, in bytes.
+qint64 Status(const char* key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key))
+      return line.mid(qstrlen(key)).trimmed().split(' ')[0].toLongLong() * 1024;
+  return 0;
+}
+// The resident memory now; its peak starts again from here.
+qint64 MarkMemory() {
+  const qint64 now = Status("VmRSS:");
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+  return now;
+}
+qint64 PeakMemory() {
+  return Status("VmHWM:");
+}
+// The text as read and as written (glibc grows the read buffer in place).
+constexpr int kCopies = 2;
+#endif
+
 // What the calling thread read and wrote (the kernel's count of its read and
-// write calls and their bytes), and how far the process's resident memory
-// rose above where it stood: measured, not timed.
+// write calls and their bytes), and how far memory rose above where it
+// stood: measured, not timed.
 struct Cost {
   qint64 readBytes = 0, writtenBytes = 0, reads = 0, writes = 0, peakGrowth = 0;
 
-  // The counts so far; the peak of resident memory starts again from now.
+  // The counts so far, and the memory from which the peak is measured.
   static Cost Start() {
     Cost c = Counts();
-    c.peakGrowth = Status("VmRSS:");
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    c.peakGrowth = MarkMemory();
     return c;
   }
   // What was done since Start().
@@ -32,7 +89,7 @@ struct Cost {
     c.writtenBytes -= writtenBytes;
     c.reads -= reads;
     c.writes -= writes;
-    c.peakGrowth = Status("VmHWM:") - peakGrowth;
+    c.peakGrowth = PeakMemory() - peakGrowth;
     return c;
   }
   QString Text() const {
@@ -59,15 +116,6 @@ struct Cost {
       if (kv[0] == "syscw") c.writes = v;
     }
     return c;
-  }
-  // A line of /proc/self/status, in bytes.
-  static qint64 Status(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-      if (line.startsWith(key))
-        return line.mid(qstrlen(key)).trimmed().split(' ')[0].toLongLong() * 1024;
-    return 0;
   }
 };
 
@@ -324,10 +372,10 @@ void TestIniFile::linkKeepsPointingAtTheFile() {
 void TestIniFile::largeFile() {
   // Short lines and junk, read and rewritten in time and memory in
   // proportion to the size: the file is read once and written once, twice
-  // the size takes no more than twice the calls, and memory stays within
-  // what two copies of its text take (as read and as written).
+  // the size takes no more than twice the calls, and memory stays within a
+  // few copies of its text (kCopies).
   struct Run {
-    qint64 size = 0, twoCopies = 0;
+    qint64 size = 0;
     Cost cost;
     bool ok = false;
   };
@@ -343,11 +391,6 @@ void TestIniFile::largeFile() {
       f.write("[Main]\nLeft=3\n");
       r.size = f.size();
     }
-    // Measured in the same process and build, so that what the sanitizers
-    // add to each byte counts on both sides.
-    const Cost reference = Cost::Start();
-    { const QByteArray copies(2 * r.size, 'x'); }
-    r.twoCopies = reference.Since().peakGrowth;
     const Cost start = Cost::Start();
     {
       TIniFile ini(path);
@@ -364,14 +407,13 @@ void TestIniFile::largeFile() {
   };
   const Run small = run(4), large = run(8);
   QVERIFY(small.ok && large.ok);
-  const QString costs = QStringLiteral("4 MB: %1; 8 MB: %2 (two copies: %3 KB)")
-                            .arg(small.cost.Text(), large.cost.Text())
-                            .arg(large.twoCopies / 1024);
+  const QString costs =
+      QStringLiteral("4 MB: %1; 8 MB: %2").arg(small.cost.Text(), large.cost.Text());
   for (const Run& r : {small, large}) {
     QVERIFY2(r.cost.readBytes >= r.size && r.cost.readBytes <= r.size + 65536, qPrintable(costs));
     QVERIFY2(r.cost.writtenBytes >= r.size && r.cost.writtenBytes <= r.size + 65536,
              qPrintable(costs));
-    QVERIFY2(r.cost.peakGrowth <= r.twoCopies + r.twoCopies / 16 + 256 * 1024, qPrintable(costs));
+    QVERIFY2(r.cost.peakGrowth <= kCopies * r.size + r.size / 8 + 256 * 1024, qPrintable(costs));
   }
   QVERIFY2(large.cost.reads <= 2 * small.cost.reads, qPrintable(costs));
   QVERIFY2(large.cost.writes <= 2 * small.cost.writes, qPrintable(costs));
