@@ -35,11 +35,14 @@ test-asan:
 	$(MAKE) --no-print-directory test BUILD=build-asan \
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DHEXAPANE_SANITIZE=address"
 
-# Model, notifier, list view and jobs: where our own threads meet.
+# Every unit test: nearly all of them start threads (listings, the change
+# notifier, file operations, thumbnails). The end-to-end tests are left out:
+# their threads are the program's, which has no test support to tell
+# ThreadSanitizer how Qt's event queue orders them (tests/support/TsanQueue.cpp).
 test-tsan: deps
 	$(MAKE) --no-print-directory build BUILD=build-tsan \
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DHEXAPANE_SANITIZE=thread"
-	cd build-tsan && ctest --output-on-failure -L unit -R '^(model|notifier|listview|jobs)/' -j $(JOBS)
+	cd build-tsan && ctest --output-on-failure -L unit -j $(JOBS) -O Testing/unit.log
 
 bench: deps build
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b"; done
