@@ -82,8 +82,8 @@ void TestFileOpDialogs::buttonsAnswer() {
   QCOMPARE(int(reply->answer), answer);
   QCOMPARE(reply->applyToAll, all);
   // Conflicts offer no Retry, errors no Keep Both.
-  QVERIFY(!dialog.Button(kind == FileOpQuestion::Error ? FileOpAnswer::KeepBoth
-                                                        : FileOpAnswer::Retry));
+  QVERIFY(
+      !dialog.Button(kind == FileOpQuestion::Error ? FileOpAnswer::KeepBoth : FileOpAnswer::Retry));
 }
 
 void TestFileOpDialogs::closingCancels() {

@@ -288,7 +288,7 @@ void TestThumbs::thumbnailersRunWithArgumentsAndCheckedOutput() {
   QVERIFY(thumbnailers->Handles("application/x-good"));
   QVERIFY(!thumbnailers->Handles("application/x-missing"));
   QCOMPARE(Thumbnailers::ExpandExec(Thumbnailers::SplitExec("t -s %s \"%i\" %u %o 100%%"), "/a b",
-                                     "/o.png", 128, "file:///a%20b"),
+                                    "/o.png", 128, "file:///a%20b"),
            QStringList({"t", "-s", "128", "/a b", "file:///a%20b", "/o.png", "100%"}));
 
   const QString doc = files_.filePath("document.x");

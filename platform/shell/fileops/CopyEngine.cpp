@@ -137,7 +137,7 @@ bool CopyEngine::Refused(const FileOpRequest& request) {
 }
 
 void CopyEngine::Count(const QByteArray& path, const struct stat& st, qint64* files,
-                        qint64* bytes) {
+                       qint64* bytes) {
   if (!S_ISDIR(st.st_mode)) {
     ++*files;
     if (S_ISREG(st.st_mode)) *bytes += st.st_size;
@@ -159,8 +159,7 @@ void CopyEngine::SkipItem(const struct stat& st) {
 }
 
 CopyEngine::Step CopyEngine::Transfer(const QByteArray& src, const struct stat& sst,
-                                        const QByteArray& dstDir, QByteArray name,
-                                        bool dstDirIsNew) {
+                                      const QByteArray& dstDir, QByteArray name, bool dstDirIsNew) {
   // Someone took the name between our look and our rename: look again.
   for (;;) {
     const Step step = TransferOnce(src, sst, dstDir, name, dstDirIsNew);
@@ -170,8 +169,8 @@ CopyEngine::Step CopyEngine::Transfer(const QByteArray& src, const struct stat& 
 }
 
 CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct stat& sst,
-                                            const QByteArray& dstDir, QByteArray name,
-                                            bool dstDirIsNew) {
+                                          const QByteArray& dstDir, QByteArray name,
+                                          bool dstDirIsNew) {
   FileSystem& fs = ctx_.Fs();
   FileOpResult& result = ctx_.Result();
   if (ctx_.Stop()) return Step::Cancelled;
@@ -321,7 +320,7 @@ CopyEngine::Step CopyEngine::MakeLink(const QByteArray& src, const QByteArray& d
 }
 
 CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& sst,
-                                       const QByteArray& target, bool merge) {
+                                     const QByteArray& target, bool merge) {
   FileSystem& fs = ctx_.Fs();
   if (!merge) {
     for (;;) {
@@ -431,7 +430,7 @@ int CopyEngine::CopyData(int in, int out, qint64 size, qint64* copied) {
 }
 
 CopyEngine::Step CopyEngine::CopyFile(const QByteArray& src, const struct stat& sst,
-                                        const QByteArray& target, bool replace) {
+                                      const QByteArray& target, bool replace) {
   FileSystem& fs = ctx_.Fs();
   const QByteArray dir = ParentPath(target);
   for (;;) {
@@ -483,7 +482,7 @@ CopyEngine::Step CopyEngine::CopyFile(const QByteArray& src, const struct stat& 
 }
 
 CopyEngine::Step CopyEngine::CopySymlink(const QByteArray& src, const struct stat& sst,
-                                           const QByteArray& target, bool replace) {
+                                         const QByteArray& target, bool replace) {
   for (;;) {
     QByteArray linkTarget;
     const int r = ctx_.Fs().Readlink(src, &linkTarget);
@@ -500,8 +499,8 @@ CopyEngine::Step CopyEngine::CopySymlink(const QByteArray& src, const struct sta
 }
 
 CopyEngine::Step CopyEngine::PlaceSymlink(const QByteArray& linkTarget, const struct stat* st,
-                                            const QByteArray& target, bool replace,
-                                            const QByteArray& src) {
+                                          const QByteArray& target, bool replace,
+                                          const QByteArray& src) {
   FileSystem& fs = ctx_.Fs();
   const QByteArray dir = ParentPath(target);
   for (;;) {

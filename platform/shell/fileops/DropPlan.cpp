@@ -106,7 +106,7 @@ Qt::DropAction ChooseDropAction(Qt::KeyboardModifiers keys, Qt::DropActions poss
 }
 
 DropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
-                   Qt::DropAction action) {
+                  Qt::DropAction action) {
   DropPlan plan;
   switch (action) {
     case Qt::MoveAction:
@@ -124,7 +124,7 @@ DropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
   }
   const QString verb = plan.kind == FileOpKind::Move   ? QStringLiteral("moved")
                        : plan.kind == FileOpKind::Link ? QStringLiteral("linked")
-                                                        : QStringLiteral("copied");
+                                                       : QStringLiteral("copied");
   for (const QByteArray& source : sources) {
     if (source.isEmpty()) continue;
     if (IsUnder(destDir, source)) {

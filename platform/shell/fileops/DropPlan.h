@@ -49,4 +49,4 @@ struct DropPlan {
 // already in the folder (dropped where they came from), refused for a
 // folder dropped into itself or below itself.
 DropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
-                   Qt::DropAction action);
+                  Qt::DropAction action);

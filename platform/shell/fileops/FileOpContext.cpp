@@ -19,7 +19,7 @@ std::optional<FileOpReply> FileOpContext::Ask(const FileOpQuestion& q) {
 }
 
 FileOpAnswer FileOpContext::AskError(const QString& what, const QByteArray& path, int err,
-                                       const QByteArray& other) {
+                                     const QByteArray& other) {
   const QString message = QStringLiteral("Could not %1 “%2”: %3")
                               .arg(what, DecodeFileName(BaseName(path)), ErrorText(err));
   if (!skipErrorsAll_) {
@@ -42,7 +42,7 @@ FileOpAnswer FileOpContext::AskError(const QString& what, const QByteArray& path
 }
 
 FileOpAnswer FileOpContext::AskConflict(const QByteArray& source, const QByteArray& target,
-                                          const struct stat& s, const struct stat& t) {
+                                        const struct stat& s, const struct stat& t) {
   const bool merge = S_ISDIR(s.st_mode) && S_ISDIR(t.st_mode);
   std::optional<FileOpAnswer>& all = merge ? folderMergeAll_ : fileConflictAll_;
   if (all) return *all;

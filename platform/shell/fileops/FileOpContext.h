@@ -22,10 +22,10 @@ class FileOpContext {
   // Retry, Skip or Cancel (unless "skip all" was chosen before). Skip
   // records the error in the result; Cancel marks the result cancelled.
   FileOpAnswer AskError(const QString& what, const QByteArray& path, int err,
-                         const QByteArray& other = {});
+                        const QByteArray& other = {});
   // A name taken: asks Replace, Skip or KeepBoth (Cancel when cancelled).
   FileOpAnswer AskConflict(const QByteArray& source, const QByteArray& target,
-                            const struct stat& sourceStat, const struct stat& targetStat);
+                           const struct stat& sourceStat, const struct stat& targetStat);
 
  private:
   std::optional<FileOpReply> Ask(const FileOpQuestion& q);

@@ -30,7 +30,7 @@ struct FileOpRequest {
   // Move back to explicit places (undo of a move): sources[i] -> targets[i].
   QList<QByteArray> targets;
   QList<TrashedItem> restore;  // Restore
-  bool fromUndo = false;        // its result is not recorded for undo again
+  bool fromUndo = false;       // its result is not recorded for undo again
 };
 
 enum class FileOpAnswer { Replace, Skip, KeepBoth, Retry, Cancel };
@@ -95,7 +95,7 @@ struct FileOpResult {
   QStringList errors;         // items that were skipped after an error, in plain words
   QList<QByteArray> created;  // Copy, Link, NewFolder: new items
   QList<std::pair<QByteArray, QByteArray>> moved;  // Move, Rename: from, to
-  QList<TrashedItem> trashed;                     // Trash
+  QList<TrashedItem> trashed;                      // Trash
   QList<QByteArray> restored;                      // Restore: the paths put back
   bool fromUndo = false;
   bool Ok() const { return !cancelled && refused.isEmpty() && errors.isEmpty(); }

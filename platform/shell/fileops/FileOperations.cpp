@@ -52,7 +52,7 @@ FileOperations::Id FileOperations::Start(FileOpRequest request) {
 namespace {
 
 FileOpRequest Request(FileOpKind kind, const QList<QByteArray>& sources,
-                       const QByteArray& destDir = {}, const QByteArray& newName = {}) {
+                      const QByteArray& destDir = {}, const QByteArray& newName = {}) {
   FileOpRequest request;
   request.kind = kind;
   request.sources = sources;
@@ -64,17 +64,17 @@ FileOpRequest Request(FileOpKind kind, const QList<QByteArray>& sources,
 }  // namespace
 
 FileOperations::Id FileOperations::Copy(const QList<QByteArray>& sources,
-                                          const QByteArray& destDir) {
+                                        const QByteArray& destDir) {
   return Start(Request(FileOpKind::Copy, sources, destDir));
 }
 
 FileOperations::Id FileOperations::Move(const QList<QByteArray>& sources,
-                                          const QByteArray& destDir) {
+                                        const QByteArray& destDir) {
   return Start(Request(FileOpKind::Move, sources, destDir));
 }
 
 FileOperations::Id FileOperations::Link(const QList<QByteArray>& sources,
-                                          const QByteArray& destDir) {
+                                        const QByteArray& destDir) {
   return Start(Request(FileOpKind::Link, sources, destDir));
 }
 

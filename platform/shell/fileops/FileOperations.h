@@ -23,7 +23,7 @@ class FileOperations : public QObject {
   Q_OBJECT
  public:
   explicit FileOperations(std::shared_ptr<FileSystem> fs = RealFileSystem(),
-                           QObject* parent = nullptr);
+                          QObject* parent = nullptr);
   // Cancels what runs and waits a bounded time for it.
   ~FileOperations() override;
 

@@ -293,7 +293,7 @@ class Creation {
 
 const NewItemCalls& NewItemCalls::System() {
   static const NewItemCalls calls{SysMkdir,           SysOpen, SysWrite,   SysClose,
-                                   SysRenameNoReplace, SysLink, SysSymlink, SysUnlink};
+                                  SysRenameNoReplace, SysLink, SysSymlink, SysUnlink};
   return calls;
 }
 

@@ -34,12 +34,12 @@ struct NewItemCalls {
 
 struct NewItemRequest {
   NewItemOp op = NewItemOp::Folder;
-  QByteArray folder;                           // where (raw path)
-  QString baseName;                            // "New Folder"; numbers are added to it
-  QString extension;                           // ".txt"; stays at the end of the name
-  QByteArray source;                           // CopyOfFile: the template file
-  QByteArray data;                             // Data: the bytes
-  QByteArray target;                           // SymbolicLink: what the link points to
+  QByteArray folder;                          // where (raw path)
+  QString baseName;                           // "New Folder"; numbers are added to it
+  QString extension;                          // ".txt"; stays at the end of the name
+  QByteArray source;                          // CopyOfFile: the template file
+  QByteArray data;                            // Data: the bytes
+  QByteArray target;                          // SymbolicLink: what the link points to
   std::shared_ptr<const NewItemCalls> calls;  // null: the system's
 };
 
@@ -62,8 +62,8 @@ NewItemResult CreateNewItem(const NewItemRequest& request, const std::atomic<boo
 void StartNewItemJob(NewItemRequest request, CancelFlag cancelled,
                      std::function<void(NewItemResult)> post);
 template <class R>
-void StartNewItem(NewItemRequest request, std::shared_ptr<JobChannel> channel,
-                  CancelFlag cancelled, void (R::*member)(NewItemResult)) {
+void StartNewItem(NewItemRequest request, std::shared_ptr<JobChannel> channel, CancelFlag cancelled,
+                  void (R::*member)(NewItemResult)) {
   StartNewItemJob(std::move(request), std::move(cancelled),
                   [channel = std::move(channel), member](NewItemResult result) {
                     channel->PostTo(member, std::move(result));

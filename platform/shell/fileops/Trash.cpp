@@ -97,7 +97,7 @@ QByteArray TrashCan::TrashDirForTop(const QByteArray& topDir) {
 }
 
 int TrashCan::TrashInto(const QByteArray& trashDir, const QByteArray& path,
-                      const QByteArray& infoPath, TrashedItem* item) {
+                        const QByteArray& infoPath, TrashedItem* item) {
   const QByteArray base = BaseName(path);
   struct stat st;
   const bool isDir = fs_->Lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -155,7 +155,8 @@ int TrashCan::Trash(const QByteArray& path, TrashedItem* item) {
   return TrashInto(dir, path, relative, item);
 }
 
-int TrashCan::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name, QByteArray* path) {
+int TrashCan::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name,
+                               QByteArray* path) {
   const int fd = fs_->OpenRead(InfoFile(trashDir, name));
   if (fd < 0) return fd;
   QByteArray text(64 * 1024, Qt::Uninitialized);

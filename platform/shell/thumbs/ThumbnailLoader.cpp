@@ -121,8 +121,8 @@ bool ThumbnailLoader::CanThumbnail(const QString& mime) const {
 }
 
 ThumbnailLoader::Ticket ThumbnailLoader::Request(JobPool::Group group, int priority,
-                                                   const QByteArray& rawPath, const QString& mime,
-                                                   int edge) {
+                                                 const QByteArray& rawPath, const QString& mime,
+                                                 int edge) {
   auto ticket = std::make_shared<std::atomic<int>>(kQueued);
   Job job{rawPath, mime, std::max(16, edge), options_, thumbnailers_};
   pool_->Submit(group, priority,

@@ -56,8 +56,8 @@ class ThumbnailLoader : public QObject {
 
   // Asks for the thumbnail of the file at `rawPath`, fitting `edge` × `edge`
   // device pixels. Higher priorities run first.
-  Ticket Request(JobPool::Group group, int priority, const QByteArray& rawPath,
-                 const QString& mime, int edge);
+  Ticket Request(JobPool::Group group, int priority, const QByteArray& rawPath, const QString& mime,
+                 int edge);
   // Takes back a request that has not started; false when it runs or ran
   // (its result will come).
   static bool Withdraw(const Ticket& ticket);

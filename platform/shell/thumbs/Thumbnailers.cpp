@@ -93,7 +93,7 @@ QStringList Thumbnailers::SplitExec(const QString& exec) {
 }
 
 QStringList Thumbnailers::ExpandExec(const QStringList& exec, const QString& input,
-                                      const QString& output, int size, const QString& uri) {
+                                     const QString& output, int size, const QString& uri) {
   QStringList out;
   for (const QString& arg : exec) {
     QString expanded;
@@ -128,8 +128,8 @@ QStringList Thumbnailers::ExpandExec(const QStringList& exec, const QString& inp
 }
 
 QImage Thumbnailers::Run(const QString& mime, const QByteArray& rawPath, const QByteArray& uri,
-                          int edge, const std::atomic<bool>& cancelled,
-                          std::chrono::milliseconds timeout) const {
+                         int edge, const std::atomic<bool>& cancelled,
+                         std::chrono::milliseconds timeout) const {
   const auto it = exec_.constFind(mime);
   if (it == exec_.constEnd()) return {};
   QTemporaryDir dir;
