@@ -6,8 +6,8 @@
 //
 //   tst_model                              every class
 //   tst_model TestNameOrder                one class (or by its file: tst_nameorder)
-//   tst_model naturalOrder[:tag]           that function, in each class that has it
-//   tst_model TestNameOrder::naturalOrder[:tag]
+//   tst_model typeAhead[:tag]              that function, in each class that has it
+//   tst_model TestNameOrder::typeAhead[:tag]
 //
 // QtTest's options (-functions, -datatags, -o, -v2, -maxwarnings ...) apply to
 // each class. What one class leaves in the process (environment, locale,
