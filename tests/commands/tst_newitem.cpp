@@ -474,10 +474,7 @@ void TestNewItem::noMenuWhileWaiting() {
   m->EditTimer->SetEnabled(false);
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestNewItem test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestNewItem)
 
 #include "tst_newitem.moc"

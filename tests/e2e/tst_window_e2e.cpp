@@ -270,5 +270,6 @@ void TestWindowEndToEnd::escapeInTheAddressBoxGoesBackToTheList() {
   QVERIFY(Close(app, w));
 }
 
-QTEST_GUILESS_MAIN(TestWindowEndToEnd)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestWindowEndToEnd)
 #include "tst_window_e2e.moc"

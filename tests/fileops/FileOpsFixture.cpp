@@ -136,7 +136,7 @@ QList<FileOpQuestion> TTestAnswerer::Asked() const {
 }
 
 FileOpResult RunOp(const FileOpRequest& request, TTestAnswerer& answerer,
-                    std::shared_ptr<FileSystem> fs, JobControl* control, QByteArray homeTrash) {
+                   std::shared_ptr<FileSystem> fs, JobControl* control, QByteArray homeTrash) {
   FileOpEnv env;
   env.fs = std::move(fs);
   env.control = control;
@@ -146,7 +146,7 @@ FileOpResult RunOp(const FileOpRequest& request, TTestAnswerer& answerer,
 }
 
 FileOpRequest MakeRequest(FileOpKind kind, const QList<QByteArray>& sources,
-                           const QByteArray& destDir) {
+                          const QByteArray& destDir) {
   FileOpRequest r;
   r.kind = kind;
   r.sources = sources;

@@ -42,10 +42,10 @@ class TTestAnswerer {
 
 // Runs one operation on this thread with the answerer.
 FileOpResult RunOp(const FileOpRequest& request, TTestAnswerer& answerer,
-                    std::shared_ptr<FileSystem> fs = RealFileSystem(),
-                    JobControl* control = nullptr, QByteArray homeTrash = {});
+                   std::shared_ptr<FileSystem> fs = RealFileSystem(), JobControl* control = nullptr,
+                   QByteArray homeTrash = {});
 FileOpRequest MakeRequest(FileOpKind kind, const QList<QByteArray>& sources,
-                           const QByteArray& destDir = {});
+                          const QByteArray& destDir = {});
 
 // The real file system with faults to order.
 class TFaultyFs : public FileSystem {

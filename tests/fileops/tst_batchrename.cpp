@@ -317,5 +317,6 @@ void TestBatchRename::undoRefusedWhenAnItemChanged() {
   QCOMPARE(Contents(dir), before);
 }
 
-QTEST_GUILESS_MAIN(TestBatchRename)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestBatchRename)
 #include "tst_batchrename.moc"

@@ -82,8 +82,8 @@ void TestFileOpDialogs::buttonsAnswer() {
   QCOMPARE(int(reply->answer), answer);
   QCOMPARE(reply->applyToAll, all);
   // Conflicts offer no Retry, errors no Keep Both.
-  QVERIFY(!dialog.Button(kind == FileOpQuestion::Error ? FileOpAnswer::KeepBoth
-                                                        : FileOpAnswer::Retry));
+  QVERIFY(
+      !dialog.Button(kind == FileOpQuestion::Error ? FileOpAnswer::KeepBoth : FileOpAnswer::Retry));
 }
 
 void TestFileOpDialogs::closingCancels() {
@@ -157,5 +157,6 @@ void TestFileOpDialogs::timeLeft() {
   QCOMPARE(TFileOpProgressWindow::TimeLeftText(seconds), text);
 }
 
-QTEST_MAIN(TestFileOpDialogs)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestFileOpDialogs)
 #include "tst_fileopdialogs.moc"

@@ -264,5 +264,6 @@ void TestHistory::redoDoesItAgain() {
   QCOMPARE(ops.Redo().text, QStringLiteral("There is nothing to redo."));
 }
 
-QTEST_GUILESS_MAIN(TestHistory)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestHistory)
 #include "tst_history.moc"

@@ -290,5 +290,6 @@ void TestTrash::trashOnABindMountStaysOnIt() {
            "x");
 }
 
-QTEST_GUILESS_MAIN(TestTrash)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestTrash)
 #include "tst_trash.moc"

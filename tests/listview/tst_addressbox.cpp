@@ -236,5 +236,6 @@ void TestAddressBox::comboDropsALookupWhenTypingGoesOn() {
   QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
 }
 
-QTEST_MAIN(TestAddressBox)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestAddressBox)
 #include "tst_addressbox.moc"

@@ -423,5 +423,6 @@ void TestDragDrop::cutMarksFollowTheClipboard() {
   clipboard->clear();
 }
 
-QTEST_MAIN(TestDragDrop)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestDragDrop)
 #include "tst_dragdrop.moc"

@@ -118,5 +118,6 @@ void TestHiddenItems::changesWhileHidden() {
            (QStringList{".dot", ".hidden", ".new", "a.txt", "b.txt", "listed.txt", "sub"}));
 }
 
-QTEST_MAIN(TestHiddenItems)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestHiddenItems)
 #include "tst_hiddenitems.moc"

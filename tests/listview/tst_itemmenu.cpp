@@ -29,7 +29,7 @@ namespace {
 
 // Desktop entries and defaults of the test's own, read by GIO: set before
 // anything asks GIO about applications.
-QTemporaryDir* xdg = nullptr;
+std::unique_ptr<QTemporaryDir> xdg;
 
 bool WriteText(const QString& path, const QByteArray& text) {
   QDir().mkpath(QFileInfo(path).path());
@@ -38,7 +38,7 @@ bool WriteText(const QString& path, const QByteArray& text) {
 }
 
 void SetUpApplications() {
-  xdg = new QTemporaryDir;
+  xdg = std::make_unique<QTemporaryDir>();
   const QString data = xdg->filePath(QStringLiteral("data"));
   const QString config = xdg->filePath(QStringLiteral("config"));
   // A viewer that starts (true(1)), and one whose start fails: its working
@@ -567,13 +567,8 @@ void TestItemMenu::failingLaunchIsReported() {
            Path(QStringLiteral("alpha")));
 }
 
-int main(int argc, char** argv) {
-  SetUpApplications();
-  QApplication app(argc, argv);
-  TestItemMenu test;
-  const int rc = QTest::qExec(&test, argc, argv);
-  delete xdg;
-  return rc;
-}
+#include "TestMain.h"
+HEXAPANE_TEST_BEFORE_APPLICATION(SetUpApplications)
+HEXAPANE_TEST_MAIN(TestItemMenu)
 
 #include "tst_itemmenu.moc"

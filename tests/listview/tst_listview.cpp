@@ -955,5 +955,6 @@ void TestListview::viewsStillFollowTheirScrollBars() {
   }
 }
 
-QTEST_MAIN(TestListview)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestListview)
 #include "tst_listview.moc"

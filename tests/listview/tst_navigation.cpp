@@ -498,5 +498,6 @@ void TestNavigation::refreshRearmsTheWatch() {
   QVERIFY(!lv->MessageText().contains(QStringLiteral("limit")));
 }
 
-QTEST_MAIN(TestNavigation)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestNavigation)
 #include "tst_navigation.moc"

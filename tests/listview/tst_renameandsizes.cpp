@@ -180,5 +180,6 @@ void TestRenameAndSizes::sizeColumnShowsMeasuredFolders() {
   QTRY_COMPARE(lv->StatusLine()->SizesText(), QString());
 }
 
-QTEST_MAIN(TestRenameAndSizes)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestRenameAndSizes)
 #include "tst_renameandsizes.moc"

@@ -115,5 +115,6 @@ void TestStatusLine::canBeHidden() {
   QVERIFY(lv->StatusLineVisible());
 }
 
-QTEST_MAIN(TestStatusLine)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestStatusLine)
 #include "tst_statusline.moc"

@@ -292,9 +292,6 @@ void TestActivePane::hiddenItemsKeysAndSetting() {
   QCOMPARE(ini.ReadString("LV21", "ShowHidden", "?"), "Yes");
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestActivePane test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestActivePane)
 #include "tst_activepane.moc"

@@ -392,10 +392,7 @@ void TestMainWindow::progressWindowOverTheWindowListsWhatWaits() {
   QTRY_VERIFY(!window.isVisible());
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestMainWindow test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"

@@ -137,9 +137,6 @@ void TestStartFolders::foldersOpenInShownPanes() {
   QVERIFY(boxes_.isEmpty());
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestStartFolders test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestStartFolders)
 #include "tst_startfolders.moc"

@@ -957,5 +957,6 @@ void TestFolderModel::rowsKeepTheirContentAsTheyGrow() {
   QCOMPARE(moved.back().seq, quint32(last - 1));
 }
 
-QTEST_MAIN(TestFolderModel)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestFolderModel)
 #include "tst_foldermodel.moc"

@@ -237,5 +237,6 @@ void TestFolderSizes::leavingTheFolderStopsAndForgets() {
   QVERIFY(!sizes->Find("alpha"));
 }
 
-QTEST_GUILESS_MAIN(TestFolderSizes)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestFolderSizes)
 #include "tst_foldersizes.moc"

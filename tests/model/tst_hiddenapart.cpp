@@ -84,5 +84,6 @@ void TestHiddenApart::toggledWhileAJobRuns() {
   QCOMPARE(RowNames(m).contains("a"), true);
 }
 
-QTEST_MAIN(TestHiddenApart)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestHiddenApart)
 #include "tst_hiddenapart.moc"

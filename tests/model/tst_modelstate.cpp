@@ -106,5 +106,6 @@ void TestModelState::lookForTheFolderWaitsForTheListing() {
   QCOMPARE(vanished.size(), 1);
 }
 
-QTEST_MAIN(TestModelState)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestModelState)
 #include "tst_modelstate.moc"

@@ -311,5 +311,6 @@ void TestNamespace::volumeListIsReadOffTheGuiThread() {
   QTRY_VERIFY(changed.size() > before);
 }
 
-QTEST_MAIN(TestNamespace)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestNamespace)
 #include "tst_namespace.moc"

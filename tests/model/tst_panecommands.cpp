@@ -259,5 +259,6 @@ void TestPaneCommands::nothingIsMadeWhereThereIsNoFolder() {
   QCOMPARE(ops_->Pending(), 0);
 }
 
-QTEST_MAIN(TestPaneCommands)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestPaneCommands)
 #include "tst_panecommands.moc"

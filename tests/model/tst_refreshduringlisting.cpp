@@ -81,5 +81,6 @@ void TestRefreshDuringListing::refreshDuringListing() {
   notifier->UnRegisterKernelChangeNotify(&pane);
 }
 
-QTEST_MAIN(TestRefreshDuringListing)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestRefreshDuringListing)
 #include "tst_refreshduringlisting.moc"

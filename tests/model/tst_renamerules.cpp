@@ -277,5 +277,6 @@ void TestRenameRules::renamesGoToTheEngineWithTheirFolder() {
   QVERIFY(!rename.CanApply());
 }
 
-QTEST_GUILESS_MAIN(TestRenameRules)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestRenameRules)
 #include "tst_renamerules.moc"

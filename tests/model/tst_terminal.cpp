@@ -175,5 +175,6 @@ void TestTerminal::saysWhenTheFolderIsGone() {
   QVERIFY(!QFile::exists(QFile::decodeName(out_)));
 }
 
-QTEST_GUILESS_MAIN(TestTerminal)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestTerminal)
 #include "tst_terminal.moc"

@@ -86,5 +86,6 @@ void TestTypesArrive::genericUntilTypesArrive() {
   QVERIFY(iconName(1) != QStringLiteral("text-x-generic"));
 }
 
-QTEST_MAIN(TestTypesArrive)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestTypesArrive)
 #include "tst_typesarrive.moc"

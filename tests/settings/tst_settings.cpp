@@ -648,10 +648,7 @@ void TestSettings::mangledFilesLoad() {
   QVERIFY(main_->RefreshTimer->Enabled());
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestSettings test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestSettings)
 
 #include "tst_settings.moc"

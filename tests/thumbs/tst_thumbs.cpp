@@ -517,5 +517,6 @@ void TestThumbs::cancellingAGroupRunsNoneOfItsQueuedJobs() {
   QCOMPARE(loader.Count().decodes.load(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestThumbs)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestThumbs)
 #include "tst_thumbs.moc"

@@ -16,8 +16,8 @@
 // umask applies) under a hidden temporary name in `dir`, the name
 // IsTemporaryName knows, noting `dir` in `journal` first; its descriptor,
 // or -errno.
-int CreateTemporaryFile(FileSystem& fs, const QByteArray& dir, QByteArray* path,
-                        mode_t mode = 0600, temporaries::Journal* journal = nullptr);
+int CreateTemporaryFile(FileSystem& fs, const QByteArray& dir, QByteArray* path, mode_t mode = 0600,
+                        temporaries::Journal* journal = nullptr);
 
 class CopyEngine {
  public:
