@@ -6,7 +6,8 @@
 // and one pass over the selected ranges straight on the rows, made at most
 // once per turn of the event loop however many changes arrive; selected
 // folders count as folders, their contents are not added up. The free space
-// is read on a worker, at most once a second.
+// is the volume's one reading (VolumeSpace), shared with every pane on the
+// volume, asked for at most once a second.
 #include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
@@ -50,7 +51,7 @@ class TPaneStatusLine : public QWidget {
   void FolderChanged();
   void AskFreeSpace();
   void ReadFreeSpace();
-  void FreeSpaceRead(quint64 generation, qint64 bytesFree);
+  void VolumeRead(quint64 volume);
 
   PaneController* controller_;
   QLabel* items_ = nullptr;
@@ -59,9 +60,8 @@ class TPaneStatusLine : public QWidget {
   QTimer* update_ = nullptr;  // zero-interval: once per turn of the event loop
   QTimer* freeTimer_ = nullptr;
   QElapsedTimer lastRead_;
-  std::shared_ptr<JobChannel> channel_;
-  quint64 generation_ = 0;  // one per folder shown
   bool reading_ = false;
   bool readAgain_ = false;  // the folder changed while it was read
   qint64 bytesFree_ = -1;
+  QByteArray readingDir_;  // the folder whose volume was last asked for
 };
