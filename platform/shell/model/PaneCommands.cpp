@@ -442,7 +442,7 @@ void PaneCommands::StartDrop(DropPlan plan, QByteArray destDir, qsizetype leftOu
 // ---- opening
 
 void PaneCommands::Launch(const QString& applicationId, const QString& mimeType,
-                          const QList<QByteArray>& paths,
+                          const QString& typeName, const QList<QByteArray>& paths,
                           std::function<QString(const QString& why)> failed) {
   const auto report = [this, failed = std::move(failed)](const QString& why) {
     if (why.isEmpty())
@@ -453,7 +453,7 @@ void PaneCommands::Launch(const QString& applicationId, const QString& mimeType,
   if (OnLaunchApplication) {
     report(OnLaunchApplication(applicationId, paths));
   } else if (applicationId.isEmpty()) {
-    LaunchDefaultApplicationAsync(paths.value(0), mimeType, this, report);
+    LaunchDefaultApplicationAsync(paths.value(0), mimeType, typeName, this, report);
   } else {
     LaunchApplicationAsync(applicationId, paths, this, report);
   }
@@ -477,7 +477,8 @@ void PaneCommands::Open(const QModelIndex& index) {
   }
   // The default application by the type the pane shows; started without a
   // shell, and a failure to start is reported, not swallowed.
-  Launch({}, item.data(FolderModel::MimeTypeRole).toString(), {ns.RawPath()}, failed);
+  Launch({}, item.data(FolderModel::MimeTypeRole).toString(), TypeNameOf(item), {ns.RawPath()},
+         failed);
 }
 
 void PaneCommands::OpenSelection() {
@@ -514,7 +515,7 @@ void PaneCommands::OpenSelectionWith(const QString& applicationId) {
   if (paths.isEmpty()) return;
   const QString first = NameOfPath(paths.first());
   const qsizetype n = paths.size();
-  Launch(applicationId, {}, paths, [first, n](const QString& why) {
+  Launch(applicationId, {}, {}, paths, [first, n](const QString& why) {
     return n == 1 ? CommandsTr("“%1” could not be opened. %2").arg(first, why)
                   : CommandsTr("%1 items could not be opened. %2").arg(n).arg(why);
   });
@@ -608,4 +609,45 @@ void PaneCommands::TerminalStarted(QByteArray rawDir, TerminalStart start) {
                    true);
       return;
   }
+}
+
+QString PaneCommands::TypeNameOf(const QModelIndex& index) const {
+  const int typeColumn = int(model_->ColumnCaptions().indexOf(QStringLiteral("Type")));
+  return typeColumn < 0 ? QString() : index.siblingAtColumn(typeColumn).data().toString();
+}
+
+void PaneCommands::OpenSelectionWithChosen(const QString& applicationId, const QString& command,
+                                           const QString& mimeType, bool asDefault) {
+  QList<QByteArray> paths;
+  for (const QModelIndex& i : controller_->Selection()->selectedRows(0)) {
+    const TNamespace ns = model_->ItemNamespace(i);
+    if (ns.IsFileSystem() && !i.data(FolderModel::IsFolderRole).toBool())
+      paths.append(ns.RawPath());
+  }
+  if (paths.isEmpty()) return;
+  if (!channel_) channel_ = MakeChannel(this);
+  const QString first = NameOfPath(paths.first());
+  StartWorker([applicationId, command, mimeType, asDefault, paths, first, channel = channel_] {
+    QString why;
+    QString id = applicationId;
+    if (id.isEmpty())
+      id = ApplicationFromCommand(command, mimeType, asDefault, &why);
+    else
+      why = RememberApplicationForType(id, mimeType, asDefault);
+    // Remembering is a courtesy: the files open all the same.
+    if (!id.isEmpty()) why = LaunchApplication(id, paths);
+    const qsizetype n = paths.size();
+    QString text;
+    if (!why.isEmpty())
+      text = n == 1 ? CommandsTr("“%1” could not be opened. %2").arg(first, why)
+                    : CommandsTr("%1 items could not be opened. %2").arg(n).arg(why);
+    channel->PostTo(&PaneCommands::ShowLaunchResult, text);
+  });
+}
+
+void PaneCommands::ShowLaunchResult(QString text) {
+  if (text.isEmpty())
+    emit messageCleared();
+  else
+    emit message(text, true);
 }

@@ -128,6 +128,15 @@ class PaneCommands : public QObject {
   void OpenSelection();
   // The selected files with the application `applicationId`.
   void OpenSelectionWith(const QString& applicationId);
+  // The selected files with an application the user chose from all of them
+  // (`applicationId`), or with a command typed (`command`, when no id):
+  // remembered for files of `mimeType` (offered first under Open With, the
+  // default when `asDefault`), then started; on a worker, since both write
+  // the desktop's application lists.
+  void OpenSelectionWithChosen(const QString& applicationId, const QString& command,
+                               const QString& mimeType, bool asDefault);
+  // The description of an item's type ("Zip archive"), for what is said.
+  QString TypeNameOf(const QModelIndex& index) const;
   // Starts a program on files (an application id of the desktop, or "" for
   // the default application of the file's type; raw paths); empty when it
   // started, else why not. None: through GIO, on a worker (a launch may
@@ -165,9 +174,10 @@ class PaneCommands : public QObject {
   bool Confirm(const QString& title, const QString& question);
   // Starts `applicationId` ("": the default for `mimeType`) on the files;
   // `failed` makes the message from why it did not start.
-  void Launch(const QString& applicationId, const QString& mimeType, const QList<QByteArray>& paths,
-              std::function<QString(const QString& why)> failed);
+  void Launch(const QString& applicationId, const QString& mimeType, const QString& typeName,
+              const QList<QByteArray>& paths, std::function<QString(const QString& why)> failed);
   void ShowHistoryStep(quint64 id, const QString& text);
+  void ShowLaunchResult(QString text);
   void StartDrop(DropPlan plan, QByteArray destDir, qsizetype leftOut, QByteArray firstLeftOut);
   void TerminalStarted(QByteArray rawDir, TerminalStart start);
   // Rows of `dir`'s items that `result` renamed in place take their new

@@ -380,6 +380,8 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // Items (ListviewItems.cpp)
   // The item menu (ListviewItemMenu.cpp)
   void ItemMenu(const QModelIndex& hit, const QPoint& globalPos);
+  // "Other Application…": all applications, or a command, for the selection.
+  void ChooseApplication(const QPersistentModelIndex& item);
   void JumpTo(const QModelIndex& index);
   QModelIndex IndexOfNamespace(const TNamespace& ns) const;
   bool StartEdit(const QModelIndex& index);

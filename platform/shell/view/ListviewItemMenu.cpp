@@ -12,8 +12,10 @@
 #include <functional>
 
 #include "platform/shell/core/Applications.h"
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/BatchRenameDialog.h"
 #include "platform/shell/view/ExplorerListview.h"
+#include "platform/shell/view/OpenWithDialog.h"
 #include "platform/shell/view/PropertiesDialog.h"
 #include "platform/vcl/Application.h"
 
@@ -74,6 +76,10 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
     }
     if (apps.isEmpty())
       with->addAction(tr("No application is registered for this type"))->setEnabled(false);
+    with->addSeparator();
+    QAction* other = with->addAction(tr("&Other Application…"));
+    other->setObjectName(QStringLiteral("OtherApplication"));
+    on(other, [this, item] { ChooseApplication(item); });
   }
 
   menu->addSeparator();
@@ -188,6 +194,23 @@ void TVirtualExplorerListviewEx::ShowBatchRename() {
     RunHandler([&] {
       // The pane may show another folder by now: the names were made for this one.
       if (model_->RawDirectory() == dir) commands_->BatchRename(dialog->Renames(dir));
+    });
+  });
+  dialog->open();
+}
+
+void TVirtualExplorerListviewEx::ChooseApplication(const QPersistentModelIndex& item) {
+  if (!item.isValid()) return;
+  const QString mime = item.data(FolderModel::MimeTypeRole).toString();
+  const int count = int(selection_->selectedRows(0).size());
+  const QString what =
+      count > 1 ? tr("%1 items").arg(count) : u'“' + VisibleName(item.data().toString()) + u'”';
+  auto* dialog = new TOpenWithDialog(what, commands_->TypeNameOf(item), AllApplications(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog, mime] {
+    RunHandler([&] {
+      commands_->OpenSelectionWithChosen(dialog->ApplicationId(), dialog->Command(), mime,
+                                         dialog->AsDefault());
     });
   });
   dialog->open();
