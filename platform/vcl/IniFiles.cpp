@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/shell/core/OwnFile.h"
+
 std::function<bool()> TIniFile::FailWriteForTesting;
 std::function<bool()> TIniFile::RefuseTemporaryForTesting;
 
@@ -133,6 +135,9 @@ bool TemporaryOf(const QByteArray& entry, const QByteArray& base, qint64* pid) {
   return number && *pid > 0;
 }
 
+// Settings hold a few kilobytes; a file of more is no settings file.
+constexpr qsizetype kMostSettingsBytes = 16 << 20;
+
 QString UnableToWrite(const QString& path) {
   return QStringLiteral("Unable to write to %1").arg(path);
 }
@@ -140,8 +145,11 @@ QString UnableToWrite(const QString& path) {
 }  // namespace
 
 TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {
-  QFile f(fileName);
-  if (f.open(QIODevice::ReadOnly)) text_ = f.readAll();
+  // Never a FIFO or a device (reading one would hold the window for good),
+  // never more than a settings file holds; a link the user made is followed.
+  if (std::optional<QByteArray> text =
+          ReadOwnFile(QFile::encodeName(fileName), kMostSettingsBytes, true))
+    text_ = std::move(*text);
   if (text_.startsWith("\xEF\xBB\xBF")) text_.remove(0, 3);
 }
 

@@ -1,6 +1,7 @@
 // The INI file: reading, keeping what it does not touch, committing in one
 // step, and failing with the path.
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -143,6 +144,7 @@ class TestIniFile : public QObject {
  private slots:
   void cleanup() { TIniFile::FailWriteForTesting = nullptr; }
   void missingFileReadsEmptyAndIsNotCreated();
+  void fifoReadsEmptyAtOnce();
   void reading_data();
   void reading();
   void writingKeepsTheRest_data();
@@ -169,6 +171,16 @@ class TestIniFile : public QObject {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 };
+
+// A FIFO under the settings file's name: read at once as no settings (it
+// held the window for good at start before).
+void TestIniFile::fifoReadsEmptyAtOnce() {
+  const QString path = Path("fifo.ini");
+  QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  TIniFile ini(path);
+  QCOMPARE(ini.ReadString("Main", "Left", "7"), "7");
+  QVERIFY(!ini.SectionExists("Main"));
+}
 
 void TestIniFile::missingFileReadsEmptyAndIsNotCreated() {
   const QString path = Path("missing.ini");
