@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "PaneFixture.h"
@@ -24,6 +25,7 @@ class TestAddressBox : public QObject {
   void comboFollowsAndDrives();
   void comboRefusesMissingFolder();
   void comboCompletesFolderNames();
+  void completionOffersAFewHundredAndNarrows();
   void comboRefusesBadInput_data();
   void comboRefusesBadInput();
   void comboShowsThePanesFolderAgain_data();
@@ -101,6 +103,36 @@ void TestAddressBox::comboRefusesMissingFolder() {
     QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
     QCOMPARE(cb.ComboBox()->currentText(), typed);  // kept for correcting
   }
+}
+
+// A folder of 3,000 sub-folders: the popup is offered the first few hundred
+// that match, and every key narrows them.
+void TestAddressBox::completionOffersAFewHundredAndNarrows() {
+  QTemporaryDir many;
+  for (int i = 0; i < 3000; ++i)
+    QVERIFY(QDir(many.path()).mkdir(QStringLiteral("d%1").arg(i, 4, 10, QLatin1Char('0'))));
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  TVirtualExplorerCombobox cb(nullptr);
+  cb.SetVirtualExplorerTree(lv.get());
+  cb.SetActive(true);
+  cb.show();
+  auto* folders = qobject_cast<TPathCompleter*>(cb.ComboBox()->completer());
+  QVERIFY(folders);
+  QLineEdit* edit = cb.ComboBox()->lineEdit();
+  edit->setFocus();
+  edit->clear();
+  QTest::keyClicks(edit, many.path() + QStringLiteral("/"));
+  QTRY_VERIFY(!folders->IsListing());
+  QCOMPARE(folders->Offered().size(), TPathCompleter::kMostOffered);
+  QCOMPARE(folders->Offered().first(), many.path() + QStringLiteral("/d0000"));
+  QTest::keyClicks(edit, QStringLiteral("d12"));
+  QCOMPARE(folders->Offered().size(), 100);  // d1200 … d1299
+  QCOMPARE(folders->Offered().first(), many.path() + QStringLiteral("/d1200"));
+  QTest::keyClicks(edit, QStringLiteral("34"));
+  QCOMPARE(folders->Offered(), QStringList{many.path() + QStringLiteral("/d1234")});
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QCOMPARE(folders->Offered().size(), 10);
 }
 
 void TestAddressBox::comboCompletesFolderNames() {
