@@ -79,6 +79,7 @@ class TestNewItem : public QObject {
   void submenuOrderAndDuplicates();
   void twoOpeningsLeaveNothingOfTheFirst();
   void templateFolderChangesReachTheNextOpening();
+  void manyTemplatesGoIntoSubmenus();
   void folderTwiceSelectsAndEdits_data();
   void folderTwiceSelectsAndEdits();
   void typedNameRenamesOnDisk();
@@ -203,6 +204,32 @@ void TestNewItem::templateFolderChangesReachTheNextOpening() {
                            10000);
   QVERIFY(OpenMenuOver(m, m->LV11));
   QVERIFY(!NewCaptions(m).contains("Report"));
+}
+
+// 60 templates: sub-menus of at most 25, named by their first and last
+// entries, in the catalog's order; an entry in one still creates.
+void TestNewItem::manyTemplatesGoIntoSubmenus() {
+  for (int i = 0; i < 59; ++i)
+    QVERIFY(Write(
+        account_.TemplatesFolder() + QStringLiteral("/T%1.txt").arg(i, 2, 10, QChar(u'0')), "t"));
+  QVERIFY(TTestAccount::Rescanned());
+  TMain* m = main_.Get();
+  TVirtualExplorerListviewEx* L = m->LV11;
+  QVERIFY(ShowFolder(L, target_->path()));
+  QVERIFY(OpenMenuOver(m, L));
+  QCOMPARE(NewCaptions(m), (QStringList{"Folder", "Shortcut", "-", "T00 – T24", "T25 – T49",
+                                        "T50 – Text Document"}));
+  QStringList inGroups;
+  for (int g = 3; g < m->MINew->Count(); ++g) {
+    TMenuItem* group = m->MINew->Items(g);
+    QVERIFY(group->Count() <= 25);
+    for (int i = 0; i < group->Count(); ++i) inGroups << group->Items(i)->Caption();
+  }
+  QCOMPARE(inGroups.size(), 60);
+  QCOMPARE(inGroups.first(), QStringLiteral("T00"));
+  QCOMPARE(inGroups.last(), QStringLiteral("Text Document"));
+  m->MINew->Items(4)->Items(2)->Action()->trigger();  // T27
+  QTRY_VERIFY_WITH_TIMEOUT(SelectedAndEditing(L, target_->path() + "/New T27.txt"), 5000);
 }
 
 void TestNewItem::folderTwiceSelectsAndEdits_data() {
