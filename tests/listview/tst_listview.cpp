@@ -61,6 +61,7 @@ class TestListview : public QObject {
   void headerColumnMenuOnlyWithTheOption();
   void fontSizeReachesViewsAndHeader();
   void viewStateRoundTrip();
+  void viewStateKeepsABoundedSelection();
   void hintsFollowShowHint();
   void innerViewsCarryThePanesName();
   void cachedScrollBarDrawsAsTheStyleDraws_data();
@@ -823,6 +824,27 @@ void TestListview::viewStateRoundTrip() {
   QTRY_COMPARE(NameOf(lv->FocusedNode()), QStringLiteral("echo.txt"));
   QCOMPARE(lv->SelectedNodes().size(), 2);
   QVERIFY(lv->Selected(lv->FindNode(Path(QStringLiteral("beta.txt")))));
+}
+
+// All of 2,500 items selected: the view state keeps the focused item, not a
+// list of every name for the settings file to carry.
+void TestListview::viewStateKeepsABoundedSelection() {
+  QTemporaryDir dir;
+  for (int i = 0; i < 2500; ++i) QVERIFY(WriteFile(dir.filePath(QStringLiteral("f%1").arg(i)), 1));
+  Pane lv = OpenPane(dir.path());
+  QVERIFY(lv);
+  lv->CurrentView()->setFocus();
+  QTest::keyClick(lv->CurrentView(), Qt::Key_A, Qt::ControlModifier);
+  lv->SetFocusedNode(lv->FindNode(dir.filePath(QStringLiteral("f42"))));
+  TListviewViewState state = lv->CaptureViewState();
+  QVERIFY(state.Selected.isEmpty());
+  QCOMPARE(state.Focused, TNamespace::FromPath(dir.filePath(QStringLiteral("f42"))));
+  // Up to the limit, the selection is kept whole.
+  lv->ClearSelection();
+  for (int i = 0; i < 2000; ++i)
+    lv->SetSelected(lv->FindNode(dir.filePath(QStringLiteral("f%1").arg(i))), true);
+  state = lv->CaptureViewState();
+  QCOMPARE(state.Selected.size(), 2000);
 }
 
 void TestListview::hintsFollowShowHint() {

@@ -379,7 +379,10 @@ void PaneController::ApplyPending() {
 TListviewViewState PaneController::CaptureViewState() const {
   TListviewViewState state;
   state.Folder = folder_;
-  state.Selected = SelectedItems();
+  // As the history does: past the limit only the focused item is kept, so
+  // that a whole large folder selected costs neither megabytes of settings
+  // nor seconds at close and start.
+  if (SelectedCount() <= kHistorySelectionLimit) state.Selected = SelectedItems();
   state.Focused = FocusedItem();
   return state;
 }

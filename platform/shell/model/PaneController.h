@@ -91,8 +91,8 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   void SelectItems(const QList<TNamespace>& items);
 
   // The view state: captured at once (without the top item, which only the
-  // view knows); applied by showing the folder and selecting the items once
-  // they are listed.
+  // view knows; without the selection past 2,000 items); applied by showing
+  // the folder and selecting the items once they are listed.
   TListviewViewState CaptureViewState() const;
   void ApplyViewState(const TListviewViewState& state);
 
