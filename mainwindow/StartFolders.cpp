@@ -8,8 +8,10 @@
 
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
+#include "platform/shell/core/DirectoryFd.h"
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/FileUrl.h"
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/jobs/Jobs.h"
 
 namespace {
@@ -32,7 +34,7 @@ StartKind KindOf(const QByteArray& rawPath) {
   // Local paths are absolute by now; anything else is a location.
   if (!rawPath.startsWith('/')) return StartKind::Location;
   struct stat st {};
-  if (::stat(rawPath.constData(), &st) != 0) return StartKind::Missing;
+  if (StatPath(rawPath, &st) != 0) return StartKind::Missing;
   return S_ISDIR(st.st_mode) ? StartKind::Folder : StartKind::NotAFolder;
 }
 
@@ -92,14 +94,14 @@ void TMain::StartFolderChecked(int paneIndex, const QByteArray& rawPath, int kin
       L->BrowseTo(TNamespace::FromPath(rawPath));
       break;
     case StartKind::Missing:
-      said << tr("The folder “%1” does not exist.").arg(DecodeFileName(rawPath));
+      said << tr("The folder “%1” does not exist.").arg(ShownInMessage(DecodeFileName(rawPath)));
       break;
     case StartKind::NotAFolder:
-      said << tr("“%1” is not a folder.").arg(DecodeFileName(rawPath));
+      said << tr("“%1” is not a folder.").arg(ShownInMessage(DecodeFileName(rawPath)));
       break;
     case StartKind::Location:
       said << tr("“%1” cannot be opened: only folders on this computer's disks are supported.")
-                  .arg(DecodeFileName(rawPath));
+                  .arg(ShownInMessage(DecodeFileName(rawPath)));
       break;
   }
   if (!note.isEmpty()) said << note;

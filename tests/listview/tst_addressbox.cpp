@@ -1,15 +1,20 @@
 // The address box: following and driving its list view, refusing what is not a folder, completing
 // folder names.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <climits>
 
 #include "PaneFixture.h"
 #include "platform/shell/view/ExplorerCombobox.h"
@@ -24,6 +29,7 @@ class TestAddressBox : public QObject {
 
   void comboFollowsAndDrives();
   void comboRefusesMissingFolder();
+  void pathsLongerThanPathMax();
   void comboCompletesFolderNames();
   void completionOffersAFewHundredAndNarrows();
   void comboRefusesBadInput_data();
@@ -103,6 +109,45 @@ void TestAddressBox::comboRefusesMissingFolder() {
     QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
     QCOMPARE(cb.ComboBox()->currentText(), typed);  // kept for correcting
   }
+}
+
+// A folder deeper than PATH_MAX typed whole: it opens, as browsing opens it;
+// one that is missing is named in a message of a few lines, cut in the middle.
+void TestAddressBox::pathsLongerThanPathMax() {
+  QTemporaryDir top;
+  QByteArray path = QFile::encodeName(top.path());
+  int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  QVERIFY(fd >= 0);
+  const QByteArray level(200, 'd');
+  while (path.size() <= PATH_MAX + 200) {
+    QCOMPARE(::mkdirat(fd, level.constData(), 0700), 0);
+    const int next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    QVERIFY(next >= 0);
+    fd = next;
+    path += '/' + level;
+  }
+  ::close(fd);
+  // QTemporaryDir cannot remove what it cannot reach in one call.
+  const auto removeDeep = qScopeGuard([&] {
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), top.path() + u'/' + level});
+  });
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  TVirtualExplorerCombobox cb(nullptr);
+  cb.SetTextType(ecbtFullPath);
+  cb.SetVirtualExplorerTree(lv.get());
+  cb.SetActive(true);
+  cb.ComboBox()->lineEdit()->setText(QFile::decodeName(path));
+  QTest::keyClick(cb.ComboBox()->lineEdit(), Qt::Key_Return);
+  QTRY_COMPARE(lv->RootFolderNamespace().RawPath(), path);
+  QVERIFY(lv->MessageText().isEmpty());
+
+  cb.ComboBox()->lineEdit()->setText(QFile::decodeName(path + "/missing"));
+  QTest::keyClick(cb.ComboBox()->lineEdit(), Qt::Key_Return);
+  QTRY_VERIFY(lv->MessageText().contains(QStringLiteral("does not exist")));
+  QVERIFY2(lv->MessageText().size() < 300, qPrintable(lv->MessageText()));
+  QVERIFY(lv->MessageText().contains(QStringLiteral("…")));
 }
 
 // A folder of 3,000 sub-folders: the popup is offered the first few hundred

@@ -140,3 +140,14 @@ QList<char32_t> NewHiddenCharacters(const QString& original, const QString& name
     if (!had.removeOne(c)) fresh.append(c);
   return fresh;
 }
+
+QString ShownInMessage(const QString& text, int most) {
+  const QString shown = VisibleName(text);
+  if (shown.size() <= most || most < 8) return shown;
+  const qsizetype keep = (most - 1) / 2;
+  QStringView head = QStringView(shown).first(keep), tail = QStringView(shown).last(keep);
+  // Never half a surrogate pair at a cut.
+  if (!head.isEmpty() && head.back().isHighSurrogate()) head.chop(1);
+  if (!tail.isEmpty() && tail.front().isLowSurrogate()) tail = tail.sliced(1);
+  return head.toString() + QStringLiteral("…") + tail.toString();
+}

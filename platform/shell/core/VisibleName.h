@@ -18,6 +18,11 @@ QString VisibleName(const QString& name);
 // \uXXXX of a hidden character becomes the character again, a doubled
 // backslash one backslash. NameFromVisible(VisibleName(n)) == n for every n.
 QString NameFromVisible(const QString& visible);
+// A name or path as a message shows it: its visible form, cut in the middle
+// ("/home/u/very…/deep/file.txt") past `most` characters, so that a message
+// about a path of thousands of characters stays a sentence.
+QString ShownInMessage(const QString& text, int most = 160);
+
 // The hidden characters of `name` that `original` does not hold: a rename
 // must not bring in an invisible character the user cannot see.
 QList<char32_t> NewHiddenCharacters(const QString& original, const QString& name);

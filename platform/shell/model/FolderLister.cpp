@@ -11,6 +11,7 @@
 
 #include "platform/shell/core/DirectoryFd.h"
 #include "platform/shell/core/OwnFile.h"
+#include "platform/shell/core/VisibleName.h"
 
 namespace {
 std::atomic<int> entryStatFailure{0};
@@ -162,7 +163,8 @@ void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names, Fo
   }
 }
 
-QString ListingErrorMessage(const QString& folder, int error) {
+QString ListingErrorMessage(const QString& path, int error) {
+  const QString folder = ShownInMessage(path);
   switch (error) {
     case kEntriesDenied:
       return QStringLiteral(

@@ -8,13 +8,14 @@
 #include <cerrno>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/jobs/Jobs.h"
 
 namespace {
 
 // How a folder is named in messages: its path, or its display name.
 QString Shown(const TNamespace& ns) {
-  return ns.IsFileSystem() ? ns.GetNameForParsing() : ns.GetNameInFolder();
+  return ShownInMessage(ns.IsFileSystem() ? ns.GetNameForParsing() : ns.GetNameInFolder());
 }
 
 QString Tr(const char* text) {

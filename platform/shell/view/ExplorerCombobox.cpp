@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "platform/shell/core/DirectoryFd.h"
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/Launcher.h"
 #include "platform/shell/core/VisibleName.h"
@@ -214,14 +215,14 @@ void TVirtualExplorerCombobox::GoTo(const QString& typed) {
   }
   const bool url = text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
   if (text.contains(QChar(0)) || (url && text.contains(QLatin1String("%00")))) {
-    Problem(
-        tr("“%1” cannot be opened: a path cannot contain a NUL character.").arg(VisibleName(text)));
+    Problem(tr("“%1” cannot be opened: a path cannot contain a NUL character.")
+                .arg(ShownInMessage(text)));
     return;
   }
   const std::optional<TNamespace> target = TNamespace::Parse(text);
   if (!target || !target->IsValid()) {
     Problem(tr("“%1” is not a folder. Type a full path, such as /usr/share or ~/Documents.")
-                .arg(VisibleName(text)));
+                .arg(ShownInMessage(text)));
     return;
   }
   if (!target->IsFileSystem()) {
@@ -237,7 +238,8 @@ void TVirtualExplorerCombobox::GoTo(const QString& typed) {
                candidates = Candidates(url ? QString() : text, target->RawPath())] {
     for (const QByteArray& raw : candidates) {
       struct stat st {};
-      if (::stat(raw.constData(), &st) != 0) continue;
+      // Walked as browsing walks it: a path past PATH_MAX is found too.
+      if (StatPath(raw, &st) != 0) continue;
       const Found found = S_ISDIR(st.st_mode) ? Found::Folder : Found::File;
       channel->PostTo(&TVirtualExplorerCombobox::LookedUp, generation, text, raw, int(found));
       return;
@@ -257,12 +259,12 @@ void TVirtualExplorerCombobox::LookedUp(quint64 generation, const QString& typed
   emit lookupAnswered(true);
   switch (Found(found)) {
     case Found::Nothing:
-      Problem(tr("The folder “%1” does not exist.").arg(VisibleName(typed)));
+      Problem(tr("The folder “%1” does not exist.").arg(ShownInMessage(typed)));
       return;
     case Found::File:
       // A file: open it, as the pane would, and stay where we are.
       if (const QString why = OpenWithDefaultApplication(raw); !why.isEmpty())
-        Problem(tr("“%1” could not be opened. %2").arg(VisibleName(typed), why));
+        Problem(tr("“%1” could not be opened. %2").arg(ShownInMessage(typed), why));
       else
         ShowFolder();
       return;
