@@ -269,7 +269,9 @@ void PaneController::KernelChangesNotified(const TKernelChangeBatch& batch) {
       folder_.IsFileSystem() ? folder_.RawPath() : EncodeFileName(folder_.GetNameForParsing());
   if (!batch.resolvedError.isEmpty()) emit messageWithdrawn(batch.resolvedError);
   if (shown.isEmpty() || batch.rawFolder != shown) return;  // a batch for a folder we left
-  if (!batch.error.isEmpty()) emit message(batch.error, false);
+  // A folder that could not be listed says why (access denied ...): that,
+  // not the watch's failure that follows from it, is what the user reads.
+  if (!batch.error.isEmpty() && model_->ListingError() == 0) emit message(batch.error, false);
   if (batch.folderGone) {
     model_->VerifyFolder();  // it may be back already; else the model names the nearest folder
     return;
