@@ -201,3 +201,25 @@ int TFaultyFs::Rename(const QByteArray& from, const QByteArray& to, bool noRepla
   if (otherDevice && !CopyEngine::IsTemporaryName(BaseName(from))) return -EXDEV;
   return FileSystem::Rename(from, to, noReplace);
 }
+
+FileOpResult Await(FileOperations& ops, quint64 id, FileOpAnswer answer) {
+  FileOpResult result;
+  bool done = false;
+  auto q = QObject::connect(&ops, &FileOperations::questionAsked,
+                            [answer](quint64, const FileOpQuestion& question) {
+                              if (answer == FileOpAnswer::Cancel)
+                                qWarning("unexpected question: %s", qPrintable(question.message));
+                              question.Answer(answer);
+                            });
+  auto c = QObject::connect(&ops, &FileOperations::finished,
+                            [&](quint64 finishedId, const FileOpResult& r) {
+                              if (finishedId != id) return;
+                              result = r;
+                              done = true;
+                            });
+  if (id == 0 || !QTest::qWaitFor([&] { return done; }, 10000))
+    qWarning("operation %llu did not end", id);
+  QObject::disconnect(c);
+  QObject::disconnect(q);
+  return result;
+}

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/shell/fileops/FileOpEngine.h"
+#include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/fileops/FileSystem.h"
 #include "platform/shell/jobs/Jobs.h"
 
@@ -39,6 +40,11 @@ class TTestAnswerer {
   QList<FileOpReply> replies_;
   QList<FileOpQuestion> asked_;
 };
+
+// Waits for the queued operation's result; its questions are answered with
+// `answer` (Cancel: none is expected, and one that comes is a failure, the
+// job told to stop rather than left waiting).
+FileOpResult Await(FileOperations& ops, quint64 id, FileOpAnswer answer = FileOpAnswer::Cancel);
 
 // Runs one operation on this thread with the answerer.
 FileOpResult RunOp(const FileOpRequest& request, TTestAnswerer& answerer,

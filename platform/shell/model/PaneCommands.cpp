@@ -153,25 +153,24 @@ void PaneCommands::CopyPathToClipboard() {
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
-bool PaneCommands::Paste() {
+bool PaneCommands::ShownFolderTakesItems(const char* refusal) {
   const TNamespace& folder = controller_->Folder();
-  if (folder.IsComputer() || model_->RawDirectory().isEmpty()) {
-    emit message(CommandsTr("Nothing can be pasted into %1: open a drive or a folder first.")
-                     .arg(folder.GetNameInFolder()),
-                 true);
+  if (!folder.IsComputer() && !model_->RawDirectory().isEmpty()) return true;
+  emit message(CommandsTr(refusal).arg(folder.GetNameInFolder()), true);
+  return false;
+}
+
+bool PaneCommands::Paste() {
+  if (!ShownFolderTakesItems(QT_TRANSLATE_NOOP(
+          "PaneCommands", "Nothing can be pasted into %1: open a drive or a folder first.")))
     return false;
-  }
   return PasteInto(model_->RawDirectory());
 }
 
 bool PaneCommands::PasteLinks() {
-  const TNamespace& folder = controller_->Folder();
-  if (folder.IsComputer() || model_->RawDirectory().isEmpty()) {
-    emit message(CommandsTr("No links can be made in %1: open a drive or a folder first.")
-                     .arg(folder.GetNameInFolder()),
-                 true);
+  if (!ShownFolderTakesItems(QT_TRANSLATE_NOOP(
+          "PaneCommands", "No links can be made in %1: open a drive or a folder first.")))
     return false;
-  }
   const std::optional<ClipboardFiles> files =
       DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData());
   if (!files) {

@@ -172,6 +172,9 @@ class PaneCommands : public QObject {
   void Track(quint64 id, Done done = {});
   void OperationFinished(quint64 id, const FileOpResult& result);
   bool Confirm(const QString& title, const QString& question);
+  // The folder shown can take items (not Computer, a folder on disk); else
+  // says `refusal` (%1: the folder) and is false.
+  bool ShownFolderTakesItems(const char* refusal);
   // Starts `applicationId` ("": the default for `mimeType`) on the files;
   // `failed` makes the message from why it did not start.
   void Launch(const QString& applicationId, const QString& mimeType, const QString& typeName,
