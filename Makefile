@@ -1,13 +1,20 @@
-# make run        installs what is missing, builds, starts Hexapane
-# make test       installs what is missing, builds, runs every test
-# make test-asan  the same in build-asan with AddressSanitizer, UndefinedBehavior-
-#                 Sanitizer and LeakSanitizer: any report fails the test
-# make test-tsan  the tests that use threads, in build-tsan with ThreadSanitizer
+# make run          installs what is missing, builds, starts Hexapane
+# make test         installs what is missing, builds, runs every test
+# make test-asan    the same in build-asan with AddressSanitizer, UndefinedBehavior-
+#                   Sanitizer and LeakSanitizer: any report fails the test
+# make test-tsan    the tests that start threads, in build-tsan with ThreadSanitizer
+# make bench        builds the benchmarks (no other target does) and runs them
+# make format-check fails when a file differs from what clang-format makes of it
+# Builds compile through ccache and link with mold or lld when they are
+# installed (make deps installs ccache and lld); CMakeLists.txt sets them up.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Debian 12's clang-format; the output differs between its versions.
+CLANG_FORMAT ?= $(shell command -v clang-format-14 || echo clang-format)
 
-.PHONY: all deps configure build run test test-asan test-tsan bench install format clean
+.PHONY: all deps configure build run test test-asan test-tsan bench install format \
+  format-check clean
 
 all: build
 
@@ -26,22 +33,27 @@ run: deps build
 	$(BUILD)/hexapane
 
 # Unit and widget tests run on the offscreen platform; the end-to-end tests
-# drive the real binary on a private Xvfb server.
+# drive the real binary on a private Xvfb server. Each run keeps its own log
+# (Testing/unit.log, Testing/e2e.log).
 test: deps build
-	cd $(BUILD) && ctest --output-on-failure -L unit -j $(JOBS)
-	tools/with-xvfb.sh sh -c 'cd $(BUILD) && ctest --output-on-failure -L e2e'
+	cd $(BUILD) && ctest --output-on-failure -L unit -j $(JOBS) -O Testing/unit.log
+	tools/with-xvfb.sh sh -c 'cd $(BUILD) && ctest --output-on-failure -L e2e -O Testing/e2e.log'
 
 test-asan:
 	$(MAKE) --no-print-directory test BUILD=build-asan \
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DHEXAPANE_SANITIZE=address"
 
-# Model, notifier, list view and jobs: where our own threads meet.
+# Every unit test: nearly all of them start threads (listings, the change
+# notifier, file operations, thumbnails). The end-to-end tests are left out:
+# their threads are the program's, which has no test support to tell
+# ThreadSanitizer how Qt's event queue orders them (tests/support/TsanQueue.cpp).
 test-tsan: deps
 	$(MAKE) --no-print-directory build BUILD=build-tsan \
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DHEXAPANE_SANITIZE=thread"
-	cd build-tsan && ctest --output-on-failure -L unit -R '^(model|notifier|listview|jobs)/' -j $(JOBS)
+	cd build-tsan && ctest --output-on-failure -L unit -j $(JOBS) -O Testing/unit.log
 
-bench: deps build
+bench: deps configure
+	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b"; done
 
 # Installs into PREFIX (default /usr/local): program, desktop entry, icon,
@@ -51,7 +63,11 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	$(CLANG_FORMAT) -i $$(git ls-files '*.cpp' '*.h')
+
+# Every C++ file git knows, and those not added yet, against .clang-format.
+format-check:
+	$(CLANG_FORMAT) --dry-run -Werror $$(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
@@ -62,7 +78,8 @@ clean:
 # $(FUZZ_BUILD)/ and fails the target.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = inifile viewstate settings
+FUZZ_TARGETS = inifile viewstate settings uris desktopentry trashinfo mounttable address \
+  visiblename thumbcache
 
 .PHONY: fuzz
 fuzz: deps

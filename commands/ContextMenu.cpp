@@ -1,5 +1,7 @@
 // The context menu: the pane it acts on, the "New" submenu and the marks of
 // its radio groups.
+#include <algorithm>
+
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
 #include "platform/shell/view/NewMenu.h"
@@ -7,6 +9,10 @@
 #include "platform/vcl/Exceptions.h"
 
 namespace {
+
+// Template entries the "New" submenu shows at one level; past this many
+// they go into sub-menus (a screen of 768 pixels holds about 30 rows).
+constexpr int kMostNewEntries = 25;
 
 // A hidden panel keeps the bounds it had when it was shown, and they can
 // cover a pane that is on screen now: only shown panels count.
@@ -79,14 +85,27 @@ void TMain::PopupMenuPopup(TObject*) {
   auto* line = new TMenuItem(PopupMenu);
   line->SetCaption(QStringLiteral("-"));
   MINew->Add(line);
-  for (int i = 0; i < NewItemList->Count(); ++i) {
+  // More templates than a screen holds go into sub-menus of a screenful
+  // each, named by their first and last captions: every entry stays in
+  // reach, in the same order.
+  const int count = NewItemList->Count();
+  const bool grouped = count > kMostNewEntries;
+  TMenuItem* group = nullptr;
+  for (int i = 0; i < count; ++i) {
     TVirtualShellNewItem* item = NewItemList->Items(i);
+    if (grouped && i % kMostNewEntries == 0) {
+      const int last = std::min(count, i + kMostNewEntries) - 1;
+      group = new TMenuItem(PopupMenu);
+      group->SetCaption(
+          QStringLiteral("%1 – %2").arg(item->Caption(), NewItemList->Items(last)->Caption()));
+      MINew->Add(group);
+    }
     auto* entry = new TVirtualShellNewMenuItem(NewMenu);
     entry->SetNewMenu(NewMenu);
     entry->SetNewMenuItem(item);
     entry->SetImageIndex(item->ImageIndex());
     entry->SetCaption(item->Caption());
-    MINew->Add(entry);
+    (grouped ? group : MINew)->Add(entry);
   }
 
   // Links to what is not there cannot be made: offered only with files to link to.

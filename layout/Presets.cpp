@@ -35,6 +35,51 @@ static void ShowPanels(TMain* m, int preset) {
   m->VS01->SetVisible(twoRows);
 }
 
+QSize TMain::PresetClientSize(int preset, bool remembered) const {
+  const int w1 = int(HP11->Tag()), w2 = int(HP12->Tag()), w3 = int(HP13->Tag());
+  const int twoRows = int(VP01->Tag() + VS01->Height() + VP02->Tag());
+  // A preset keeps the height the single row has; the loader gives it the
+  // remembered one (the row fills the window, its height is the window's).
+  const int oneRow = remembered ? int(VP01->Tag()) : VP01->Height();
+  switch (preset) {
+    case 0:
+      return {remembered ? w1 : HP11->Width(), oneRow};
+    case 1:
+      return {w1 + HS11->Width() + w2, oneRow};
+    case 2:
+      return {w1 + HS11->Width() + w2 + HS12->Width() + w3, oneRow};
+    case 3:
+      return {w1 + HS11->Width() + w2, twoRows};
+    case 4:
+      return {w1 + HS11->Width() + w2 + HS12->Width() + w3, twoRows};
+    default:
+      return {ClientWidth(), ClientHeight()};
+  }
+}
+
+void TMain::SizeClientForPreset(int preset, bool remembered) {
+  // A maximised window keeps the screen; its panes share it (see
+  // ShareMaximisedWindow).
+  if (FillsScreen()) return;
+  const QSize size = PresetClientSize(preset, remembered);
+  SetClientWidth(size.width());
+  SetClientHeight(size.height());
+  // While the settings load, the sizes are not the final ones yet; the
+  // loader looks at the title bar once they are.
+  if (!loadingSettings_) KeepTitleBarOnWorkArea();
+}
+
+void TMain::ShareMaximisedWindow() {
+  if (FillsScreen()) AutosizePanes();
+}
+
+void TMain::ResizeToPanes() {
+  if (Layout >= 0 && Layout <= 4)
+    SizeClientForPreset(Layout, true);
+  else
+    KeepTitleBarOnWorkArea();
+}
+
 static void ActivatePanes(TMain* m, int preset) {
   for (const TPaneMembers& p : kPanes) (m->*p.LV)->SetActive(PaneShown(p, preset));
   m->KeepActivePaneShown();
@@ -43,19 +88,18 @@ static void ActivatePanes(TMain* m, int preset) {
 void TMain::N1x1Click(TObject*) {
   StorePaneSizes();
   ShowPanels(this, 0);
-  SetClientWidth(HP11->Width());
-  SetClientHeight(VP01->Height());
+  SizeClientForPreset(0);
   VP01->SetAlign(alClient);
   HP11->SetAlign(alClient);
   ActivatePanes(this, 0);
   Layout = 0;
+  ShareMaximisedWindow();
 }
 
 void TMain::N1x2Click(TObject*) {
   StorePaneSizes();
   ShowPanels(this, 1);
-  SetClientWidth(int(HP11->Tag() + HS11->Width() + HP12->Tag()));
-  SetClientHeight(VP01->Height());
+  SizeClientForPreset(1);
   VP01->SetAlign(alClient);
   HP11->SetAlign(alLeft);
   HP11->SetLeft(0);
@@ -64,13 +108,13 @@ void TMain::N1x2Click(TObject*) {
   HS11->SetLeft(int(HP11->Tag()));
   ActivatePanes(this, 1);
   Layout = 1;
+  ShareMaximisedWindow();
 }
 
 void TMain::N1x3Click(TObject*) {
   StorePaneSizes();
   ShowPanels(this, 2);
-  SetClientWidth(int(HP11->Tag() + HS11->Width() + HP12->Tag() + HS12->Width() + HP13->Tag()));
-  SetClientHeight(VP01->Height());
+  SizeClientForPreset(2);
   VP01->SetAlign(alClient);
   HP11->SetAlign(alLeft);
   HP11->SetLeft(0);
@@ -85,13 +129,13 @@ void TMain::N1x3Click(TObject*) {
   HS12->SetLeft(int(HP11->Tag() + HS11->Width() + HP12->Tag()));
   ActivatePanes(this, 2);
   Layout = 2;
+  ShareMaximisedWindow();
 }
 
 void TMain::N2x2Click(TObject*) {
   StorePaneSizes();
   ShowPanels(this, 3);
-  SetClientWidth(int(HP11->Tag() + HS11->Width() + HP12->Tag()));
-  SetClientHeight(int(VP01->Tag() + VS01->Height() + VP02->Tag()));
+  SizeClientForPreset(3);
   VP01->SetAlign(alTop);
   VP02->SetAlign(alClient);
   VP01->SetHeight(int(VP01->Tag()));
@@ -108,13 +152,13 @@ void TMain::N2x2Click(TObject*) {
   VS01->SetTop(int(VP01->Tag()));
   ActivatePanes(this, 3);
   Layout = 3;
+  ShareMaximisedWindow();
 }
 
 void TMain::N2x3Click(TObject*) {
   StorePaneSizes();
   ShowPanels(this, 4);
-  SetClientWidth(int(HP11->Tag() + HS11->Width() + HP12->Tag() + HS12->Width() + HP13->Tag()));
-  SetClientHeight(int(VP01->Tag() + VS01->Height() + VP02->Tag()));
+  SizeClientForPreset(4);
   VP01->SetAlign(alTop);
   VP02->SetAlign(alClient);
   VP01->SetHeight(int(VP01->Tag()));
@@ -141,4 +185,5 @@ void TMain::N2x3Click(TObject*) {
   VS01->SetTop(int(VP01->Tag()));
   ActivatePanes(this, 4);
   Layout = 4;
+  ShareMaximisedWindow();
 }

@@ -2,7 +2,10 @@
 // message loop, after the window has been shown, and refreshed once more.
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
+#include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/watch/ChangeNotifier.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/IniFiles.h"
 
 void TMain::RefreshTimerTimer(TObject* /*Sender*/) {
   RefreshTimer->SetEnabled(false);
@@ -35,8 +38,20 @@ void TMain::RefreshTimerTimer(TObject* /*Sender*/) {
     ChangeNotifier()->RegisterKernelSpecialFolderWatch(CSIDL_DESKTOP);
     ChangeNotifier()->RegisterKernelSpecialFolderWatch(CSIDL_PERSONAL);
     ChangeNotifier()->RegisterKernelSpecialFolderWatch(CSIDL_COMMON_DOCUMENTS);
-    LoadSettings();
+    // A damaged value is reported; everything else was applied, and the
+    // folders named on the command line still open.
+    try {
+      LoadSettings();
+    } catch (...) {
+      Application->HandleException();
+    }
     OpenStartFolders();
+    // The keys act on the first pane's items from the start; in its
+    // address box a first Down would have taken the pane elsewhere.
+    FocusPane(1);
+    // Saves killed half-way left temporaries beside the file; a look at
+    // the program's own folder, off the start's path.
+    StartWorker([file = SettingsFileName()] { TIniFile::RemoveStaleTemporaries(file); });
     RefreshTimer->SetEnabled(true);
   } else if (n == 2) {
     // A pane given a folder on the command line lists that folder afresh

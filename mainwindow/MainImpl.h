@@ -65,6 +65,13 @@ class TMain : public TForm {
   void N2x3Click(TObject* Sender);
   void MIAutosizeClick(TObject* Sender);
   void HPanelResize(TObject* Sender);
+  // The client size the preset gives the window, from the remembered sizes
+  // of the panels it shows (0 1x1 ... 4 2x3), as they are now; with
+  // `remembered`, from the remembered sizes alone (the single row's too).
+  QSize PresetClientSize(int preset, bool remembered = false) const;
+  // Sizes the window's client area for the current layout from the
+  // remembered sizes alone (after a load); nothing while maximised.
+  void ResizeToPanes();
 
   // Commands (commands/).
   void PopupMenuPopup(TObject* Sender);
@@ -143,6 +150,10 @@ class TMain : public TForm {
   void ToggleHiddenItems();
   bool StatusLinesShown() const { return statusLinesShown_; }
   void SetStatusLinesShown(bool shown);
+  // The keys window (F1, mainwindow/KeysWindow.cpp): every command and its
+  // keys; made when first asked for.
+  void ShowKeysWindow();
+  QWidget* KeysWindow() const;
 
   // Read access for tests and the other concerns.
   int GetLayout() const { return Layout; }
@@ -158,6 +169,11 @@ class TMain : public TForm {
   void CreateMenu();
   void SetTextSize(int points);
   void CreatePaneKeys();
+  // A preset's client size step: not on a maximised window, and the title
+  // bar stays reachable.
+  void SizeClientForPreset(int preset, bool remembered = false);
+  // A preset on a maximised window shares the screen equally.
+  void ShareMaximisedWindow();
   void PaneFocusChanged(QWidget* now);
 
   TVirtualExplorerListviewEx* CurrentListView = nullptr;
@@ -166,7 +182,8 @@ class TMain : public TForm {
   uint16_t NewItemAtom = 0;
   int Layout = 4;
 
-  int refreshTicks_ = 0;  // ticks of RefreshTimer so far; never reset
+  bool loadingSettings_ = false;  // LoadSettings is running
+  int refreshTicks_ = 0;          // ticks of RefreshTimer so far; never reset
   // The pane a new item was last asked for: the wait for it looks there.
   QPointer<TVirtualExplorerListviewEx> newItemPane_;
   QList<QByteArray> startFolders_;
@@ -177,6 +194,7 @@ class TMain : public TForm {
   QMetaObject::Connection focusChanged_;  // the active pane follows the focus
   TVirtualExplorerListviewEx* activePane_ = nullptr;
   bool statusLinesShown_ = true;
+  QPointer<QWidget> keysWindow_;
 };
 
 // The application's main window.

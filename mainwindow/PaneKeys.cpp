@@ -1,30 +1,60 @@
-// Keys between panes, at the window: they work wherever the focus is in the
-// window, in a list or in an address box.
+// The window's keys (the table in PaneKeys.h) and what they do.
+#include "mainwindow/PaneKeys.h"
+
 #include <QShortcut>
 
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Panes.h"
 #include "platform/vcl/Application.h"
 
-void TMain::CreatePaneKeys() {
-  auto key = [this](const QKeySequence& sequence, const char* name, std::function<void()> act) {
-    auto* shortcut = new QShortcut(sequence, this);
-    shortcut->setObjectName(QString::fromLatin1(name));
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [act = std::move(act)] { RunHandler(act); });
+const std::vector<TWindowKey>& WindowKeys() {
+  static const std::vector<TWindowKey> keys{
+      {"FocusPaneKey",
+       "The first … sixth pane on screen",
+       {QKeySequence(Qt::CTRL | Qt::Key_1), QKeySequence(Qt::CTRL | Qt::Key_2),
+        QKeySequence(Qt::CTRL | Qt::Key_3), QKeySequence(Qt::CTRL | Qt::Key_4),
+        QKeySequence(Qt::CTRL | Qt::Key_5), QKeySequence(Qt::CTRL | Qt::Key_6)},
+       [](TMain* m, int i) { m->FocusPane(i + 1); }},
+      {"NextPaneKey",
+       "The next pane",
+       {QKeySequence(Qt::Key_F6)},
+       [](TMain* m, int) { m->CyclePane(1); }},
+      {"PreviousPaneKey",
+       "The previous pane",
+       {QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+       [](TMain* m, int) { m->CyclePane(-1); }},
+      {"AddressKey",
+       "Type a path in the pane's address box (Esc goes back to the list)",
+       {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_D)},
+       [](TMain* m, int) { m->FocusActiveAddress(); }},
+      {"HiddenItemsKey",
+       "Show or hide the pane's hidden items",
+       {QKeySequence(Qt::CTRL | Qt::Key_H), QKeySequence(Qt::ALT | Qt::Key_Period)},
+       [](TMain* m, int) { m->ToggleHiddenItems(); }},
+      {"StatusLineKey",
+       "Show or hide the status lines",
+       {QKeySequence(Qt::CTRL | Qt::Key_Slash)},
+       [](TMain* m, int) { m->SetStatusLinesShown(!m->StatusLinesShown()); }},
+      {"KeysWindowKey",
+       "This list of keys",
+       {QKeySequence(Qt::Key_F1)},
+       [](TMain* m, int) { m->ShowKeysWindow(); }},
   };
-  for (int n = 1; n <= 6; ++n) {
-    const QKeySequence sequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + n)));
-    key(sequence, "FocusPaneKey", [this, n] { FocusPane(n); });
+  return keys;
+}
+
+void TMain::CreatePaneKeys() {
+  // Keys between panes, at the window: they work wherever the focus is in
+  // the window, in a list or in an address box.
+  for (const TWindowKey& k : WindowKeys()) {
+    for (int i = 0; i < k.keys.size(); ++i) {
+      auto* shortcut = new QShortcut(k.keys[i], this);
+      shortcut->setObjectName(QString::fromLatin1(k.name));
+      shortcut->setContext(Qt::WindowShortcut);
+      connect(shortcut, &QShortcut::activated, this,
+              [this, act = k.act, i] { RunHandler([&] { act(this, i); }); });
+    }
   }
-  key(QKeySequence(Qt::Key_F6), "NextPaneKey", [this] { CyclePane(1); });
-  key(QKeySequence(Qt::SHIFT | Qt::Key_F6), "PreviousPaneKey", [this] { CyclePane(-1); });
-  key(QKeySequence(Qt::CTRL | Qt::Key_L), "AddressKey", [this] { FocusActiveAddress(); });
-  key(QKeySequence(Qt::ALT | Qt::Key_D), "AddressKey", [this] { FocusActiveAddress(); });
-  key(QKeySequence(Qt::CTRL | Qt::Key_Slash), "StatusLineKey",
-      [this] { SetStatusLinesShown(!statusLinesShown_); });
-  key(QKeySequence(Qt::CTRL | Qt::Key_H), "HiddenItemsKey", [this] { ToggleHiddenItems(); });
-  key(QKeySequence(Qt::ALT | Qt::Key_Period), "HiddenItemsKey", [this] { ToggleHiddenItems(); });
 }
 
 void TMain::ToggleHiddenItems() {

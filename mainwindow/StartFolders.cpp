@@ -8,17 +8,33 @@
 
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
+#include "platform/shell/core/DirectoryFd.h"
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/FileUrl.h"
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/jobs/Jobs.h"
 
 namespace {
 
-enum class StartKind { Folder, Missing, NotAFolder };
+enum class StartKind { Folder, Missing, NotAFolder, Location };
+
+// "sftp://host/dir", "smb://…", "trash:///": a location of another kind
+// than the local disk, named by a URL's scheme.
+bool IsLocation(const QByteArray& argument) {
+  const qsizetype colon = argument.indexOf("://");
+  if (colon < 1 || !QChar::isLetter(uchar(argument[0]))) return false;
+  for (qsizetype i = 1; i < colon; ++i) {
+    const char c = argument[i];
+    if (!QChar::isLetterOrNumber(uchar(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
 
 StartKind KindOf(const QByteArray& rawPath) {
+  // Local paths are absolute by now; anything else is a location.
+  if (!rawPath.startsWith('/')) return StartKind::Location;
   struct stat st {};
-  if (::stat(rawPath.constData(), &st) != 0) return StartKind::Missing;
+  if (StatPath(rawPath, &st) != 0) return StartKind::Missing;
   return S_ISDIR(st.st_mode) ? StartKind::Folder : StartKind::NotAFolder;
 }
 
@@ -27,7 +43,13 @@ StartKind KindOf(const QByteArray& rawPath) {
 QByteArray TMain::StartFolderPath(const QByteArray& argument, const QByteArray& workingDir) {
   QByteArray path = argument;
   // Desktop launchers pass URLs (%U); keep the decoded bytes as they are.
-  if (const std::optional<QByteArray> local = FileUrlToPath(path)) path = *local;
+  if (path.startsWith("file:")) {
+    const std::optional<QByteArray> local = FileUrlToPath(path);
+    if (!local) return path;  // a file on another host: not a path here either
+    path = *local;
+  } else if (IsLocation(path)) {
+    return path;  // not a path: kept as given, and said so in the pane
+  }
   if (!path.startsWith('/')) path = JoinPath(workingDir, path);
   // "dir/", "./dir" and "a/../b" as a shell user types them.
   return CleanPath(path);
@@ -72,10 +94,14 @@ void TMain::StartFolderChecked(int paneIndex, const QByteArray& rawPath, int kin
       L->BrowseTo(TNamespace::FromPath(rawPath));
       break;
     case StartKind::Missing:
-      said << tr("The folder “%1” does not exist.").arg(DecodeFileName(rawPath));
+      said << tr("The folder “%1” does not exist.").arg(ShownInMessage(DecodeFileName(rawPath)));
       break;
     case StartKind::NotAFolder:
-      said << tr("“%1” is not a folder.").arg(DecodeFileName(rawPath));
+      said << tr("“%1” is not a folder.").arg(ShownInMessage(DecodeFileName(rawPath)));
+      break;
+    case StartKind::Location:
+      said << tr("“%1” cannot be opened: only folders on this computer's disks are supported.")
+                  .arg(ShownInMessage(DecodeFileName(rawPath)));
       break;
   }
   if (!note.isEmpty()) said << note;

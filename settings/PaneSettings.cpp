@@ -7,10 +7,12 @@
 
 void TMain::LoadPaneSettings(TIniFile* Ini, const QString& Section, TVirtualExplorerListviewEx* L,
                              TPanel* P) {
-  P->SetTag(ReadPixels(*Ini, Section, QStringLiteral("Width"), P->Width()));
+  TLoadErrors errors;
+  P->SetTag(errors.Integer(*Ini, Section, QStringLiteral("Width"), P->Width(), kMinPanelSize,
+                           kMaxPixels));
   P->SetWidth(int(P->Tag()));
   // A style the program never writes gives the list style, the default.
-  const int style = ReadInteger(*Ini, Section, QStringLiteral("ViewStyle"), vsxList);
+  const int style = errors.Integer(*Ini, Section, QStringLiteral("ViewStyle"), vsxList);
   L->SetViewStyle(style >= vsxIcon && style <= vsxThumbs ? TViewStyleEx(style) : vsxList);
   // A key newer than the file format; an older file lacks it and the pane
   // shows its hidden items, as composed. Read before the folder is restored,
@@ -20,6 +22,7 @@ void TMain::LoadPaneSettings(TIniFile* Ini, const QString& Section, TVirtualExpl
   RestoreViewStateText(L, Ini->ReadString(Section, QStringLiteral("ViewState"), QString()));
   SortByColumnCaption(
       L, Ini->ReadString(Section, QStringLiteral("SortColumn"), QStringLiteral("Name")));
+  errors.Report();
 }
 
 void TMain::SavePaneSettings(TIniFile* Ini, const QString& Section, TVirtualExplorerListviewEx* L,

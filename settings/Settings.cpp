@@ -1,11 +1,14 @@
 // The settings file: loaded once at start-up, saved on minimise and close.
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
 #include "platform/os/WindowPlacement.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Exceptions.h"
 #include "platform/vcl/IniFiles.h"
 #include "settings/PaneSections.h"
 #include "settings/SettingsIO.h"
@@ -26,8 +29,39 @@ int ReadPixels(const TIniFile& ini, const QString& section, const QString& key, 
   return std::clamp(ReadInteger(ini, section, key, def), -kMaxPixels, kMaxPixels);
 }
 
+int TLoadErrors::Integer(const TIniFile& ini, const QString& section, const QString& key, int def) {
+  try {
+    return ReadInteger(ini, section, key, def);
+  } catch (const EConvertError& e) {
+    if (!failed_) first_ = e.Message();
+    failed_ = true;
+    return def;
+  }
+}
+
+int TLoadErrors::Integer(const TIniFile& ini, const QString& section, const QString& key, int def,
+                         int lo, int hi) {
+  return std::clamp(Integer(ini, section, key, def), lo, hi);
+}
+
+void TLoadErrors::Step(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const EConvertError& e) {
+    if (!failed_) first_ = e.Message();
+    failed_ = true;
+  }
+}
+
+void TLoadErrors::Report() const {
+  if (failed_) throw EConvertError(first_);
+}
+
 void TMain::LoadSettings() {
   TIniFile ini(SettingsFileName());
+  TLoadErrors errors;
+  loadingSettings_ = true;
+  const auto loaded = qScopeGuard([this] { loadingSettings_ = false; });
 
   TWindowPlacement placement;
   placement.length = 44;
@@ -36,14 +70,23 @@ void TMain::LoadSettings() {
       ini.ReadString(kMain, QStringLiteral("IsMax"), QStringLiteral("No")) == QLatin1String("Yes")
           ? SW_SHOWMAXIMIZED
           : SW_SHOWNORMAL;
-  const int left = ReadPixels(ini, kMain, QStringLiteral("Left"), Left());
-  const int top = ReadPixels(ini, kMain, QStringLiteral("Top"), Top());
-  const int right = ReadPixels(ini, kMain, QStringLiteral("Right"), Left() + Width());
-  const int bottom = ReadPixels(ini, kMain, QStringLiteral("Bottom"), Top() + Height());
-  placement.rcNormalPosition = QRect(left, top, right - left, bottom - top);
+  const QRect bounds = NormalBounds();
+  const int left =
+      errors.Integer(ini, kMain, QStringLiteral("Left"), bounds.left(), -kMaxPixels, kMaxPixels);
+  const int top =
+      errors.Integer(ini, kMain, QStringLiteral("Top"), bounds.top(), -kMaxPixels, kMaxPixels);
+  const int right = errors.Integer(ini, kMain, QStringLiteral("Right"), left + bounds.width(),
+                                   -kMaxPixels, kMaxPixels);
+  const int bottom = errors.Integer(ini, kMain, QStringLiteral("Bottom"), top + bounds.height(),
+                                    -kMaxPixels, kMaxPixels);
+  // A reversed or empty rectangle gets the least size, a huge one the most
+  // the window system can give.
+  placement.rcNormalPosition =
+      QRect(left, top, std::clamp(right - left, kMinWindowWidth, kMaxPixels),
+            std::clamp(bottom - top, kMinWindowHeight, kMaxPixels));
   SetWindowPlacement(this, &placement);
 
-  switch (ReadInteger(ini, kMain, QStringLiteral("Layout"), 4)) {
+  switch (errors.Integer(ini, kMain, QStringLiteral("Layout"), 4)) {
     case 0:
       N1x1Click(nullptr);
       break;
@@ -63,27 +106,39 @@ void TMain::LoadSettings() {
       break;  // no such layout: the window keeps its arrangement and Layout
   }
 
-  VP01->SetTag(ReadPixels(ini, kMain, QStringLiteral("R1Height"), VP01->Height()));
+  VP01->SetTag(errors.Integer(ini, kMain, QStringLiteral("R1Height"), VP01->Height(), kMinPanelSize,
+                              kMaxPixels));
   VP01->SetHeight(int(VP01->Tag()));
-  VP02->SetTag(ReadPixels(ini, kMain, QStringLiteral("R2Height"), VP02->Height()));
+  VP02->SetTag(errors.Integer(ini, kMain, QStringLiteral("R2Height"), VP02->Height(), kMinPanelSize,
+                              kMaxPixels));
   VP02->SetHeight(int(VP02->Tag()));
 
   // A font too large to draw would exhaust memory; the menu's sizes are 9 to 11.
-  const int textSize =
-      std::clamp(StrToInt(ini.ReadString(kMain, QStringLiteral("TextSize"), QStringLiteral("9"))),
-                 1, kMaxTextSize);
+  const int textSize = errors.Integer(ini, kMain, QStringLiteral("TextSize"), 9, 1, kMaxTextSize);
   for (TVirtualExplorerListviewEx* L : ListViews) {
     L->Font()->SetSize(textSize);
     ComboOfListView[L]->Font()->SetSize(textSize);
   }
 
   for (const TPaneSection& s : PaneSections)
-    LoadPaneSettings(&ini, QString::fromLatin1(s.Name), this->*s.List, this->*s.Panel);
+    errors.Step([&] {
+      LoadPaneSettings(&ini, QString::fromLatin1(s.Name), this->*s.List, this->*s.Panel);
+    });
 
   // Keys newer than the file format: an older file lacks them and keeps the
   // defaults (the status lines shown).
   SetStatusLinesShown(ini.ReadString(kMain, QStringLiteral("StatusLine"), QStringLiteral("Yes")) !=
                       QLatin1String("No"));
+
+  // The preset above sized the window from the panel sizes it had then;
+  // with the saved ones in, the window gets the size they make up. The
+  // first columns took the widths of the row below (written last): so do
+  // their remembered sizes.
+  for (TPanel* P : {HP11, HP12, HP21, HP22})
+    if (P->Visible() && P->Align() == alLeft) P->SetTag(P->Width());
+  loadingSettings_ = false;
+  ResizeToPanes();
+  errors.Report();
 }
 
 void TMain::SaveSettings() {
@@ -120,6 +175,20 @@ void TMain::SaveSettings() {
 
 void TMain::WMSysCommand(TMessage& Message) {
   // The whole parameter is compared: a command with any low bit set saves nothing.
-  if (Message.WParam == SC_MINIMIZE || Message.WParam == SC_CLOSE) SaveSettings();
+  if (Message.WParam == SC_CLOSE) {
+    try {
+      SaveSettings();
+    } catch (const EIniFileException& e) {
+      // A file that can never be written must not keep the window open
+      // for good: the user may close without saving.
+      if (!Application->AskErrorQuestion(
+              e.Message(),
+              tr("The settings could not be saved. Close Hexapane without saving them?"),
+              tr("Close Without Saving"), tr("Keep Open")))
+        throw EAbort();
+    }
+  } else if (Message.WParam == SC_MINIMIZE) {
+    SaveSettings();
+  }
   TForm::Dispatch(Message);
 }

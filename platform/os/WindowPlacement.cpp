@@ -11,14 +11,7 @@ bool GetWindowPlacement(const TForm* form, TWindowPlacement* placement) {
   placement->showCmd = form->isMaximized()   ? SW_SHOWMAXIMIZED
                        : form->isMinimized() ? SW_SHOWMINIMIZED
                                              : SW_SHOWNORMAL;
-  if (form->isMaximized() || form->isMinimized()) {
-    // The rectangle the window returns to; normalGeometry() is the client part.
-    const QRect n = form->normalGeometry();
-    const QMargins f = form->FrameExtents();
-    placement->rcNormalPosition = n.marginsAdded(f);
-  } else {
-    placement->rcNormalPosition = QRect(form->Left(), form->Top(), form->Width(), form->Height());
-  }
+  placement->rcNormalPosition = form->NormalBounds();
   return true;
 }
 
@@ -40,11 +33,19 @@ QRect OnSomeScreen(QRect r) {
 bool SetWindowPlacement(TForm* form, const TWindowPlacement* placement) {
   if (!form || !placement) return false;
   const QRect r = OnSomeScreen(placement->rcNormalPosition);
+  const bool maximise = placement->showCmd == SW_SHOWMAXIMIZED;
+  if (maximise && form->isMaximized()) {
+    // Stays maximised; the rectangle is the one it returns to.
+    form->SetNormalBounds(r);
+    return true;
+  }
   if (form->isMaximized() || form->isMinimized()) form->showNormal();
-  form->SetLeft(r.left());
-  form->SetTop(r.top());
-  form->SetWidth(r.width());
-  form->SetHeight(r.height());
-  if (placement->showCmd == SW_SHOWMAXIMIZED) form->showMaximized();
+  form->SetNormalBounds(r);
+  if (!maximise) return true;
+  // The window system may not have the bounds yet: the ones it returns to
+  // are kept with the form.
+  const QRect normal = form->NormalBounds();
+  form->ShowMaximized();
+  form->SetNormalBounds(normal);
   return true;
 }

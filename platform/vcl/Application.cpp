@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 #include "platform/vcl/Exceptions.h"
@@ -78,6 +79,20 @@ void TApplication::ShowException(const QString& message) {
   }
   QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
   box.exec();
+}
+
+bool TApplication::AskErrorQuestion(const QString& message, const QString& question,
+                                    const QString& yes, const QString& no) {
+  const QString text = ErrorText(message) + QStringLiteral("\n\n") + question;
+  if (QuestionBox) return QuestionBox(title_, text);
+  QMessageBox box(QMessageBox::Warning, title_, text);
+  QPushButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
+  QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+  // Enter and Esc keep things as they are; the way out is chosen on purpose.
+  box.setDefaultButton(noButton);
+  box.setEscapeButton(noButton);
+  box.exec();
+  return box.clickedButton() == yesButton;
 }
 
 void TApplication::HandleException() {

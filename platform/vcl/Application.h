@@ -41,8 +41,14 @@ class TApplication {
   void ShowException(const QString& message);
   static QString ErrorText(const QString& message);
 
-  // Tests replace the box with a recorder.
+  // An error with a way out: the message, the question under it and two
+  // buttons; true when the user chose `yes`. Captioned with the title.
+  bool AskErrorQuestion(const QString& message, const QString& question, const QString& yes,
+                        const QString& no);
+
+  // Tests replace the boxes with recorders; QuestionBox gives the answer.
   std::function<void(const QString& caption, const QString& text)> MessageBox;
+  std::function<bool(const QString& caption, const QString& text)> QuestionBox;
 
  private:
   void AdoptForm(std::unique_ptr<TForm> form);

@@ -4,6 +4,7 @@
 // OnClose and a message map for system commands.
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "platform/os/Messages.h"
 #include "platform/vcl/Control.h"
@@ -33,13 +34,33 @@ class TForm : public QWidget, public TAlignHost {
   // Resizes the window keeping its top-left corner.
   void SetClientWidth(int v);
   void SetClientHeight(int v);
-  // The frame the window system adds around the client area.
+  // The frame the window system adds around the client area: none until a
+  // window manager has framed the window (and none without one).
   QMargins FrameExtents() const { return frame_; }
+  // The outer rectangle the window returns to when it is restored. While
+  // the window is maximised or minimised it is the one it had, or was given
+  // by SetNormalBounds; otherwise its bounds.
+  QRect NormalBounds() const;
+  // Gives a maximised or minimised window the outer rectangle it returns
+  // to; on a normal window it sets its bounds.
+  void SetNormalBounds(const QRect& outer);
+  // Moves the window so that its title bar lies on the work area of its
+  // screen: the top edge inside it, and the left edge too, and the right
+  // edge when the window is not wider than the work area. Nothing while the
+  // window is maximised, minimised or full screen.
+  void KeepTitleBarOnWorkArea();
+  // The work area of the screen the window is on (of the primary screen
+  // when it is on none).
+  QRect WorkAreaOfWindow() const;
 
   TFont* Font() { return &font_; }
 
   void Show();
   void Close() { close(); }
+  // Maximises the window; on a window just shown, once it is exposed.
+  void ShowMaximized();
+  // Maximised or full screen, or about to be maximised (ShowMaximized).
+  bool FillsScreen() const { return isMaximized() || isFullScreen() || maximiseWhenSettled_; }
 
   // The message map. The inherited handling of WM_SYSCOMMAND minimises,
   // closes, maximises or restores the window.
@@ -56,16 +77,36 @@ class TForm : public QWidget, public TAlignHost {
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* e) override;
 
  private:
   void ApplyClientSize();
-  void UpdateFrameExtents();
+  // Reads the frame the window has now; true when it changed and what was
+  // asked for before it was known has been applied again.
+  bool UpdateFrameExtents();
+  void ApplyPendingBounds();
+  bool InNormalState() const;
+  QMargins CurrentFrame() const;
+  // Whether bounds go to the window system now (see Show).
+  bool Sending() const;
+  void SendPosition();
+  void Settle();
 
-  int left_ = 0, top_ = 0;
+  int left_ = 0, top_ = 0;  // the frame's top-left corner
   int clientWidth_ = 0, clientHeight_ = 0;
   QMargins frame_;
+  // An outer size asked for (SetWidth, SetHeight) counts the frame, which a
+  // window manager adds only once it has framed the shown window: until
+  // then the request is kept and applied again when the frame is known.
+  // A client size asked for afterwards replaces it.
+  std::optional<int> outerWidth_, outerHeight_;
+  // The outer rectangle a maximised or minimised window returns to, when it
+  // was given one before its frame was known (0 x 0: none).
+  QRect normalOuter_;
   TFont font_;
+  bool settled_ = false;  // shown and exposed (see Show)
+  bool maximiseWhenSettled_ = false;
   bool closeApproved_ = false;
   bool inSysCommand_ = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/vcl/IniFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +10,14 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+
+#include "platform/shell/core/OwnFile.h"
 
 std::function<bool()> TIniFile::FailWriteForTesting;
+std::function<bool()> TIniFile::RefuseTemporaryForTesting;
 
 namespace {
 
@@ -89,6 +95,49 @@ bool SameName(const QByteArray& text, qsizetype b, qsizetype e, const QString& n
   return Utf8(text.constData() + b, n).compare(name, Qt::CaseInsensitive) == 0;
 }
 
+bool WriteAll(int fd, const QByteArray& text) {
+  for (qsizetype done = 0; done < text.size();) {
+    const ssize_t w = ::write(fd, text.constData() + done, size_t(text.size() - done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += w;
+  }
+  return true;
+}
+
+// The new text over the old in the file itself; the file is cut to the new
+// length only once the text is written, so a shorter text that fails half-
+// way still leaves the old text's end, not nothing.
+bool WriteInPlace(const QByteArray& path, const QByteArray& text) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, text);
+  ok = ok && ::ftruncate(fd, off_t(text.size())) == 0;
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  return ok;
+}
+
+// ".hexapane.ini.<pid>.XXXXXX" or, from before the id was in the name,
+// ".hexapane.ini.XXXXXX"; the pid, or 0 when there is none.
+bool TemporaryOf(const QByteArray& entry, const QByteArray& base, qint64* pid) {
+  const QByteArray prefix = '.' + base + '.';
+  if (!entry.startsWith(prefix)) return false;
+  const QByteArray rest = entry.mid(prefix.size());
+  const QList<QByteArray> parts = rest.split('.');
+  if (parts.size() == 1 && parts[0].size() == 6) {
+    *pid = 0;
+    return true;
+  }
+  if (parts.size() != 2 || parts[1].size() != 6 || parts[0].isEmpty()) return false;
+  bool number = false;
+  *pid = parts[0].toLongLong(&number);
+  return number && *pid > 0;
+}
+
+// Settings hold a few kilobytes; a file of more is no settings file.
+constexpr qsizetype kMostSettingsBytes = 16 << 20;
+
 QString UnableToWrite(const QString& path) {
   return QStringLiteral("Unable to write to %1").arg(path);
 }
@@ -96,8 +145,11 @@ QString UnableToWrite(const QString& path) {
 }  // namespace
 
 TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {
-  QFile f(fileName);
-  if (f.open(QIODevice::ReadOnly)) text_ = f.readAll();
+  // Never a FIFO or a device (reading one would hold the window for good),
+  // never more than a settings file holds; a link the user made is followed.
+  if (std::optional<QByteArray> text =
+          ReadOwnFile(QFile::encodeName(fileName), kMostSettingsBytes, true))
+    text_ = std::move(*text);
   if (text_.startsWith("\xEF\xBB\xBF")) text_.remove(0, 3);
 }
 
@@ -278,16 +330,25 @@ void TIniFile::UpdateFile() {
 
   const qsizetype slash = targetPath.lastIndexOf('/');
   const QByteArray dir = slash >= 0 ? targetPath.left(slash + 1) : QByteArray("./");
-  QByteArray tmp = dir + '.' + targetPath.mid(slash + 1) + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) fail();
-  bool ok = true;
-  for (qsizetype done = 0; ok && done < text.size();) {
-    const ssize_t w = ::write(fd, text.constData() + done, size_t(text.size() - done));
-    if (w < 0 && errno == EINTR) continue;
-    ok = w > 0;
-    if (ok) done += w;
+  // The process's id in the name tells a later start whose temporary it is.
+  QByteArray tmp =
+      dir + '.' + targetPath.mid(slash + 1) + '.' + QByteArray::number(::getpid()) + ".XXXXXX";
+  const int fd = RefuseTemporaryForTesting && RefuseTemporaryForTesting() ? (errno = EACCES, -1)
+                                                                          : ::mkstemp(tmp.data());
+  if (fd < 0) {
+    // A folder that lets the user change the file but not add one beside
+    // it: the file is written in place. Not in one step, but the only way.
+    if (exists && (errno == EACCES || errno == EPERM || errno == EROFS) &&
+        WriteInPlace(targetPath, text)) {
+      writtenInPlace_ = true;
+      text_ = text;
+      pending_.clear();
+      spans_.clear();
+      return;
+    }
+    fail();
   }
+  bool ok = WriteAll(fd, text);
   ok = ok && ::fchmod(fd, exists ? (old.st_mode & 07777) : 0644) == 0;
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
@@ -302,7 +363,37 @@ void TIniFile::UpdateFile() {
     ::fsync(dfd);
     ::close(dfd);
   }
+  writtenInPlace_ = false;
   text_ = text;
   pending_.clear();
   spans_.clear();
+}
+
+int TIniFile::RemoveStaleTemporaries(const QString& fileName, qint64 ageSeconds) {
+  const QByteArray path = QFile::encodeName(fileName);
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray dir = slash >= 0 ? path.left(slash + 1) : QByteArray("./");
+  const QByteArray base = path.mid(slash + 1);
+  DIR* d = ::opendir(dir.constData());
+  if (!d) return 0;
+  int removed = 0;
+  const time_t now = ::time(nullptr);
+  while (const dirent* e = ::readdir(d)) {
+    const QByteArray name(e->d_name);
+    qint64 pid = 0;
+    if (!TemporaryOf(name, base, &pid)) continue;
+    const QByteArray full = dir + name;
+    struct stat st {};
+    if (::lstat(full.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    // A save under way is left alone: its owner is alive (this process
+    // among them: a save may run meanwhile), or, without an owner in the
+    // name, it is recent.
+    const bool ownerAlive =
+        pid > 0 && (pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    if (ownerAlive || (pid == 0 && now - st.st_mtime < ageSeconds)) continue;
+    if (::unlink(full.constData()) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
 }

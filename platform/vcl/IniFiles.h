@@ -48,7 +48,16 @@ class TIniFile {
   bool SectionExists(const QString& section) const;
 
   // Commits the writes; throws EIniFileException "Unable to write to %s".
+  // A file the user may change in a folder that refuses a new file beside
+  // it is written in place instead (WrittenInPlace).
   void UpdateFile();
+  bool WrittenInPlace() const { return writtenInPlace_; }
+
+  // Removes the temporaries that saves of `fileName` left behind when they
+  // were killed: those of processes no longer running, and those without an
+  // owner in their name older than `ageSeconds`. Only the user's own files.
+  // Returns how many went. Reads the folder: not for the GUI thread.
+  static int RemoveStaleTemporaries(const QString& fileName, qint64 ageSeconds = 600);
   bool Modified() const { return !pending_.empty(); }
 
   // The text as UpdateFile would write it now.
@@ -58,6 +67,9 @@ class TIniFile {
 
   // Tests make the commit fail; returning true fails it.
   static std::function<bool()> FailWriteForTesting;
+  // Tests make the folder refuse the temporary (as it does for a user who
+  // may not write there, which root always may).
+  static std::function<bool()> RefuseTemporaryForTesting;
 
  private:
   struct Span {
@@ -73,5 +85,6 @@ class TIniFile {
   QString fileName_;
   QByteArray text_;  // as read
   std::vector<PendingSection> pending_;
-  mutable QHash<QString, Span> spans_;  // looked-up sections, by lower-case name
+  mutable QHash<QString, Span> spans_;
+  bool writtenInPlace_ = false;  // looked-up sections, by lower-case name
 };

@@ -387,10 +387,7 @@ void TestContextMenu::pasteShortcutLinksToTheClipboardFiles() {
   QVERIFY(main_.Boxes().isEmpty());
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestContextMenu test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestContextMenu)
 
 #include "tst_contextmenu.moc"

@@ -11,6 +11,7 @@
 #include "MainFixture.h"
 #include "mainwindow/Registry.h"
 #include "platform/os/Atoms.h"
+#include "platform/shell/core/Templates.h"
 #include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/view/NewMenu.h"
 #include "platform/shell/view/NewShortcutDialog.h"
@@ -77,6 +78,8 @@ class TestNewItem : public QObject {
   void cleanup();
   void submenuOrderAndDuplicates();
   void twoOpeningsLeaveNothingOfTheFirst();
+  void templateFolderChangesReachTheNextOpening();
+  void manyTemplatesGoIntoSubmenus();
   void folderTwiceSelectsAndEdits_data();
   void folderTwiceSelectsAndEdits();
   void typedNameRenamesOnDisk();
@@ -179,6 +182,54 @@ void TestNewItem::twoOpeningsLeaveNothingOfTheFirst() {
   QVERIFY(OpenMenuOver(m, m->LV12));
   for (const auto& p : first) QVERIFY(p.isNull());
   QCOMPARE(NewCaptions(m), (QStringList{"Folder", "Shortcut", "-", "Note", "Text Document"}));
+}
+
+// A template added or removed while the program runs is what the very next
+// opening of the menu offers: the catalog watches the templates folder.
+void TestNewItem::templateFolderChangesReachTheNextOpening() {
+  QVERIFY(TTestAccount::Rescanned());
+  TMain* m = main_.Get();
+  const auto offered = [](const QString& caption) {
+    for (const TTemplateInfo& t : TTemplateCatalog::Instance().Templates())
+      if (t.caption == caption) return true;
+    return false;
+  };
+  QVERIFY(!offered("Report"));
+  QVERIFY(Write(account_.TemplatesFolder() + "/Report.odt", "report"));
+  QTRY_VERIFY_WITH_TIMEOUT(offered("Report") && !TTemplateCatalog::Instance().ScanPending(), 10000);
+  QVERIFY(OpenMenuOver(m, m->LV11));
+  QVERIFY(NewCaptions(m).contains("Report"));
+  QVERIFY(QFile::remove(account_.TemplatesFolder() + "/Report.odt"));
+  QTRY_VERIFY_WITH_TIMEOUT(!offered("Report") && !TTemplateCatalog::Instance().ScanPending(),
+                           10000);
+  QVERIFY(OpenMenuOver(m, m->LV11));
+  QVERIFY(!NewCaptions(m).contains("Report"));
+}
+
+// 60 templates: sub-menus of at most 25, named by their first and last
+// entries, in the catalog's order; an entry in one still creates.
+void TestNewItem::manyTemplatesGoIntoSubmenus() {
+  for (int i = 0; i < 59; ++i)
+    QVERIFY(Write(
+        account_.TemplatesFolder() + QStringLiteral("/T%1.txt").arg(i, 2, 10, QChar(u'0')), "t"));
+  QVERIFY(TTestAccount::Rescanned());
+  TMain* m = main_.Get();
+  TVirtualExplorerListviewEx* L = m->LV11;
+  QVERIFY(ShowFolder(L, target_->path()));
+  QVERIFY(OpenMenuOver(m, L));
+  QCOMPARE(NewCaptions(m), (QStringList{"Folder", "Shortcut", "-", "T00 – T24", "T25 – T49",
+                                        "T50 – Text Document"}));
+  QStringList inGroups;
+  for (int g = 3; g < m->MINew->Count(); ++g) {
+    TMenuItem* group = m->MINew->Items(g);
+    QVERIFY(group->Count() <= 25);
+    for (int i = 0; i < group->Count(); ++i) inGroups << group->Items(i)->Caption();
+  }
+  QCOMPARE(inGroups.size(), 60);
+  QCOMPARE(inGroups.first(), QStringLiteral("T00"));
+  QCOMPARE(inGroups.last(), QStringLiteral("Text Document"));
+  m->MINew->Items(4)->Items(2)->Action()->trigger();  // T27
+  QTRY_VERIFY_WITH_TIMEOUT(SelectedAndEditing(L, target_->path() + "/New T27.txt"), 5000);
 }
 
 void TestNewItem::folderTwiceSelectsAndEdits_data() {
@@ -450,10 +501,7 @@ void TestNewItem::noMenuWhileWaiting() {
   m->EditTimer->SetEnabled(false);
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestNewItem test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestNewItem)
 
 #include "tst_newitem.moc"

@@ -171,5 +171,6 @@ void TestApplications::typesAreAnsweredOnWorkersAlike() {
   }
 }
 
-QTEST_GUILESS_MAIN(TestApplications)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestApplications)
 #include "tst_applications.moc"

@@ -222,5 +222,6 @@ void TestFormats::mountTableOfThisProcess() {
   }));
 }
 
-QTEST_GUILESS_MAIN(TestFormats)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestFormats)
 #include "tst_formats.moc"

@@ -2,8 +2,14 @@
 // the one GIO finds for that file (the same URI, hashed the same way) and
 // one GIO calls valid, so that GTK programs use it rather than make their
 // own; a stale one it calls invalid.
-#include <gio/gio.h>
 #include <sys/stat.h>
+
+// GIO names a member `signals`, which Qt (already in by the precompiled
+// header) makes a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,8 +31,11 @@ class TestThumbGlib : public QObject {
 
 void TestThumbGlib::initTestCase() {
   QVERIFY(cache_.isValid() && files_.isValid());
-  // Before GLib first asks: it keeps what it read.
   qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
+  // GLib reads the folder once a process: another class of this program
+  // may have had it read before.
+  if (QFile::encodeName(cache_.path()) != QByteArray(g_get_user_cache_dir()))
+    QSKIP("GLib took its cache folder before this test: run it in a process of its own");
 }
 
 void TestThumbGlib::gioTakesOurThumbnail_data() {
@@ -76,5 +85,6 @@ void TestThumbGlib::gioTakesOurThumbnail() {
   QCOMPARE(isValid, valid);
 }
 
-QTEST_GUILESS_MAIN(TestThumbGlib)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestThumbGlib)
 #include "tst_thumbglib.moc"

@@ -54,5 +54,6 @@ void TestEndToEnd::startShowCloseExit() {
   QCOMPARE(app.exitCode(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestEndToEnd)
 #include "tst_e2e.moc"

@@ -87,5 +87,6 @@ void TestSettingsEndToEnd::closeSavesAndTheNextStartRestores() {
   QCOMPARE(QSettings(ini, QSettings::IniFormat).value("Main/Layout").toString(), "0");
 }
 
-QTEST_GUILESS_MAIN(TestSettingsEndToEnd)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestSettingsEndToEnd)
 #include "tst_settings_e2e.moc"

@@ -250,3 +250,25 @@ int TFaultyFs::Fchown(int fd, uid_t uid, gid_t gid) {
 int TFaultyFs::Lchown(const QByteArray& path, uid_t uid, gid_t gid) {
   return refuseChown ? -EPERM : FileSystem::Lchown(path, uid, gid);
 }
+
+FileOpResult Await(FileOperations& ops, quint64 id, FileOpAnswer answer) {
+  FileOpResult result;
+  bool done = false;
+  auto q = QObject::connect(&ops, &FileOperations::questionAsked,
+                            [answer](quint64, const FileOpQuestion& question) {
+                              if (answer == FileOpAnswer::Cancel)
+                                qWarning("unexpected question: %s", qPrintable(question.message));
+                              question.Answer(answer);
+                            });
+  auto c = QObject::connect(&ops, &FileOperations::finished,
+                            [&](quint64 finishedId, const FileOpResult& r) {
+                              if (finishedId != id) return;
+                              result = r;
+                              done = true;
+                            });
+  if (id == 0 || !QTest::qWaitFor([&] { return done; }, 10000))
+    qWarning("operation %llu did not end", id);
+  QObject::disconnect(c);
+  QObject::disconnect(q);
+  return result;
+}

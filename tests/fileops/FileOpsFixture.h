@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/shell/fileops/FileOpEngine.h"
+#include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/fileops/FileSystem.h"
 #include "platform/shell/jobs/Jobs.h"
 
@@ -43,6 +44,11 @@ class TTestAnswerer {
 // A trash of the test's own, standing in for the home trash (what a
 // Replace sets aside goes there, never to the user's trash).
 QByteArray TestHomeTrash();
+
+// Waits for the queued operation's result; its questions are answered with
+// `answer` (Cancel: none is expected, and one that comes is a failure, the
+// job told to stop rather than left waiting).
+FileOpResult Await(FileOperations& ops, quint64 id, FileOpAnswer answer = FileOpAnswer::Cancel);
 
 // Runs one operation on this thread with the answerer; the trash is
 // TestHomeTrash unless `homeTrash` names one.

@@ -127,5 +127,6 @@ void TestClipboard::theirsReadHere() {
   QVERIFY(!DecodeClipboardFiles(&text));
 }
 
-QTEST_GUILESS_MAIN(TestClipboard)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestClipboard)
 #include "tst_clipboard.moc"

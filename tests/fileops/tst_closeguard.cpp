@@ -92,5 +92,6 @@ void TestCloseGuard::nothingRunningClosesAtOnce() {
   QVERIFY(!guard.Closing());
 }
 
-QTEST_GUILESS_MAIN(TestCloseGuard)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestCloseGuard)
 #include "tst_closeguard.moc"

@@ -143,5 +143,6 @@ void TestCloseWindow::workEndingWhileAskedLeavesAPlainClose() {
   SetProgramFileOperations(nullptr);
 }
 
-QTEST_MAIN(TestCloseWindow)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestCloseWindow)
 #include "tst_closewindow.moc"

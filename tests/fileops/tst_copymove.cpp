@@ -611,12 +611,13 @@ static int RunHeldCopy(const QByteArray& job) {
   return 0;
 }
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsSet("FILEOPS_CHILD_COPY"))
-    return RunHeldCopy(qgetenv("FILEOPS_CHILD_COPY"));
-  QCoreApplication app(argc, argv);
-  TestCopyMove test;
-  return QTest::qExec(&test, argc, argv);
+static std::optional<int> HeldCopyChild() {
+  if (!qEnvironmentVariableIsSet("FILEOPS_CHILD_COPY")) return std::nullopt;
+  return RunHeldCopy(qgetenv("FILEOPS_CHILD_COPY"));
 }
+
+#include "TestMain.h"
+HEXAPANE_TEST_HELPER_PROCESS(HeldCopyChild)
+HEXAPANE_TEST_MAIN(TestCopyMove)
 
 #include "tst_copymove.moc"

@@ -174,8 +174,8 @@ std::unique_ptr<OtherDisk> MakeOtherDisk(const QString& kind, QString* why) {
   } while (0)
 
 // Waits for an operation of `ops`; questions get `answer`.
-FileOpResult Await(FileOperations& ops, quint64 id, FileOpAnswer answer,
-                   QList<FileOpQuestion>* asked = nullptr) {
+FileOpResult AwaitAnswering(FileOperations& ops, quint64 id, FileOpAnswer answer,
+                            QList<FileOpQuestion>* asked = nullptr) {
   FileOpResult result;
   bool done = false;
   auto q = QObject::connect(&ops, &FileOperations::questionAsked,
@@ -420,15 +420,16 @@ void TestFaithful::replaceIsUndone() {
   ops.SetHomeTrash(Raw(home) + "/Trash");
   const QByteArray item = merge ? in : in + "/doc.odt";
   QList<FileOpQuestion> asked;
-  const auto done = Await(ops, ops.Start(MakeRequest(FileOpKind(kind), {item}, other->path)),
-                          FileOpAnswer::Replace, &asked);
+  const auto done =
+      AwaitAnswering(ops, ops.Start(MakeRequest(FileOpKind(kind), {item}, other->path)),
+                     FileOpAnswer::Replace, &asked);
   QVERIFY2(done.Ok(), qPrintable(Why(done)));
   QCOMPARE(asked.last().kind, FileOpQuestion::Conflict);
   QVERIFY(!asked.last().replaceDeletes);
   QCOMPARE(ReadFile(out + "/doc.odt"), "this year's draft");
   QCOMPARE(done.replaced.size(), 1);
 
-  const auto undone = Await(ops, ops.Undo().id, FileOpAnswer::Cancel);
+  const auto undone = AwaitAnswering(ops, ops.Undo().id, FileOpAnswer::Cancel);
   QVERIFY2(undone.Ok(), qPrintable(Why(undone)));
   // Byte for byte, and with its own mode, the old file is back at its name.
   QCOMPARE(ReadFile(out + "/doc.odt"), old);
@@ -441,10 +442,10 @@ void TestFaithful::replaceIsUndone() {
 
   // Done again: the draft in its place, the old file in the trash again;
   // and undone again.
-  const auto redone = Await(ops, ops.Redo().id, FileOpAnswer::Cancel);
+  const auto redone = AwaitAnswering(ops, ops.Redo().id, FileOpAnswer::Cancel);
   QVERIFY2(redone.Ok(), qPrintable(Why(redone)));
   QCOMPARE(ReadFile(out + "/doc.odt"), "this year's draft");
-  const auto again = Await(ops, ops.Undo().id, FileOpAnswer::Cancel);
+  const auto again = AwaitAnswering(ops, ops.Undo().id, FileOpAnswer::Cancel);
   QVERIFY2(again.Ok(), qPrintable(Why(again)));
   QCOMPARE(ReadFile(out + "/doc.odt"), old);
 }
@@ -664,13 +665,15 @@ static int RunHeldMove(const QByteArray& job) {
   return 0;
 }
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsSet("FAITHFUL_CHILD_MOVE"))
-    return RunHeldMove(qgetenv("FAITHFUL_CHILD_MOVE"));
-  EnterPrivateMounts();
-  QCoreApplication app(argc, argv);
-  TestFaithful test;
-  return QTest::qExec(&test, argc, argv);
+static std::optional<int> HeldMoveChild() {
+  if (!qEnvironmentVariableIsSet("FAITHFUL_CHILD_MOVE")) return std::nullopt;
+  return RunHeldMove(qgetenv("FAITHFUL_CHILD_MOVE"));
 }
+
+#include "TestMain.h"
+HEXAPANE_TEST_HELPER_PROCESS(HeldMoveChild)
+// Before any thread starts: the tmpfs rows mount in a namespace of their own.
+HEXAPANE_TEST_BEFORE_APPLICATION(EnterPrivateMounts)
+HEXAPANE_TEST_MAIN(TestFaithful)
 
 #include "tst_faithful.moc"

@@ -163,5 +163,6 @@ void TestFileOpDialogs::timeLeft() {
   QCOMPARE(TFileOpProgressWindow::TimeLeftText(seconds), text);
 }
 
-QTEST_MAIN(TestFileOpDialogs)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestFileOpDialogs)
 #include "tst_fileopdialogs.moc"

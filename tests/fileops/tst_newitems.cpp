@@ -312,5 +312,6 @@ void TestNewItems::newItemIsUndoneToTheTrash() {
   QVERIFY(Exists(P(trash, "files/New Folder")));
 }
 
-QTEST_GUILESS_MAIN(TestNewItems)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestNewItems)
 #include "tst_newitems.moc"

@@ -190,5 +190,6 @@ void TestTemporaries::startUpRemovesExactlyAKilledCopysTemporaries() {
   QVERIFY(LExists(journals_ + '/' + mine.first()));
 }
 
-QTEST_GUILESS_MAIN(TestTemporaries)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestTemporaries)
 #include "tst_temporaries.moc"

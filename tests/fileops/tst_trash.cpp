@@ -27,29 +27,6 @@ QMap<QByteArray, QByteArray> FilesOf(const QByteArray& root) {
   return snap;
 }
 
-// Runs one operation on the queue and waits for its result.
-FileOpResult Await(FileOperations& ops, quint64 id) {
-  FileOpResult result;
-  bool done = false;
-  // No question is expected here: one that comes is a failure, and the
-  // job is told to stop rather than left waiting.
-  auto q = QObject::connect(&ops, &FileOperations::questionAsked,
-                            [](quint64, const FileOpQuestion& question) {
-                              qWarning("unexpected question: %s", qPrintable(question.message));
-                              question.Answer(FileOpAnswer::Cancel);
-                            });
-  auto c = QObject::connect(&ops, &FileOperations::finished,
-                            [&](quint64 finishedId, const FileOpResult& r) {
-                              if (finishedId != id) return;
-                              result = r;
-                              done = true;
-                            });
-  if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("operation %llu did not end", id);
-  QObject::disconnect(c);
-  QObject::disconnect(q);
-  return result;
-}
-
 }  // namespace
 
 class TestTrash : public QObject {
@@ -334,5 +311,6 @@ void TestTrash::trashOnABindMountStaysOnIt() {
            "x");
 }
 
-QTEST_GUILESS_MAIN(TestTrash)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestTrash)
 #include "tst_trash.moc"

@@ -289,5 +289,6 @@ void TestJobs::cancelEndsTheWaitForATurn() {
   QCOMPARE(turns.Active(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestJobs)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestJobs)
 #include "tst_jobs.moc"

@@ -428,10 +428,7 @@ void TestLayout::activation() {
   for (size_t i = 0; i < kPanes.size(); ++i) QCOMPARE((m->*kPanes[i].LV)->Active(), active[i]);
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestLayout test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestLayout)
 
 #include "tst_layout.moc"

@@ -1,14 +1,20 @@
 // The address box: following and driving its list view, refusing what is not a folder, completing
 // folder names.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <climits>
 
 #include "PaneFixture.h"
 #include "platform/shell/view/ExplorerCombobox.h"
@@ -23,7 +29,9 @@ class TestAddressBox : public QObject {
 
   void comboFollowsAndDrives();
   void comboRefusesMissingFolder();
+  void pathsLongerThanPathMax();
   void comboCompletesFolderNames();
+  void completionOffersAFewHundredAndNarrows();
   void comboRefusesBadInput_data();
   void comboRefusesBadInput();
   void comboShowsThePanesFolderAgain_data();
@@ -101,6 +109,75 @@ void TestAddressBox::comboRefusesMissingFolder() {
     QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
     QCOMPARE(cb.ComboBox()->currentText(), typed);  // kept for correcting
   }
+}
+
+// A folder deeper than PATH_MAX typed whole: it opens, as browsing opens it;
+// one that is missing is named in a message of a few lines, cut in the middle.
+void TestAddressBox::pathsLongerThanPathMax() {
+  QTemporaryDir top;
+  QByteArray path = QFile::encodeName(top.path());
+  int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  QVERIFY(fd >= 0);
+  const QByteArray level(200, 'd');
+  while (path.size() <= PATH_MAX + 200) {
+    QCOMPARE(::mkdirat(fd, level.constData(), 0700), 0);
+    const int next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    QVERIFY(next >= 0);
+    fd = next;
+    path += '/' + level;
+  }
+  ::close(fd);
+  // QTemporaryDir cannot remove what it cannot reach in one call.
+  const auto removeDeep = qScopeGuard([&] {
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), top.path() + u'/' + level});
+  });
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  TVirtualExplorerCombobox cb(nullptr);
+  cb.SetTextType(ecbtFullPath);
+  cb.SetVirtualExplorerTree(lv.get());
+  cb.SetActive(true);
+  cb.ComboBox()->lineEdit()->setText(QFile::decodeName(path));
+  QTest::keyClick(cb.ComboBox()->lineEdit(), Qt::Key_Return);
+  QTRY_COMPARE(lv->RootFolderNamespace().RawPath(), path);
+  QVERIFY(lv->MessageText().isEmpty());
+
+  cb.ComboBox()->lineEdit()->setText(QFile::decodeName(path + "/missing"));
+  QTest::keyClick(cb.ComboBox()->lineEdit(), Qt::Key_Return);
+  QTRY_VERIFY(lv->MessageText().contains(QStringLiteral("does not exist")));
+  QVERIFY2(lv->MessageText().size() < 300, qPrintable(lv->MessageText()));
+  QVERIFY(lv->MessageText().contains(QStringLiteral("…")));
+}
+
+// A folder of 3,000 sub-folders: the popup is offered the first few hundred
+// that match, and every key narrows them.
+void TestAddressBox::completionOffersAFewHundredAndNarrows() {
+  QTemporaryDir many;
+  for (int i = 0; i < 3000; ++i)
+    QVERIFY(QDir(many.path()).mkdir(QStringLiteral("d%1").arg(i, 4, 10, QLatin1Char('0'))));
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  TVirtualExplorerCombobox cb(nullptr);
+  cb.SetVirtualExplorerTree(lv.get());
+  cb.SetActive(true);
+  cb.show();
+  auto* folders = qobject_cast<TPathCompleter*>(cb.ComboBox()->completer());
+  QVERIFY(folders);
+  QLineEdit* edit = cb.ComboBox()->lineEdit();
+  edit->setFocus();
+  edit->clear();
+  QTest::keyClicks(edit, many.path() + QStringLiteral("/"));
+  QTRY_VERIFY(!folders->IsListing());
+  QCOMPARE(folders->Offered().size(), TPathCompleter::kMostOffered);
+  QCOMPARE(folders->Offered().first(), many.path() + QStringLiteral("/d0000"));
+  QTest::keyClicks(edit, QStringLiteral("d12"));
+  QCOMPARE(folders->Offered().size(), 100);  // d1200 … d1299
+  QCOMPARE(folders->Offered().first(), many.path() + QStringLiteral("/d1200"));
+  QTest::keyClicks(edit, QStringLiteral("34"));
+  QCOMPARE(folders->Offered(), QStringList{many.path() + QStringLiteral("/d1234")});
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QCOMPARE(folders->Offered().size(), 10);
 }
 
 void TestAddressBox::comboCompletesFolderNames() {
@@ -236,5 +313,6 @@ void TestAddressBox::comboDropsALookupWhenTypingGoesOn() {
   QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
 }
 
-QTEST_MAIN(TestAddressBox)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestAddressBox)
 #include "tst_addressbox.moc"

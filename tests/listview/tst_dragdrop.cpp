@@ -106,6 +106,7 @@ class TestDragDrop : public QObject {
   void dropTargets();
   void dropWhereItCameFromDoesNothing();
   void folderIntoItselfRefused();
+  void bigDropIsAnsweredAtOnce();
   void otherProgramsUriList();
   void onlyOtherUrlsRefusedWithMessage();
   void computerRefusesDrops();
@@ -180,17 +181,22 @@ void TestDragDrop::dropOnEmptySpace_data() {
   QTest::addColumn<int>("keys");
   QTest::addColumn<bool>("sourceStays");
   QTest::addColumn<bool>("link");
+  // What the drag source hears: never "move", which would have it delete
+  // what it dragged; the move is this program's.
+  QTest::addColumn<int>("answer");
   // The temporary tree is on one file system: without keys a drop moves.
-  QTest::newRow("no keys: same device moves") << 0 << false << false;
-  QTest::newRow("ctrl copies") << int(Qt::ControlModifier) << true << false;
-  QTest::newRow("shift moves") << int(Qt::ShiftModifier) << false << false;
-  QTest::newRow("ctrl+shift links") << int(Qt::ControlModifier | Qt::ShiftModifier) << true << true;
+  QTest::newRow("no keys: same device moves") << 0 << false << false << int(Qt::CopyAction);
+  QTest::newRow("ctrl copies") << int(Qt::ControlModifier) << true << false << int(Qt::CopyAction);
+  QTest::newRow("shift moves") << int(Qt::ShiftModifier) << false << false << int(Qt::CopyAction);
+  QTest::newRow("ctrl+shift links")
+      << int(Qt::ControlModifier | Qt::ShiftModifier) << true << true << int(Qt::LinkAction);
 }
 
 void TestDragDrop::dropOnEmptySpace() {
   QFETCH(int, keys);
   QFETCH(bool, sourceStays);
   QFETCH(bool, link);
+  QFETCH(int, answer);
   Pane lv = OpenPane(dir_->path() + QStringLiteral("/dest"));
   QVERIFY(lv);
   QSignalSpy finished(ops_.get(), &FileOperations::finished);
@@ -198,6 +204,7 @@ void TestDragDrop::dropOnEmptySpace() {
   const DropReply r = Drop(lv->CurrentView(), EmptySpace(lv->CurrentView()), data.get(),
                            Qt::KeyboardModifiers(keys));
   QVERIFY(r.dropped);
+  QCOMPARE(int(r.action), answer);
   QVERIFY(Finished(finished));
   QVERIFY(finished.at(0).at(1).value<FileOpResult>().Ok());
   QVERIFY(Exists(Raw(QStringLiteral("dest/a.txt"))));
@@ -273,6 +280,24 @@ void TestDragDrop::folderIntoItselfRefused() {
   QVERIFY(!onItself.moved);
   QVERIFY(parent->MessageText().isEmpty());
   QCOMPARE(ops_->Pending(), 0);
+}
+
+// 25,000 files, one of them the folder the pane shows: the source is answered
+// at once, the planning runs aside, and its refusal is said when it comes.
+void TestDragDrop::bigDropIsAnsweredAtOnce() {
+  Pane lv = OpenPane(dir_->path() + QStringLiteral("/dest/sub"));
+  QVERIFY(lv);
+  QList<QByteArray> paths;
+  for (int i = 0; i < 25000; ++i) paths << Raw(QStringLiteral("src/n%1.txt").arg(i));
+  paths << Raw(QStringLiteral("dest"));
+  std::unique_ptr<QMimeData> data(FilesData(paths));
+  const DropReply r =
+      Drop(lv->CurrentView(), EmptySpace(lv->CurrentView()), data.get(), Qt::ShiftModifier);
+  QVERIFY(r.dropped);
+  QCOMPARE(r.action, Qt::CopyAction);
+  QTRY_COMPARE(lv->MessageText(), QStringLiteral("The folder “dest” cannot be moved into itself."));
+  QCOMPARE(ops_->Pending(), 0);
+  QVERIFY(QFileInfo(dir_->path() + QStringLiteral("/dest/sub")).isDir());
 }
 
 void TestDragDrop::otherProgramsUriList() {
@@ -398,5 +423,6 @@ void TestDragDrop::cutMarksFollowTheClipboard() {
   clipboard->clear();
 }
 
-QTEST_MAIN(TestDragDrop)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestDragDrop)
 #include "tst_dragdrop.moc"

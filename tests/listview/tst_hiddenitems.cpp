@@ -1,8 +1,12 @@
 // Hidden items per pane: dot-files and the names in a folder's ".hidden",
 // shown faded or kept out of the rows without listing the folder again.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "PaneFixture.h"
@@ -19,6 +23,8 @@ class TestHiddenItems : public QObject {
   void toggleKeepsTheRows();
   void hiddenFromTheStart();
   void changesWhileHidden();
+  void hiddenListIsNeverALink_data();
+  void hiddenListIsNeverALink();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -40,6 +46,34 @@ void TestHiddenItems::init() {
   QVERIFY(list.open(QIODevice::WriteOnly));
   list.write("listed.txt\nsub\r\n\nno/such\n");
   list.close();
+}
+
+void TestHiddenItems::hiddenListIsNeverALink_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("a link to a list elsewhere") << "link";
+  QTest::newRow("a FIFO") << "fifo";
+}
+
+// A ".hidden" that is a link (to a device, say) or a FIFO is not read: the
+// listing neither follows it nor waits on it.
+void TestHiddenItems::hiddenListIsNeverALink() {
+  QFETCH(QString, kind);
+  QTemporaryDir other;
+  const QByteArray elsewhere = QFile::encodeName(other.filePath(QStringLiteral("list")));
+  QFile list(QFile::decodeName(elsewhere));
+  QVERIFY(list.open(QIODevice::WriteOnly));
+  list.write("a.txt\n");
+  list.close();
+  const QByteArray hidden = QFile::encodeName(Path(QStringLiteral(".hidden")));
+  QVERIFY(QFile::remove(Path(QStringLiteral(".hidden"))));
+  if (kind == "link")
+    QCOMPARE(::symlink(elsewhere.constData(), hidden.constData()), 0);
+  else
+    QCOMPARE(::mkfifo(hidden.constData(), 0600), 0);
+  Pane lv = OpenPane(dir_->path());
+  QVERIFY(lv);
+  lv->SetShowHiddenItems(false);
+  QCOMPARE(Sorted(Names(lv.get())), (QStringList{"a.txt", "listed.txt", "sub"}));
 }
 
 void TestHiddenItems::toggleKeepsTheRows_data() {
@@ -118,5 +152,6 @@ void TestHiddenItems::changesWhileHidden() {
            (QStringList{".dot", ".hidden", ".new", "a.txt", "b.txt", "listed.txt", "sub"}));
 }
 
-QTEST_MAIN(TestHiddenItems)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestHiddenItems)
 #include "tst_hiddenitems.moc"

@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,13 +26,14 @@
 #include "platform/shell/fileops/ClipboardFormats.h"
 #include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/view/FileOpsHost.h"
+#include "platform/shell/view/OpenWithDialog.h"
 #include "platform/shell/view/PropertiesDialog.h"
 
 namespace {
 
 // Desktop entries and defaults of the test's own, read by GIO: set before
 // anything asks GIO about applications.
-QTemporaryDir* xdg = nullptr;
+std::unique_ptr<QTemporaryDir> xdg;
 
 bool WriteText(const QString& path, const QByteArray& text) {
   QDir().mkpath(QFileInfo(path).path());
@@ -38,7 +42,7 @@ bool WriteText(const QString& path, const QByteArray& text) {
 }
 
 void SetUpApplications() {
-  xdg = new QTemporaryDir;
+  xdg = std::make_unique<QTemporaryDir>();
   const QString data = xdg->filePath(QStringLiteral("data"));
   const QString config = xdg->filePath(QStringLiteral("config"));
   // A viewer that starts (true(1)), and one whose start fails: its working
@@ -110,6 +114,8 @@ class TestItemMenu : public QObject {
   void properties();
   void openWithListsTheDefaultFirst();
   void failingLaunchIsReported();
+  void otherApplicationIsRemembered_data();
+  void otherApplicationIsRemembered();
 
  private:
   // Waits for the test queue's next operation to end.
@@ -152,16 +158,20 @@ void TestItemMenu::menuEntries_data() {
   QStringList file = all;
   file << QStringLiteral("OpenWith");
   QStringList folder = all;
-  folder << QStringLiteral("Paste");
+  folder << QStringLiteral("Paste") << QStringLiteral("CalculateSizes")
+         << QStringLiteral("TerminalHere");
+  // Several items are renamed together, by rules.
   QStringList several = file;
   several.removeOne(QStringLiteral("Rename"));
+  several << QStringLiteral("BatchRename");
   QTest::newRow("file") << QString() << QStringList{"beta.txt"} << file;
   QTest::newRow("folder") << QString() << QStringList{"alpha"} << folder;
   QTest::newRow("several") << QString() << QStringList{"beta.txt", "charlie.txt"} << several;
   // A drive is a place: it opens, pastes into, shows its path and its
   // properties, but is not cut, copied, linked, renamed or deleted.
   QTest::newRow("Computer root") << QStringLiteral("Computer") << QStringList{}
-                                 << QStringList{"Open", "Paste", "CopyPath", "Properties"};
+                                 << QStringList{"Open", "Paste", "TerminalHere", "CopyPath",
+                                                "Properties"};
 }
 
 void TestItemMenu::menuEntries() {
@@ -563,13 +573,66 @@ void TestItemMenu::failingLaunchIsReported() {
            Path(QStringLiteral("alpha")));
 }
 
-int main(int argc, char** argv) {
-  SetUpApplications();
-  QApplication app(argc, argv);
-  TestItemMenu test;
-  const int rc = QTest::qExec(&test, argc, argv);
-  delete xdg;
-  return rc;
+void TestItemMenu::otherApplicationIsRemembered_data() {
+  QTest::addColumn<bool>("command");
+  QTest::addColumn<bool>("asDefault");
+  // A type of its own a row: what one row chose is remembered for good.
+  QTest::addColumn<QString>("name");
+  QTest::newRow("an application, offered") << false << false << "picture.xcf";
+  QTest::newRow("an application, made the default") << false << true << "scene.blend";
+  QTest::newRow("a command of the user's") << true << false << "painting.kra";
 }
+
+void TestItemMenu::otherApplicationIsRemembered() {
+  QFETCH(bool, command);
+  QFETCH(bool, asDefault);
+  QFETCH(QString, name);
+  // A type no application is registered for: what is chosen for it shows.
+  QVERIFY(WriteFile(Path(name), 3));
+  Pane lv = OpenPane(tree_.Root());
+  QVERIFY(lv);
+  const PVirtualNode node = lv->FindNode(Path(name));
+  QVERIFY(node);
+  const QString mime = node.Index().data(FolderModel::MimeTypeRole).toString();
+  const auto offered = [&](const QString& id) {
+    for (const TApplicationInfo& a : ApplicationsForType(mime))
+      if (a.id == id || (id.isEmpty() && a.name == QStringLiteral("true"))) return true;
+    return false;
+  };
+  const QString viewer = QStringLiteral("hexapane-test-viewer.desktop");
+  QVERIFY(!offered(command ? QString() : viewer));
+  lv->TreeOptions()->SetVETShellOptions(lv->TreeOptions()->VETShellOptions() + toContextMenus);
+  Select(lv.get(), {Path(name)});
+  RightClick(lv->CurrentView(), node.Index());
+  // The menu closes (and goes) as the dialog opens.
+  QPointer<QMenu> menu(lv->findChild<QMenu*>(QStringLiteral("ItemMenu")));
+  QVERIFY(menu);
+  const auto removeMenu = qScopeGuard([&] { delete menu.data(); });
+  auto* with = menu->findChild<QMenu*>(QStringLiteral("OpenWithMenu"));
+  QVERIFY(with);
+  QAction* other = with->findChild<QAction*>(QStringLiteral("OtherApplication"));
+  QVERIFY(other && other->isEnabled());
+  other->trigger();
+  TOpenWithDialog* dialog = nullptr;
+  QTRY_VERIFY((dialog = lv->findChild<TOpenWithDialog*>()) != nullptr);
+  // The type by its description, never its MIME name.
+  QVERIFY(!dialog->findChild<QLabel*>()->text().contains(mime));
+  if (command) {
+    dialog->SetCommand(QStringLiteral("true --hexapane-test"));
+  } else {
+    dialog->SetFilter(QStringLiteral("Test Viewer"));
+    QCOMPARE(dialog->ApplicationId(), viewer);
+  }
+  dialog->findChild<QCheckBox*>(QStringLiteral("OpenWithDefault"))->setChecked(asDefault);
+  dialog->accept();
+  // Remembered and started on a worker; offered for the type from now on.
+  QTRY_VERIFY_WITH_TIMEOUT(offered(command ? QString() : viewer), 10000);
+  if (asDefault) QCOMPARE(DefaultApplicationForType(mime).id, viewer);
+  QVERIFY2(!lv->MessageText().contains(QStringLiteral("could not")), qPrintable(lv->MessageText()));
+}
+
+#include "TestMain.h"
+HEXAPANE_TEST_BEFORE_APPLICATION(SetUpApplications)
+HEXAPANE_TEST_MAIN(TestItemMenu)
 
 #include "tst_itemmenu.moc"

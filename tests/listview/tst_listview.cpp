@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyleFactory>
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "PaneFixture.h"
+#include "platform/shell/core/FileName.h"
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/ListviewViews.h"
@@ -38,7 +40,11 @@ class TestListview : public QObject {
   void listColumnIsTheWidestName();
   void displayNames_data();
   void displayNames();
+  void everyNameHasOneVisibleForm();
   void hiddenCharactersShowInThePane();
+  void editorRenamesOnlyWhatChanged_data();
+  void editorRenamesOnlyWhatChanged();
+  void editorsItemGoesAway();
   void itemsDrawAsTheStyleDraws_data();
   void itemsDrawAsTheStyleDraws();
   void findNode();
@@ -55,6 +61,7 @@ class TestListview : public QObject {
   void headerColumnMenuOnlyWithTheOption();
   void fontSizeReachesViewsAndHeader();
   void viewStateRoundTrip();
+  void viewStateKeepsABoundedSelection();
   void hintsFollowShowHint();
   void innerViewsCarryThePanesName();
   void cachedScrollBarDrawsAsTheStyleDraws_data();
@@ -224,7 +231,13 @@ void TestListview::displayNames_data() {
   QTest::newRow("right-to-left text kept") << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD")
                                            << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD");
   QTest::newRow("a backslash that escapes nothing")
-      << QStringLiteral("c:\\users\\u0041") << QStringLiteral("c:\\users\\u0041");
+      << QStringLiteral("c:\\x\\a") << QStringLiteral("c:\\x\\a");
+  // Shown doubled, so that it is not read back as the escape of a tab.
+  QTest::newRow("a name that reads like an escape")
+      << QStringLiteral("a\\u0009b") << QStringLiteral("a\\\\u0009b");
+  QTest::newRow("a backslash before a hidden character")
+      << QString::fromUtf16(u"a\\\u202Eb") << QStringLiteral("a\\\\\\u202Eb");
+  QTest::newRow("two backslashes") << QStringLiteral("a\\\\") << QStringLiteral("a\\\\\\");
 }
 
 void TestListview::displayNames() {
@@ -232,6 +245,42 @@ void TestListview::displayNames() {
   QFETCH(QString, shown);
   QCOMPARE(VisibleName(name), shown);
   QCOMPARE(NameFromVisible(shown), name);
+}
+
+// Random byte names, rich in what escapes are made of: each is shown in a
+// form that draws (no hidden character) and gives back the very name.
+void TestListview::everyNameHasOneVisibleForm() {
+  QRandomGenerator random(20261231);  // the same names every run
+  const QByteArray pieces[] = {"\\",
+                               "u",
+                               "U",
+                               "0",
+                               "2",
+                               "E",
+                               "A",
+                               "9",
+                               "\x01",
+                               "\t",
+                               "\n",
+                               "\xe2\x80\xae",
+                               "\xe2\x80\x8b",
+                               "\xc3\xa9",
+                               "\xff",
+                               "a",
+                               ".",
+                               "\xf0\x9f\x98\x80",
+                               "\xed\xa0\x80"};
+  for (int round = 0; round < 20000; ++round) {
+    QByteArray raw;
+    const int parts = 1 + int(random.bounded(12));
+    for (int k = 0; k < parts; ++k) raw += pieces[random.bounded(int(std::size(pieces)))];
+    const QString name = DecodeFileName(raw);
+    const QString shown = VisibleName(name);
+    for (const char32_t c : shown.toUcs4())
+      QVERIFY2(!IsHiddenCharacter(c), raw.toHex().constData());
+    QVERIFY2(NameFromVisible(shown) == name, raw.toHex().constData());
+    QVERIFY2(EncodeFileName(NameFromVisible(shown)) == raw, raw.toHex().constData());
+  }
 }
 
 namespace {
@@ -277,6 +326,70 @@ void TestListview::hiddenCharactersShowInThePane() {
   QTest::keyClick(editor, Qt::Key_Return);
   const QString renamed = QStringLiteral("rtl") + QChar(0x202E) + QStringLiteral("marker2.txt");
   QTRY_VERIFY(QFile::exists(Path(renamed)));
+}
+
+void TestListview::editorRenamesOnlyWhatChanged_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("typed");  // empty: Enter on the text as it was opened
+  QTest::addColumn<QString>("after");  // the name on disk afterwards
+  QTest::addColumn<QString>("message");
+  QTest::newRow("a name that reads like an escape, unchanged")
+      << "a\\u0009b.txt" << QString() << "a\\u0009b.txt" << QString();
+  QTest::newRow("a name with a tab, unchanged")
+      << "a\tb.txt" << QString() << "a\tb.txt" << QString();
+  QTest::newRow("an escape typed for a hidden character")
+      << "plain.txt"
+      << "plain\\u202Etxt.exe"
+      << "plain.txt"
+      << "“plain.txt” was not renamed: a name cannot take an invisible character (U+202E).";
+  QTest::newRow("a backslash typed") << "plain.txt"
+                                     << "back\\slash.txt"
+                                     << "back\\slash.txt" << QString();
+}
+
+void TestListview::editorRenamesOnlyWhatChanged() {
+  QFETCH(QString, name);
+  QFETCH(QString, typed);
+  QFETCH(QString, after);
+  QFETCH(QString, message);
+  QVERIFY(WriteFile(Path(name), 1));
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  lv->SetViewStyle(vsxReport);
+  lv->EditNode(lv->FindNode(Path(name)), -1);
+  auto* editor = lv->DetailsView()->findChild<QLineEdit*>(QStringLiteral("NameEditor"));
+  QVERIFY(editor);
+  QCOMPARE(editor->text(), VisibleName(name));
+  if (!typed.isEmpty()) editor->setText(typed);
+  QTest::keyClick(editor, Qt::Key_Return);
+  if (!message.isEmpty()) QTRY_COMPARE(lv->MessageText(), message);
+  QTRY_VERIFY(QFile::exists(Path(after)));
+  if (after != name) QTRY_VERIFY(!QFile::exists(Path(name)));
+  // Nothing else came or went.
+  QCOMPARE(QDir(Root()).entryList(QDir::Files).count(after), 1);
+  if (message.isEmpty() && typed.isEmpty()) QVERIFY(lv->MessageText().isEmpty());
+  QFile::remove(Path(after));
+}
+
+// Another program deletes the item whose name is open for editing.
+void TestListview::editorsItemGoesAway() {
+  Pane lv = OpenPane(Root());
+  QVERIFY(lv);
+  lv->SetViewStyle(vsxReport);
+  const PVirtualNode node = lv->FindNode(Path(QStringLiteral("echo.txt")));
+  lv->ClearSelection();
+  lv->SetSelected(node, true);
+  lv->EditNode(node, -1);
+  QVERIFY(lv->DetailsView()->findChild<QLineEdit*>(QStringLiteral("NameEditor")));
+  QVERIFY(QFile::remove(Path(QStringLiteral("echo.txt"))));
+  TKernelChangeBatch batch;
+  batch.rawFolder = QFile::encodeName(Root());
+  batch.names = {QByteArrayLiteral("echo.txt")};
+  lv->Controller()->KernelChangesNotified(batch);
+  QTRY_COMPARE(lv->MessageText(), QStringLiteral("“echo.txt” was deleted or renamed by another "
+                                                 "program while you were renaming it."));
+  QVERIFY(lv->SelectedNodes().isEmpty());
+  QTRY_VERIFY(!lv->DetailsView()->findChild<QLineEdit*>(QStringLiteral("NameEditor")));
 }
 
 // The delegate draws one-line items itself, keeping their shaped text; the
@@ -619,6 +732,41 @@ void TestListview::contextMenus() {
     QCOMPARE(popups, style == vsxList ? 3 : 4);
     menu.ShownMenu()->close();
   }
+
+  // The press that comes before the menu decides what is drawn selected:
+  // the item's menu opens exactly over an item drawn selected, in every
+  // style, on the name and beside it.
+  for (TViewStyleEx style : {vsxReport, vsxList, vsxSmallIcon, vsxIcon}) {
+    lv->SetViewStyle(style);
+    QAbstractItemView* v = lv->CurrentView();
+    const QModelIndex short_ = lv->FindNode(Path(QStringLiteral("f1"))).Index();
+    v->scrollTo(short_);
+    QApplication::processEvents();
+    const QRect cell = v->visualRect(short_);
+    for (const QPoint at : {cell.center() - QPoint(cell.width() / 2 - 6, 0),
+                            QPoint(cell.right() - 2, cell.bottom() - 2)}) {
+      lv->ClearSelection();
+      const int before = popups;
+      QTest::mousePress(v->viewport(), Qt::RightButton, {}, at);
+      QContextMenuEvent e(QContextMenuEvent::Mouse, at, v->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(v->viewport(), &e);
+      QTest::mouseRelease(v->viewport(), Qt::RightButton, {}, at);
+      const bool drawnSelected = lv->Selected(PVirtualNode(QPersistentModelIndex(short_)));
+      QMenu* own = nullptr;
+      for (QMenu* m : lv->findChildren<QMenu*>(QStringLiteral("ItemMenu")))
+        if (m->isVisible()) own = m;
+      const bool itemMenu = own != nullptr;
+      QVERIFY2(itemMenu == drawnSelected && itemMenu == (popups == before),
+               qPrintable(QStringLiteral("style %1 at %2,%3: selected %4, item menu %5")
+                              .arg(int(style))
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(drawnSelected)
+                              .arg(itemMenu)));
+      if (own) own->close();
+      if (menu.ShownMenu()) menu.ShownMenu()->close();
+    }
+  }
 }
 
 void TestListview::headerColumnMenuOnlyWithTheOption() {
@@ -676,6 +824,27 @@ void TestListview::viewStateRoundTrip() {
   QTRY_COMPARE(NameOf(lv->FocusedNode()), QStringLiteral("echo.txt"));
   QCOMPARE(lv->SelectedNodes().size(), 2);
   QVERIFY(lv->Selected(lv->FindNode(Path(QStringLiteral("beta.txt")))));
+}
+
+// All of 2,500 items selected: the view state keeps the focused item, not a
+// list of every name for the settings file to carry.
+void TestListview::viewStateKeepsABoundedSelection() {
+  QTemporaryDir dir;
+  for (int i = 0; i < 2500; ++i) QVERIFY(WriteFile(dir.filePath(QStringLiteral("f%1").arg(i)), 1));
+  Pane lv = OpenPane(dir.path());
+  QVERIFY(lv);
+  lv->CurrentView()->setFocus();
+  QTest::keyClick(lv->CurrentView(), Qt::Key_A, Qt::ControlModifier);
+  lv->SetFocusedNode(lv->FindNode(dir.filePath(QStringLiteral("f42"))));
+  TListviewViewState state = lv->CaptureViewState();
+  QVERIFY(state.Selected.isEmpty());
+  QCOMPARE(state.Focused, TNamespace::FromPath(dir.filePath(QStringLiteral("f42"))));
+  // Up to the limit, the selection is kept whole.
+  lv->ClearSelection();
+  for (int i = 0; i < 2000; ++i)
+    lv->SetSelected(lv->FindNode(dir.filePath(QStringLiteral("f%1").arg(i))), true);
+  state = lv->CaptureViewState();
+  QCOMPARE(state.Selected.size(), 2000);
 }
 
 void TestListview::hintsFollowShowHint() {
@@ -808,5 +977,6 @@ void TestListview::viewsStillFollowTheirScrollBars() {
   }
 }
 
-QTEST_MAIN(TestListview)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestListview)
 #include "tst_listview.moc"

@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "PaneFixture.h"
+#include "platform/shell/model/FolderLister.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/shell/watch/InotifyWatcher.h"
@@ -56,6 +57,7 @@ class TestNavigation : public QObject {
   void folderMadeAgainStays();
   void notifierChangesReachThePane();
   void refreshRearmsTheWatch();
+  void unreadableFolderSaysWhy();
 
  private:
   QString Root() const { return tree_.Root(); }
@@ -498,5 +500,27 @@ void TestNavigation::refreshRearmsTheWatch() {
   QVERIFY(!lv->MessageText().contains(QStringLiteral("limit")));
 }
 
-QTEST_MAIN(TestNavigation)
+// A folder that cannot be listed cannot be watched either: the pane says
+// why it shows nothing, not that changes are not followed.
+void TestNavigation::unreadableFolderSaysWhy() {
+  SetEntryStatFailureForTesting(EACCES);
+  const auto restore = qScopeGuard([] { SetEntryStatFailureForTesting(0); });
+  auto lv = std::make_unique<TVirtualExplorerListviewEx>(nullptr, QStringLiteral("LV"));
+  lv->SetBounds(0, 0, 640, 400);
+  lv->show();
+  lv->BrowseTo(TNamespace::FromPath(Path(QStringLiteral("alpha"))));
+  lv->SetActive(true);
+  QTRY_VERIFY(lv->Model()->ListingError() != 0);
+  const QString why = lv->MessageText();
+  QVERIFY2(why.contains(QStringLiteral("permission denied")), qPrintable(why));
+  // The watch's own failure, which comes after the listing's, is not shown.
+  TKernelChangeBatch failed;
+  failed.rawFolder = QFile::encodeName(Path(QStringLiteral("alpha")));
+  failed.error = QStringLiteral("Changes in this folder are not followed: permission denied.");
+  lv->Controller()->KernelChangesNotified(failed);
+  QCOMPARE(lv->MessageText(), why);
+}
+
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestNavigation)
 #include "tst_navigation.moc"

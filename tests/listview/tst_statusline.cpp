@@ -1,9 +1,11 @@
 // The status line under a pane's items: item count, selection and free space.
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "PaneFixture.h"
 #include "platform/shell/core/FolderFormat.h"
+#include "platform/shell/core/VolumeSpace.h"
 #include "platform/shell/view/PaneStatusLine.h"
 
 Q_DECLARE_METATYPE(FolderModel::Totals)
@@ -21,6 +23,7 @@ class TestStatusLine : public QObject {
   void followsThePane();
   void followsNewFiles();
   void freeSpace();
+  void oneReadingAVolume();
   void canBeHidden();
 
  private:
@@ -103,6 +106,29 @@ void TestStatusLine::freeSpace() {
   QTRY_VERIFY(!lv->StatusLine()->ReadingFreeSpace() && lv->StatusLineFreeText().isEmpty());
 }
 
+// Two panes on one disk: one reading of its free space, the same words in both.
+void TestStatusLine::oneReadingAVolume() {
+  Pane a = OpenPane(tree_.Root());
+  Pane b = OpenPane(tree_.Path(QStringLiteral("alpha")));
+  QVERIFY(a && b);
+  QTRY_VERIFY(!a->StatusLineFreeText().isEmpty() && !b->StatusLineFreeText().isEmpty());
+  VolumeSpace& space = VolumeSpace::Instance();
+  const QByteArray rootDir = QFile::encodeName(tree_.Root());
+  const QByteArray alphaDir = QFile::encodeName(tree_.Path(QStringLiteral("alpha")));
+  QVERIFY(space.VolumeOf(rootDir) != 0);
+  QCOMPARE(space.VolumeOf(alphaDir), space.VolumeOf(rootDir));
+  QCOMPARE(a->StatusLineFreeText(), b->StatusLineFreeText());
+  // Asked again by both within the interval: the one reading serves them.
+  space.SetInterval(60 * 60 * 1000);
+  const int readings = space.Readings();
+  QSignalSpy changed(&space, &VolumeSpace::changed);
+  space.Ask(rootDir);
+  space.Ask(alphaDir);
+  QTRY_COMPARE(changed.size(), 2);
+  QCOMPARE(space.Readings(), readings);
+  space.SetInterval(1000);
+}
+
 void TestStatusLine::canBeHidden() {
   Pane lv = OpenPane(tree_.Root());
   QVERIFY(lv);
@@ -115,5 +141,6 @@ void TestStatusLine::canBeHidden() {
   QVERIFY(lv->StatusLineVisible());
 }
 
-QTEST_MAIN(TestStatusLine)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestStatusLine)
 #include "tst_statusline.moc"

@@ -3,12 +3,16 @@
 // focus, and the status lines' key with its setting.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QShortcut>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "MainWindowSetup.h"
 #include "mainwindow/MainImpl.h"
+#include "mainwindow/PaneKeys.h"
 #include "mainwindow/Panes.h"
 #include "mainwindow/Registry.h"
+#include "platform/shell/view/ListviewKeys.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/IniFiles.h"
@@ -23,6 +27,10 @@ class TestActivePane : public QObject {
   void markerFollowsTheFocus();
   void addressKeys_data();
   void addressKeys();
+  void typedTextGoesWhenTheBoxIsLeft_data();
+  void typedTextGoesWhenTheBoxIsLeft();
+  void startsInTheFirstPanesList();
+  void keysWindowListsEveryKey();
   void statusLinesKeyAndSetting_data();
   void statusLinesKeyAndSetting();
   void hiddenItemsKeysAndSetting_data();
@@ -115,6 +123,16 @@ void TestActivePane::markerFollowsTheFocus() {
   QTRY_COMPARE(PaneName(), QStringLiteral("LV22"));
   QVERIFY(Main->LV22->accessibleDescription().startsWith(QStringLiteral("Active pane.")));
   QVERIFY(!Main->LV11->accessibleDescription().contains(QStringLiteral("Active")));
+  // Seen at a glance: the active pane's items on a tint of the highlight,
+  // its address box in a ring of it; the others plain.
+  for (TVirtualExplorerListviewEx* L : ListViews) {
+    const bool active = L == Main->LV22;
+    const QPalette ring = ComboOfListView[L]->palette();
+    QCOMPARE(ring.color(QPalette::Window) == ring.color(QPalette::Highlight), active);
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(L->DetailsView()),
+                                 static_cast<QAbstractItemView*>(L->MirrorView())})
+      QCOMPARE(v->palette().color(QPalette::Base) == L->palette().color(QPalette::Base), !active);
+  }
   // The up button takes no focus but acts on its pane.
   Main->PrevFolderClick(Main->UP13);
   QCOMPARE(PaneName(), QStringLiteral("LV13"));
@@ -144,6 +162,81 @@ void TestActivePane::addressKeys() {
   QTest::keyClick(edit, Qt::Key_Escape);
   QTRY_VERIFY(Main->LV23->isAncestorOf(QApplication::focusWidget()));
   QCOMPARE(PaneName(), QStringLiteral("LV23"));
+}
+
+void TestActivePane::typedTextGoesWhenTheBoxIsLeft_data() {
+  QTest::addColumn<QKeyCombination>("key");
+  QTest::addColumn<QString>("pane");  // where the keys act afterwards
+  QTest::newRow("Esc") << QKeyCombination(Qt::Key_Escape) << "LV12";
+  QTest::newRow("F6") << QKeyCombination(Qt::Key_F6) << "LV13";
+  QTest::newRow("Shift+F6") << QKeyCombination(Qt::ShiftModifier, Qt::Key_F6) << "LV11";
+  QTest::newRow("Ctrl+5") << QKeyCombination(Qt::ControlModifier, Qt::Key_5) << "LV22";
+}
+
+void TestActivePane::typedTextGoesWhenTheBoxIsLeft() {
+  QFETCH(QKeyCombination, key);
+  QFETCH(QString, pane);
+  Open(4);
+  Main->LV12->setFocus();
+  QTRY_COMPARE(PaneName(), QStringLiteral("LV12"));
+  QLineEdit* edit = Main->CB12->ComboBox()->lineEdit();
+  const QString shown = edit->text();
+  QVERIFY(!shown.isEmpty());
+  // Every key goes where the window's own keys go: to the focus widget,
+  // with the window's shortcuts in force.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+  QTRY_VERIFY(edit->hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("/typed/elsewhere"));
+  QCOMPARE(edit->text(), QStringLiteral("/typed/elsewhere"));
+  QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+  QTRY_COMPARE(PaneName(), pane);
+  QVERIFY(Main->ActivePane()->isAncestorOf(QApplication::focusWidget()));
+  // The box shows the folder its pane shows again.
+  QCOMPARE(edit->text(), shown);
+  QCOMPARE(Main->LV12->RootFolderNamespace(), TNamespace::Desktop());
+}
+
+void TestActivePane::startsInTheFirstPanesList() {
+  Open(4);
+  QTRY_VERIFY(Main->LV11->isAncestorOf(QApplication::focusWidget()));
+  QCOMPARE(PaneName(), QStringLiteral("LV11"));
+  // Down moves in the list; the pane stays where it is.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QCOMPARE(Main->LV11->RootFolderNamespace(), TNamespace::Desktop());
+  QVERIFY(Main->LV11->isAncestorOf(QApplication::focusWidget()));
+}
+
+void TestActivePane::keysWindowListsEveryKey() {
+  Open(4);
+  QVERIFY(!Main->KeysWindow());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+  QWidget* window = Main->KeysWindow();
+  QVERIFY(window && window->isVisible());
+  auto* list = window->findChild<QTreeWidget*>(QStringLiteral("KeysList"));
+  QVERIFY(list);
+  QMap<QString, QString> rows;  // command: keys
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    rows.insert(list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1));
+  // Every key of both tables, under its command; and the window's keys
+  // are the window's shortcuts.
+  QList<QKeySequence> shortcuts;
+  for (const QShortcut* s : Main->findChildren<QShortcut*>()) shortcuts << s->key();
+  for (const TWindowKey& k : WindowKeys())
+    for (const QKeySequence& key : k.keys) {
+      QVERIFY2(rows.value(k.title).contains(key.toString(QKeySequence::NativeText)), k.title);
+      QVERIFY(shortcuts.contains(key));
+    }
+  for (const TListKey& k : ListKeys())
+    QVERIFY2(rows.value(k.title)
+                 .split(QStringLiteral(", "))
+                 .contains(QKeySequence(k.key).toString(QKeySequence::NativeText)),
+             k.title);
+  // A list key that the table names does what it says: Backspace goes up.
+  Main->LV11->BrowseTo(TNamespace::Computer());
+  Main->LV11->setFocus();
+  QTRY_VERIFY(Main->LV11->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), FindListKey(Qt::Key_Backspace, {})->key.key());
+  QTRY_COMPARE(Main->LV11->RootFolderNamespace(), TNamespace::Desktop());
 }
 
 void TestActivePane::statusLinesKeyAndSetting_data() {
@@ -199,9 +292,6 @@ void TestActivePane::hiddenItemsKeysAndSetting() {
   QCOMPARE(ini.ReadString("LV21", "ShowHidden", "?"), "Yes");
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestActivePane test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestActivePane)
 #include "tst_activepane.moc"

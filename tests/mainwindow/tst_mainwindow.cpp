@@ -2,12 +2,15 @@
 // activation, close handler and the up buttons.
 #include <sys/stat.h>
 
+#include <QLabel>
 #include <QtTest>
 
 #include "MainWindowSetup.h"
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Panes.h"
 #include "mainwindow/Registry.h"
+#include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/view/FileOpProgressWindow.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exceptions.h"
@@ -27,6 +30,7 @@ class TestMainWindow : public QObject {
   void exceptionInFormCreateIsShown();
   void activationTicks();
   void formCloseUnregisters();
+  void progressWindowOverTheWindowListsWhatWaits();
   void upButtons();
   void watchFollowsThePane_data();
   void watchFollowsThePane();
@@ -327,10 +331,68 @@ void TestMainWindow::incrementalSearchComparison() {
   QCOMPARE(result == 0, matches);
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestMainWindow test;
-  return QTest::qExec(&test, argc, argv);
+namespace {
+// Runs `shown` when the watched widget is shown.
+class WhenShown : public QObject {
+ public:
+  explicit WhenShown(std::function<void()> shown) : shown_(std::move(shown)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show) shown_();
+    return false;
+  }
+
+ private:
+  std::function<void()> shown_;
+};
+}  // namespace
+
+void TestMainWindow::progressWindowOverTheWindowListsWhatWaits() {
+  QTemporaryDir src, dst;
+  for (const char* name : {"a.txt", "b.txt"}) {
+    QFile f(src.filePath(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+  }
+  QFile old(dst.filePath("a.txt"));
+  QVERIFY(old.open(QIODevice::WriteOnly));
+  old.close();
+  QWidget owner;
+  owner.setGeometry(120, 90, 560, 420);
+  owner.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&owner));
+  FileOperations ops;
+  TFileOpProgressWindow window(&ops, &owner);
+  QRect shownAt;
+  WhenShown watch([&] { shownAt = window.frameGeometry(); });
+  window.installEventFilter(&watch);
+  QSignalSpy asked(&ops, &FileOperations::questionAsked);
+  QSignalSpy finished(&ops, &FileOperations::finished);
+  // A question nobody answers holds the first copy; the second waits.
+  const auto first =
+      ops.Copy({QFile::encodeName(src.filePath("a.txt"))}, QFile::encodeName(dst.path()));
+  ops.Copy({QFile::encodeName(src.filePath("b.txt"))}, QFile::encodeName(dst.path()));
+  const QString second =
+      QStringLiteral("Copying “b.txt” to “%1”").arg(QFileInfo(dst.path()).fileName());
+  QCOMPARE(window.Waiting(), QStringList{second});
+  QTRY_VERIFY(window.isVisible());
+  QVERIFY(asked.size() == 1 || asked.wait(10000));
+  auto* waiting = window.findChild<QLabel*>(QStringLiteral("Waiting"));
+  QVERIFY(waiting && waiting->isVisible());
+  QVERIFY(waiting->text().contains(second));
+  // Over the window, not in a corner of the screen: centred as it opened
+  // (it may grow downwards afterwards, as lines come in).
+  QVERIFY2((shownAt.center() - owner.frameGeometry().center()).manhattanLength() <= 2,
+           qPrintable(QStringLiteral("%1,%2 %3x%4")
+                          .arg(shownAt.x())
+                          .arg(shownAt.y())
+                          .arg(shownAt.width())
+                          .arg(shownAt.height())));
+  ops.Cancel(first);
+  QTRY_COMPARE(finished.size(), 2);
+  QVERIFY(window.Waiting().isEmpty());
+  QTRY_VERIFY(!window.isVisible());
 }
+
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"

@@ -47,6 +47,10 @@ void TestStartFolders::argumentPath_data() {
   QTest::newRow("file URL, Latin-1 name")
       << QByteArray("file:///tmp/caf%E9") << QByteArray("/tmp/caf\xe9");
   QTest::newRow("raw bytes") << QByteArray("/tmp/caf\xe9") << QByteArray("/tmp/caf\xe9");
+  // Other locations stay as given: they are no path below the folder.
+  QTest::newRow("sftp URL") << QByteArray("sftp://host/dir") << QByteArray("sftp://host/dir");
+  QTest::newRow("trash URL") << QByteArray("trash:///") << QByteArray("trash:///");
+  QTest::newRow("a colon in a name") << QByteArray("a:b") << QByteArray("/home/u/a:b");
 }
 
 void TestStartFolders::argumentPath() {
@@ -57,7 +61,7 @@ void TestStartFolders::argumentPath() {
 
 void TestStartFolders::foldersOpenInShownPanes_data() {
   QTest::addColumn<int>("layoutItem");        // 0 1x1 … 4 2x3
-  QTest::addColumn<QStringList>("args");      // "d1", "d2": folders; "missing", "file"
+  QTest::addColumn<QStringList>("args");      // "d1", "d2": folders; "missing", "file", a URL
   QTest::addColumn<QStringList>("expected");  // per pane in ListViews order: folder or "Desktop"
   QTest::addColumn<QStringList>("messages");  // per pane: a word of its message, or ""
   QTest::newRow("none") << 4 << QStringList{} << QStringList{"Desktop", "Desktop", "Desktop",
@@ -79,6 +83,10 @@ void TestStartFolders::foldersOpenInShownPanes_data() {
       << 4 << QStringList{"file"}
       << QStringList{"Desktop", "Desktop", "Desktop", "Desktop", "Desktop", "Desktop"}
       << QStringList{"not a folder", "", "", "", "", ""};
+  QTest::newRow("a remote location is not supported")
+      << 4 << QStringList{"sftp://host/dir", "d2"}
+      << QStringList{"Desktop", "d2", "Desktop", "Desktop", "Desktop", "Desktop"}
+      << QStringList{"sftp://host/dir", "", "", "", "", ""};
   QTest::newRow("more folders than panes in 1x1")
       << 0 << QStringList{"d1", "d2"}
       << QStringList{"d1", "Desktop", "Desktop", "Desktop", "Desktop", "Desktop"}
@@ -129,9 +137,6 @@ void TestStartFolders::foldersOpenInShownPanes() {
   QVERIFY(boxes_.isEmpty());
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestStartFolders test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestStartFolders)
 #include "tst_startfolders.moc"

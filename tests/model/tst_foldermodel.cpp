@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <limits>
 
+#include "CheckedModel.h"
 #include "TestTree.h"
 #include "platform/shell/core/FolderFormat.h"
 #include "platform/shell/model/FolderLister.h"
@@ -111,10 +112,11 @@ void TestFolderModel::listsEverything() {
   t.File(".hidden");
   t.Dir("sub");
   t.Dir(".hiddendir");
-  FolderModel m;
+  CheckedModel m;
   QSignalSpy started(&m, &FolderModel::loadStarted);
   QSignalSpy first(&m, &FolderModel::firstBatch);
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(started.size(), 1);
   QCOMPARE(first.size(), 1);
   QVERIFY(!m.IsLoading());
@@ -127,6 +129,7 @@ void TestFolderModel::listsEverything() {
   QCOMPARE(m.index(1, 2).data().toString(), QStringLiteral("Folder"));
   // The type database is read on a worker; the type follows.
   QTRY_COMPARE(m.index(3, 2).data().toString(), QStringLiteral("plain text document"));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.index(3, 0).data(FolderModel::MimeTypeRole).toString(), QStringLiteral("text/plain"));
   QVERIFY(!m.index(3, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
   QVERIFY(!m.index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
@@ -134,7 +137,9 @@ void TestFolderModel::listsEverything() {
   // Only what is asked for, at the next listing.
   m.SetFileObjects(true, true, false);
   m.Reload();
+  QVERIFY_CONSISTENT(m);
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"sub", "a.txt"}));
 }
 
@@ -142,8 +147,9 @@ void TestFolderModel::nonUtf8NameRoundTrips() {
   TestTree t;
   t.File(kLatin1Name, 3);
   t.Dir("d\xff");
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"d\xff", kLatin1Name}));
   const QModelIndex file = m.index(1, 0);
   const QString shown = file.data().toString();
@@ -156,12 +162,14 @@ void TestFolderModel::nonUtf8NameRoundTrips() {
   QCOMPARE(TNamespace::FromPath(ns.GetNameForParsing()), ns);
   QCOMPARE(TNamespace::FromIdentifier(ns.Identifier()), ns);
   // A folder with such a name lists.
-  FolderModel inner;
+  CheckedModel inner;
   QVERIFY(LoadFolder(inner, m.ItemNamespace(m.index(0, 0)).RawPath()));
+  QVERIFY_CONSISTENT(inner);
   QCOMPARE(inner.rowCount(), 0);
   // Renaming keeps the bytes the user did not touch.
   QString error;
   QVERIFY2(RenameAndWait(m, file, shown + QStringLiteral(".bak"), &error), qPrintable(error));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(t.Exists(kLatin1Name + ".bak"));
   QVERIFY(!t.Exists(kLatin1Name));
 }
@@ -173,8 +181,9 @@ void TestFolderModel::linksShowTheirTargets() {
   t.Link("target", "linkdir");
   t.Link("data.txt", "linkfile");
   t.Link("missing", "broken");
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"linkdir", "target", "broken", "data.txt", "linkfile"}));
   QVERIFY(m.index(0, 0).data(FolderModel::IsFolderRole).toBool());
   QCOMPARE(m.index(4, 0).data(FolderModel::SizeRole).toLongLong(), 5000);
@@ -184,16 +193,19 @@ void TestFolderModel::linksShowTheirTargets() {
 }
 
 void TestFolderModel::columns() {
-  FolderModel m;
+  CheckedModel m;
   TestTree t;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.ColumnCaptions(), (QStringList{"Name", "Size", "Type", "Date Modified"}));
   QCOMPARE(m.columnCount(), 4);
   QCOMPARE(m.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(),
            QStringLiteral("Date Modified"));
   m.SetFolder(TNamespace::Computer());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.ColumnCaptions(), (QStringList{"Name", "Type", "Total Size", "Free Space"}));
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(m.IndexOfPath(QByteArray("/")).isValid());
   const QModelIndex root = m.IndexOfPath(QByteArray("/"));
   QVERIFY(!root.siblingAtColumn(1).data().toString().isEmpty());
@@ -223,8 +235,9 @@ void TestFolderModel::sizeColumnTexts() {
   TestTree t;
   t.File("f", 1025);
   t.Dir("d");
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.index(0, 1).data().toString(), QString());  // folders show no size
   QCOMPARE(m.index(1, 1).data().toString(), QStringLiteral("2 KB"));
   QCOMPARE(m.index(1, 1).data(Qt::TextAlignmentRole).toInt(),
@@ -238,8 +251,9 @@ void TestFolderModel::naturalNameOrder() {
   }
   t.Dir("dir 10");
   t.Dir("Dir 9");
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"Dir 9", "dir 10", "b", "file1", "file2", "file02b",
                                            "File3", "file10", "x 9 y", "x 10 y"}));
 }
@@ -291,14 +305,18 @@ void TestFolderModel::sortColumns() {
   const timespec yTime[2] = {{1'400'000'000, 0}, {1'400'000'000, 0}};
   QCOMPARE(::utimensat(AT_FDCWD, t.PathOf("x").constData(), xTime, 0), 0);
   QCOMPARE(::utimensat(AT_FDCWD, t.PathOf("y").constData(), yTime, 0), 0);
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   // The item focused stays focused however the rows move.
   const QPersistentModelIndex focus = m.IndexOfName("c.pdf");
   QSignalSpy sorted(&m, &FolderModel::sorted);
   m.SetFileSort(TFileSort(fileSort));
+  QVERIFY_CONSISTENT(m);
   m.SortTree(column, TSortDirection(direction));
+  QVERIFY_CONSISTENT(m);
   QTRY_VERIFY(!m.IsSorting());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.SortColumn(), column);
   QCOMPARE(m.SortDirection(), TSortDirection(direction));
   QCOMPARE(m.FileSort(), TFileSort(fileSort));
@@ -306,7 +324,9 @@ void TestFolderModel::sortColumns() {
   QCOMPARE(focus.data(FolderModel::RawNameRole).toByteArray(), QByteArray("c.pdf"));
   // Sorting again the same way changes nothing.
   m.SortTree(column, TSortDirection(direction));
+  QVERIFY_CONSISTENT(m);
   QTRY_VERIFY(!m.IsSorting());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), order);
 }
 
@@ -315,19 +335,26 @@ void TestFolderModel::sortColumnMinusOneKeepsListingOrder() {
   for (int i = 0; i < 40; ++i) t.File("n" + QByteArray::number(i * 7919 % 101));
   t.Dir("zdir");
   const QList<QByteArray> listing = ReaddirOrder(t.Path());
-  FolderModel m;
+  CheckedModel m;
   m.SortTree(-1, sdAscending);
+  QVERIFY_CONSISTENT(m);
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.SortColumn(), -1);
   QCOMPARE(RowNames(m), listing);
   m.SortTree(0, sdDescending);
+  QVERIFY_CONSISTENT(m);
   QTRY_VERIFY(!m.IsSorting());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m).first(), QByteArray("zdir"));
   m.SortTree(-1, sdDescending);
+  QVERIFY_CONSISTENT(m);
   QTRY_VERIFY(!m.IsSorting());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), listing);
   // A column beyond the last one means no column.
   m.SortTree(7, sdAscending);
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.SortColumn(), -1);
 }
 
@@ -335,16 +362,19 @@ void TestFolderModel::largeSortRunsOffTheGuiThreadAndKeepsIndexes() {
   TestTree t;
   const int count = 3000;  // more than is sorted on the GUI thread
   for (int i = 0; i < count; ++i) t.File("f" + QByteArray::number(i), (i * 37) % 1000);
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.rowCount(), count);
   const QPersistentModelIndex f5 = m.IndexOfName("f5");
   QItemSelectionModel selection(&m);
   selection.select(m.IndexOfName("f17"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QSignalSpy sorted(&m, &FolderModel::sorted);
   m.SortTree(1, sdDescending);
+  QVERIFY_CONSISTENT(m);
   QVERIFY(m.IsSorting());  // the rows move later, when the worker is done
   QVERIFY(sorted.wait(10000));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(!m.IsSorting());
   qint64 last = std::numeric_limits<qint64>::max();
   for (int r = 0; r < m.rowCount(); ++r) {
@@ -362,8 +392,9 @@ void TestFolderModel::indexOfPath() {
   TestTree t;
   t.File("one");
   t.File("two");
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.IndexOfPath(t.PathOf("two")).data(FolderModel::RawNameRole).toByteArray(),
            QByteArray("two"));
   QCOMPARE(m.IndexOfPath(QString::fromUtf8(t.PathOf("one"))).row(), 0);
@@ -380,11 +411,13 @@ void TestFolderModel::renameOnDisk() {
   t.File("b", 1);
   t.File("c", 2);
   t.File("d", 3);
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   const QPersistentModelIndex item = m.IndexOfName("b");
   QString error;
   QVERIFY2(RenameAndWait(m, item, QStringLiteral("z"), &error), qPrintable(error));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(t.Exists("z"));
   QVERIFY(!t.Exists("b"));
   // The row moved to its place, and its index went with it.
@@ -394,7 +427,9 @@ void TestFolderModel::renameOnDisk() {
   QCOMPARE(m.ItemNamespace(item).RawPath(), t.PathOf("z"));
   // The same name again is no change; a change of case is one.
   QVERIFY(RenameAndWait(m, item, QStringLiteral("z"), &error));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(RenameAndWait(m, item, QStringLiteral("Z"), &error));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(t.Exists("Z"));
 }
 
@@ -421,10 +456,12 @@ void TestFolderModel::renameRefused() {
   t.File("me.txt", 11);
   t.File("other.txt", 22);
   t.Dir("folder");
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QString error;
   QVERIFY(!RenameAndWait(m, m.IndexOfName("me.txt"), newName, &error));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(error, message);
   // Nothing was lost or replaced.
   QVERIFY(t.Exists("me.txt"));
@@ -437,11 +474,13 @@ void TestFolderModel::renameRefused() {
 void TestFolderModel::setDataWritesNothing() {
   TestTree t;
   t.File("a");
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   // A rename is a file operation of the pane's, never a side effect of an
   // edit reaching the model.
   QVERIFY(!m.setData(m.index(0, 0), QStringLiteral("c"), Qt::EditRole));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(t.Exists("a"));
   QVERIFY(!t.Exists("c"));
   QVERIFY(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
@@ -451,8 +490,9 @@ void TestFolderModel::setDataWritesNothing() {
 void TestFolderModel::reloadKeepsPersistentIndexes() {
   TestTree t;
   for (const char* n : {"a", "keep", "gone", "m"}) t.File(n);
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   const QPersistentModelIndex keep = m.IndexOfName("keep");
   const QPersistentModelIndex gone = m.IndexOfName("gone");
   QItemSelectionModel selection(&m);
@@ -461,8 +501,10 @@ void TestFolderModel::reloadKeepsPersistentIndexes() {
   t.File("b");
   t.File("zz", 7);
   m.Reload();
+  QVERIFY_CONSISTENT(m);
   QVERIFY(m.IsLoading());
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"a", "b", "keep", "m", "zz"}));
   QVERIFY(keep.isValid());
   QCOMPARE(keep.row(), 2);
@@ -478,8 +520,9 @@ void TestFolderModel::reloadWithViewsAttached() {
   // a pane and their shared selection follow it.
   TestTree t;
   for (int i = 0; i < 50; ++i) t.File("f" + QByteArray::number(i));
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QTreeView details;
   QListView list;
   details.setModel(&m);
@@ -495,11 +538,15 @@ void TestFolderModel::reloadWithViewsAttached() {
   for (int i = 0; i < 50; i += 2) t.Remove("f" + QByteArray::number(i));
   for (int i = 50; i < 80; ++i) t.File("f" + QByteArray::number(i));
   m.Reload();
+  QVERIFY_CONSISTENT(m);
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.rowCount(), 55);
   QTRY_VERIFY(!list.visualRect(m.index(54, 0)).isEmpty() || list.indexAt(QPoint(1, 1)).isValid());
+  QVERIFY_CONSISTENT(m);
   details.scrollToBottom();
   QTRY_VERIFY(details.indexAt(details.viewport()->rect().bottomLeft() + QPoint(2, -2)).row() <= 54);
+  QVERIFY_CONSISTENT(m);
   // Of f0, f5 ... f45 the odd ones are left.
   QCOMPARE(selection.selectedRows().size(), 5);
   for (const QModelIndex& i : selection.selectedRows()) {
@@ -513,8 +560,9 @@ void TestFolderModel::applyChanges() {
   t.File("b");
   t.File("d", 10);
   t.File("f");
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   const QPersistentModelIndex f = m.IndexOfName("f");
   QSignalSpy applied(&m, &FolderModel::changesApplied);
   QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
@@ -523,35 +571,47 @@ void TestFolderModel::applyChanges() {
 
   t.File("c");  // created
   m.ApplyChanges({"c"});
+  QVERIFY_CONSISTENT(m);
   QVERIFY(applied.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"b", "c", "d", "f"}));
   QCOMPARE(inserted.size(), 1);
   QCOMPARE(inserted.first().at(1).toInt(), 1);  // at its sorted place
 
   t.File("d", 5000);  // written
   m.ApplyChanges({"d"});
+  QVERIFY_CONSISTENT(m);
   QVERIFY(applied.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.IndexOfName("d").data(FolderModel::SizeRole).toLongLong(), 5000);
 
   t.Remove("b");  // deleted
   m.ApplyChanges({"b", "never-existed"});
+  QVERIFY_CONSISTENT(m);
   QVERIFY(applied.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"c", "d", "f"}));
   QCOMPARE(removed.size(), 1);
 
   // Renamed outside: the old name goes, the new one comes.
   QCOMPARE(::rename(t.PathOf("c").constData(), t.PathOf("g").constData()), 0);
   m.ApplyChanges({"c", "g"});
+  QVERIFY_CONSISTENT(m);
   QVERIFY(applied.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"d", "f", "g"}));
 
   // Sorted by size, a file that grows moves.
   m.SortTree(1, sdAscending);
+  QVERIFY_CONSISTENT(m);
   QTRY_VERIFY(!m.IsSorting());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"f", "g", "d"}));
   t.File("f", 9999);
   m.ApplyChanges({"f"});
+  QVERIFY_CONSISTENT(m);
   QVERIFY(applied.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"g", "d", "f"}));
   QCOMPARE(f.row(), 2);
   QCOMPARE(reset.size(), 0);  // all in place, nothing re-listed
@@ -560,8 +620,9 @@ void TestFolderModel::applyChanges() {
 void TestFolderModel::applyManyChanges() {
   TestTree t;
   for (int i = 0; i < 20; ++i) t.File("keep" + QByteArray::number(i));
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   const QPersistentModelIndex keep7 = m.IndexOfName("keep7");
   QList<QByteArray> names;
   for (int i = 0; i < 300; ++i) {
@@ -572,7 +633,9 @@ void TestFolderModel::applyManyChanges() {
   names.append("keep3");
   QSignalSpy applied(&m, &FolderModel::changesApplied);
   m.ApplyChanges(names);
+  QVERIFY_CONSISTENT(m);
   QVERIFY(applied.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.rowCount(), 319);
   QCOMPARE(RowNames(m).first(), QByteArray("keep0"));
   QCOMPARE(RowNames(m).last(), QByteArray("new299"));
@@ -592,17 +655,20 @@ void TestFolderModel::failedListing() {
   QFETCH(QString, message);
   TestTree t;
   t.File("file");
-  FolderModel m;
+  CheckedModel m;
   QSignalSpy failed(&m, &FolderModel::loadFailed);
   QSignalSpy finished(&m, &FolderModel::loadFinished);
   m.SetFolder(TNamespace::FromPath(t.PathOf(relative)));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(failed.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(failed.first().first().toString(), message.arg(QString::fromUtf8(t.PathOf(relative))));
   QCOMPARE(finished.size(), 0);
   QVERIFY(!m.IsLoading());
   QCOMPARE(m.rowCount(), 0);
   // The model is still usable.
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), QList<QByteArray>{"file"});
 }
 
@@ -611,17 +677,22 @@ void TestFolderModel::folderVanishes() {
   t.Dir("sub");
   const QByteArray sub = t.PathOf("sub");
   QCOMPARE(::close(::creat((sub + "/x").constData(), 0644)), 0);
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, sub));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.rowCount(), 1);
   QCOMPARE(::unlink((sub + "/x").constData()), 0);
   t.Remove("sub");
   QSignalSpy vanished(&m, &FolderModel::folderVanished);
   m.ApplyChanges({"x"});
+  QVERIFY_CONSISTENT(m);
   QVERIFY(vanished.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.rowCount(), 0);
   m.Reload();
+  QVERIFY_CONSISTENT(m);
   QVERIFY(vanished.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(vanished.size(), 2);
 }
 
@@ -631,8 +702,9 @@ void TestFolderModel::folderMadeAgainAtOnce() {
   t.Dir("sub/inner");
   t.File("sub/inner/old");
   const QByteArray inner = t.PathOf("sub/inner");
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, inner));
+  QVERIFY_CONSISTENT(m);
   QSignalSpy vanished(&m, &FolderModel::folderVanished);
   // Deleted and made again, as build and checkout tools do: the notifier
   // says it is gone, but it is there, and it is listed anew.
@@ -641,7 +713,9 @@ void TestFolderModel::folderMadeAgainAtOnce() {
   t.Dir("sub/inner");
   t.File("sub/inner/fresh");
   m.VerifyFolder();
+  QVERIFY_CONSISTENT(m);
   QTRY_COMPARE(RowNames(m), QList<QByteArray>{"fresh"});
+  QVERIFY_CONSISTENT(m);
   QVERIFY(!m.IsLoading());
   QCOMPARE(vanished.size(), 0);
   // Gone for good with its parent: the nearest folder above that exists.
@@ -649,7 +723,9 @@ void TestFolderModel::folderMadeAgainAtOnce() {
   t.Remove("sub/inner");
   t.Remove("sub");
   m.VerifyFolder();
+  QVERIFY_CONSISTENT(m);
   QVERIFY(vanished.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(vanished.first().first().value<TNamespace>(), TNamespace::FromPath(t.Path()));
   QCOMPARE(m.rowCount(), 0);
 }
@@ -680,10 +756,12 @@ void TestFolderModel::entriesThatCannotBeLookedAt() {
   } else {
     QCOMPARE(::chmod(locked.constData(), 0444), 0);
   }
-  FolderModel m;
+  CheckedModel m;
   QSignalSpy failed(&m, &FolderModel::loadFailed);
   m.SetFolder(TNamespace::FromPath(locked));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(failed.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(failed.first().first().toString(),
            QStringLiteral("The items of the folder '%1' cannot be shown: permission denied (the "
                           "folder may be read but not entered).")
@@ -716,20 +794,24 @@ void TestFolderModel::pathsLongerThanPathMax() {
   } cleanup{fd, t.Path(), level};
   QVERIFY(path.size() > PATH_MAX);
   CreateAt(fd, "deep.txt");
-  FolderModel m;
+  CheckedModel m;
   QSignalSpy failed(&m, &FolderModel::loadFailed);
   QVERIFY(LoadFolder(m, path));
+  QVERIFY_CONSISTENT(m);
   QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
   QCOMPARE(RowNames(m), QList<QByteArray>{"deep.txt"});
   // Changes and renames reach the folder too.
   CreateAt(fd, "new.txt");
   QSignalSpy applied(&m, &FolderModel::changesApplied);
   m.ApplyChanges({"new.txt"});
+  QVERIFY_CONSISTENT(m);
   QVERIFY(applied.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"deep.txt", "new.txt"}));
   QString error;
   QVERIFY2(RenameAndWait(m, m.IndexOfName("new.txt"), QStringLiteral("renamed.txt"), &error),
            qPrintable(error));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(::faccessat(fd, "renamed.txt", F_OK, 0), 0);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"deep.txt", "renamed.txt"}));
 }
@@ -740,15 +822,20 @@ void TestFolderModel::renameWhileListing() {
   TestTree t;
   constexpr int kFiles = 20000;
   for (int i = 0; i < kFiles; ++i) t.File("f" + QByteArray::number(i));
-  FolderModel m;
+  CheckedModel m;
   QSignalSpy first(&m, &FolderModel::firstBatch);
   m.SetFolder(TNamespace::FromPath(t.Path()));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(first.wait());
+  QVERIFY_CONSISTENT(m);
   const QByteArray old = m.index(0, 0).data(FolderModel::RawNameRole).toByteArray();
   QString error;
   QVERIFY2(RenameAndWait(m, m.index(0, 0), QStringLiteral("renamed"), &error), qPrintable(error));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QTRY_VERIFY(!m.IsSorting());
+  QVERIFY_CONSISTENT(m);
   const auto count = [&](const QByteArray& name) { return RowNames(m).count(name); };
   QCOMPARE(m.rowCount(), kFiles);
   QCOMPARE(count("renamed"), 1);
@@ -756,7 +843,9 @@ void TestFolderModel::renameWhileListing() {
   // The notifier's names for the rename change nothing.
   QSignalSpy applied(&m, &FolderModel::changesApplied);
   m.ApplyChanges({old, "renamed"});
+  QVERIFY_CONSISTENT(m);
   QVERIFY(applied.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.rowCount(), kFiles);
   QCOMPARE(count("renamed"), 1);
 }
@@ -766,19 +855,24 @@ void TestFolderModel::staleBatchesAreDropped() {
   for (int i = 0; i < 6000; ++i) big.File("big" + QByteArray::number(i));
   TestTree small;
   small.File("only");
-  FolderModel m;
+  CheckedModel m;
   QSignalSpy finished(&m, &FolderModel::loadFinished);
   m.SetFolder(TNamespace::FromPath(big.Path()));
+  QVERIFY_CONSISTENT(m);
   // Keep the GUI thread from running until the big folder's listing is done
   // and all its batches wait in the queue, so that they are delivered after
   // the switch.
   QVERIFY(WaitForJobs(std::chrono::seconds(30)));
   m.SetFolder(TNamespace::FromPath(small.Path()));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), QList<QByteArray>{"only"});
   // A round trip through the event queue delivers anything still queued.
   m.SetFolder(TNamespace::FromPath(small.Path()));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), QList<QByteArray>{"only"});
   QCOMPARE(finished.size(), 2);
 }
@@ -789,7 +883,7 @@ void TestFolderModel::batchedListingEndsSortedAndKeepsIndexes() {
   constexpr int kFiles = 3000;
   TestTree t;
   for (int i = kFiles - 1; i >= 0; --i) t.File("n" + QByteArray::number(i));
-  FolderModel m;
+  CheckedModel m;
   QPersistentModelIndex early;
   QByteArray earlyName;
   connect(&m, &FolderModel::firstBatch, this, [&] {
@@ -797,7 +891,9 @@ void TestFolderModel::batchedListingEndsSortedAndKeepsIndexes() {
     earlyName = m.ItemRawName(early);
   });
   m.SetFolder(TNamespace::FromPath(t.Path()));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QList<QByteArray> sorted;
   for (int i = 0; i < kFiles; ++i) sorted << "n" + QByteArray::number(i);
   QCOMPARE(RowNames(m), sorted);
@@ -809,8 +905,9 @@ void TestFolderModel::hintAndDragData() {
   TestTree t;
   t.File("notes.txt", 2048, 1'600'000'000);
   t.File(kLatin1Name);
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   const QModelIndex notes = m.IndexOfName("notes.txt");
   const QString hint = notes.data(FolderModel::HintRole).toString();
   QVERIFY(hint.startsWith(QStringLiteral("notes.txt\n")));
@@ -860,5 +957,6 @@ void TestFolderModel::rowsKeepTheirContentAsTheyGrow() {
   QCOMPARE(moved.back().seq, quint32(last - 1));
 }
 
-QTEST_MAIN(TestFolderModel)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestFolderModel)
 #include "tst_foldermodel.moc"

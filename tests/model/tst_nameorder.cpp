@@ -109,5 +109,6 @@ void TestNameOrder::typeAhead() {
   QVERIFY(!NameStartsWith(u"File 10", u"file 2"));
 }
 
-QTEST_GUILESS_MAIN(TestNameOrder)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestNameOrder)
 #include "tst_nameorder.moc"

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "CheckedModel.h"
 #include "TestTree.h"
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/VolumeList.h"
@@ -224,9 +225,11 @@ void TestNamespace::desktopFolderListsHomeComputerAndDesktopFiles() {
   QCOMPARE(::mkdir((Home().Path() + "/Desktop").constData(), 0755), 0);
   Home().File("Desktop/note.txt");
   Home().Dir("Desktop/Projects");
-  FolderModel m;
+  CheckedModel m;
   m.SetFolder(TNamespace::Desktop());
+  QVERIFY_CONSISTENT(m);
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"Home", "Computer", "Projects", "note.txt"}));
   QCOMPARE(m.ItemNamespace(m.index(0, 0)), TNamespace::Home());
   QCOMPARE(m.ItemNamespace(m.index(1, 0)), TNamespace::Computer());
@@ -239,7 +242,9 @@ void TestNamespace::desktopFolderListsHomeComputerAndDesktopFiles() {
   QCOMPARE(m.RawDirectory(), Home().Path() + "/Desktop");
   // Home and Computer keep their place in any order, and keep their names.
   m.SortTree(0, sdDescending);
+  QVERIFY_CONSISTENT(m);
   QTRY_VERIFY(!m.IsSorting());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"Home", "Computer", "Projects", "note.txt"}));
   // Places, not files: neither can be renamed.
   QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
@@ -248,16 +253,20 @@ void TestNamespace::desktopFolderListsHomeComputerAndDesktopFiles() {
   Home().File("Desktop/new.txt");
   QSignalSpy applied(&m, &FolderModel::changesApplied);
   m.ApplyChanges({"new.txt"});
+  QVERIFY_CONSISTENT(m);
   QVERIFY(applied.wait());
+  QVERIFY_CONSISTENT(m);
   QVERIFY(m.IndexOfName("new.txt").isValid());
   QCOMPARE(m.rowCount(), 5);
 }
 
 void TestNamespace::desktopWithoutDirectory() {
-  FolderModel m;
+  CheckedModel m;
   QSignalSpy failed(&m, &FolderModel::loadFailed);
   m.SetFolder(TNamespace::Desktop());
+  QVERIFY_CONSISTENT(m);
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(failed.size(), 0);
   QCOMPARE(RowNames(m), (QList<QByteArray>{"Home", "Computer"}));
 }
@@ -302,5 +311,6 @@ void TestNamespace::volumeListIsReadOffTheGuiThread() {
   QTRY_VERIFY(changed.size() > before);
 }
 
-QTEST_MAIN(TestNamespace)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestNamespace)
 #include "tst_namespace.moc"

@@ -79,6 +79,7 @@ class TestPaneCommands : public QObject {
   void renameRefusals_data();
   void renameRefusals();
   void cutPasteEmptiesTheClipboardOnlyWhenDone();
+  void pasteSaysWhatIsNoFile();
   void undoSaysWhatItDoes();
   void undoPastADeleteSaysWhatComesNext();
   void nothingIsMadeWhereThereIsNoFolder();
@@ -178,10 +179,11 @@ void TestPaneCommands::renameKeepsTheRowAndItsSelection() {
   QVERIFY(renamed.wait(10000));
   QVERIFY(tree_->Exists("z.txt"));
   QVERIFY(!tree_->Exists("a.txt"));
-  // The same row, with the new name, in its place by name, still selected.
+  // The same row, with the new name, in its place by name (once a listing
+  // that may be running is in), still selected.
   QVERIFY(row.isValid());
   QCOMPARE(row.data().toString(), QStringLiteral("z.txt"));
-  QCOMPARE(row.row(), model->rowCount() - 1);
+  QTRY_COMPARE(row.row(), model->rowCount() - 1);
   QVERIFY(pane_->Selection()->isSelected(row));
   QCOMPARE(ops_->UndoHistory().UndoText(), QStringLiteral("Undo Rename of “a.txt”"));
 }
@@ -223,6 +225,21 @@ void TestPaneCommands::cutPasteEmptiesTheClipboardOnlyWhenDone() {
   QVERIFY(!tree_->Exists("a.txt"));
   // Moved: pasting it again would find nothing.
   QTRY_VERIFY(!PaneCommands::ClipboardHasFiles());
+}
+
+void TestPaneCommands::pasteSaysWhatIsNoFile() {
+  QTemporaryDir other;
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kUriListMime), PathToFileUrl(QFile::encodeName(other.path())) +
+                                                       "\r\nhttps://example.com/page\r\n");
+  data->setData(QString::fromLatin1(kKdeCutSelectionMime), "0");
+  QGuiApplication::clipboard()->setMimeData(data);
+  QVERIFY(commands_->Paste());
+  QCOMPARE(Last().text, QStringLiteral("“https://example.com/page” on the clipboard is not a file "
+                                       "on this computer and was left out."));
+  QVERIFY(!Last().error);
+  QVERIFY(Finished());
+  QVERIFY(tree_->Exists(QFile::encodeName(QFileInfo(other.path()).fileName())));
 }
 
 void TestPaneCommands::undoSaysWhatItDoes() {
@@ -330,5 +347,6 @@ void TestPaneCommands::stoppedPasteSaysHowFarItGot() {
   SetProgramFileOperations(ops_.get());
 }
 
-QTEST_MAIN(TestPaneCommands)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestPaneCommands)
 #include "tst_panecommands.moc"

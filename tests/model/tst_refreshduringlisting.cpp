@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "CheckedModel.h"
 #include "TestTree.h"
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/watch/ChangeNotifier.h"
@@ -50,7 +51,7 @@ void TestRefreshDuringListing::refreshDuringListing() {
   QFETCH(quint64, listings);
   TestTree t;
   for (int i = 0; i < 2000; ++i) t.File("file " + QByteArray::number(i));
-  FolderModel m;
+  CheckedModel m;
   Pane pane(&m);
   const auto notifier = ChangeNotifier();
   notifier->RegisterKernelChangeNotify(&pane, AllKernelNotifiers);
@@ -60,19 +61,26 @@ void TestRefreshDuringListing::refreshDuringListing() {
   }
   const quint64 before = FolderModel::ListingsStarted();
   m.SetFolder(TNamespace::FromPath(t.Path()));
+  QVERIFY_CONSISTENT(m);
   QVERIFY(m.IsLoading());
   // Changes while the listing runs, then the refresh.
   t.File("made during the listing");
   t.Remove("file 7");
   m.Reload();
+  QVERIFY_CONSISTENT(m);
   QVERIFY(WaitForLoad(m));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(FolderModel::ListingsStarted() - before, listings);
   // The watch's changes, or the second listing, bring what changed.
   QTRY_VERIFY(m.IndexOfName("made during the listing").isValid());
+  QVERIFY_CONSISTENT(m);
   QTRY_VERIFY(!m.IndexOfName("file 7").isValid());
+  QVERIFY_CONSISTENT(m);
   QTRY_COMPARE(m.rowCount(), 2000);
+  QVERIFY_CONSISTENT(m);
   notifier->UnRegisterKernelChangeNotify(&pane);
 }
 
-QTEST_MAIN(TestRefreshDuringListing)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestRefreshDuringListing)
 #include "tst_refreshduringlisting.moc"

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "CheckedModel.h"
 #include "TestTree.h"
 #include "platform/shell/core/FileTypeCache.h"
 #include "platform/shell/core/IconProvider.h"
@@ -51,8 +52,9 @@ void TestTypesArrive::genericUntilTypesArrive() {
   t.Dir("sub");
   t.File("a.png");
   t.File("b.txt");
-  FolderModel m;
+  CheckedModel m;
   QVERIFY(LoadFolder(m, t.Path()));
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(m.rowCount(), 3);
   QVERIFY(!FileTypes::IsLoaded());
   const auto iconName = [&](int row) {
@@ -70,6 +72,7 @@ void TestTypesArrive::genericUntilTypesArrive() {
 
   g_gate.Open();
   QVERIFY(changed.wait());
+  QVERIFY_CONSISTENT(m);
   QCOMPARE(changed.size(), 1);
   QCOMPARE(changed[0][0].value<QModelIndex>().row(), 1);
   QCOMPARE(changed[0][1].value<QModelIndex>().row(), 2);
@@ -83,5 +86,6 @@ void TestTypesArrive::genericUntilTypesArrive() {
   QVERIFY(iconName(1) != QStringLiteral("text-x-generic"));
 }
 
-QTEST_MAIN(TestTypesArrive)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestTypesArrive)
 #include "tst_typesarrive.moc"

@@ -167,10 +167,7 @@ void TestNewMenu::menuDestroysItsEntriesAndTemplates() {
   QCOMPARE(parent.Items(0), other);
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestNewMenu test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestNewMenu)
 
 #include "tst_newmenu.moc"

@@ -521,5 +521,6 @@ void TestNotifier::pathLongerThanPathMaxIsWatched() {
   }
 }
 
-QTEST_MAIN(TestNotifier)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestNotifier)
 #include "tst_notifier.moc"

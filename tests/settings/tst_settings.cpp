@@ -1,6 +1,7 @@
 // The settings file as the window uses it: defaults, a full round trip, the
 // conversion error, a failed save, the save trigger, and damaged input.
 #include <QtTest/qtestspontaneevent.h>
+#include <unistd.h>
 #include <QtTest>
 
 #include "MainWindowSetup.h"
@@ -26,10 +27,14 @@ class TestSettings : public QObject {
   void hiddenPanelsKeepTheirTags();
   void isMax_data();
   void isMax();
-  void emptyWidthStopsTheLoad();
+  void emptyWidthIsReportedAndTheRestApplied();
+  void damagedValueLosesNothing_data();
+  void damagedValueLosesNothing();
   void outOfRangeValues_data();
   void outOfRangeValues();
   void failedSaveKeepsTheWindowOpen();
+  void unwritableFileClosesWithoutSaving();
+  void writableFileInAFolderThatRefusesNewFiles();
   void saveTrigger_data();
   void saveTrigger();
   void programmaticCloseSavesNothing();
@@ -45,15 +50,22 @@ class TestSettings : public QObject {
   QString Box() const { return boxes_.join(u'\n'); }
   void WriteIni(const QByteArray& text);
   TVirtualExplorerListviewEx* Pane(int i) const { return ListViews[size_t(i)]; }
+  // A window arranged as a user would (folders, selections, styles, sorts,
+  // text size, panel sizes) and saved: the file's text.
+  QByteArray ArrangedAndSaved();
+  // Every "section/key" of a settings text with its value.
+  static QMap<QString, QString> Values(const QByteArray& text);
 
   std::unique_ptr<TMain> main_;
   std::unique_ptr<QTemporaryDir> dir_;
   QString ini_;
   QStringList boxes_;
+  bool answer_ = false;  // the answer to questions
 };
 
 void TestSettings::init() {
-  testsupport::RecordMessageBoxes(&boxes_);
+  answer_ = false;
+  testsupport::RecordMessageBoxes(&boxes_, &answer_);
   dir_ = std::make_unique<QTemporaryDir>();
   ini_ = dir_->filePath("hexapane.ini");
 }
@@ -61,6 +73,7 @@ void TestSettings::init() {
 void TestSettings::cleanup() {
   Stop();
   TIniFile::FailWriteForTesting = nullptr;
+  TIniFile::RefuseTemporaryForTesting = nullptr;
   dir_.reset();
 }
 
@@ -295,7 +308,7 @@ void TestSettings::isMax() {
   QCOMPARE(Box(), QString());
 }
 
-void TestSettings::emptyWidthStopsTheLoad() {
+void TestSettings::emptyWidthIsReportedAndTheRestApplied() {
   QByteArray text = "[Main]\nLayout=4\n";
   for (const char* s : {"LV11", "LV12", "LV13"})
     text += QByteArray("[") + s + "]\nWidth=150\nViewStyle=3\nSortColumn=Size\n";
@@ -308,17 +321,155 @@ void TestSettings::emptyWidthStopsTheLoad() {
     QCOMPARE(Pane(i)->ViewStyle(), vsxReport);
     QCOMPARE(Pane(i)->Header()->Columns()->Items(Pane(i)->Header()->SortColumn())->Text(), "Size");
   }
-  QCOMPARE(m->HP11->Width(), 150);
-  QCOMPARE(int(m->HP12->Tag()), 150);
-  for (int i = 3; i < 6; ++i) QCOMPARE(Pane(i)->ViewStyle(), vsxList);
-  QVERIFY(m->HP22->Width() != 90);
-  // The tick ended at the failure: no second tick comes.
-  QVERIFY(!m->RefreshTimer->Enabled());
-  // The next save rewrites every key, which repairs the file.
+  // The key that failed keeps the width the panel had; the keys after it
+  // are applied.
+  QCOMPARE(Pane(3)->ViewStyle(), vsxReport);
+  QCOMPARE(m->HP22->Width(), 90);
+  QCOMPARE(Pane(4)->ViewStyle(), vsxIcon);
+  // The start goes on: the panes are refreshed at the second tick.
+  QVERIFY(m->RefreshTimer->Enabled());
+  // The next save writes a number for the empty width and keeps the rest.
   m->SaveSettings();
   TIniFile ini(ini_);
-  QVERIFY(!ini.ReadString("LV21", "Width", "").isEmpty());
-  QCOMPARE(ini.ReadString("LV22", "ViewStyle", ""), "2");
+  bool number = false;
+  ini.ReadString("LV21", "Width", "").toInt(&number);
+  QVERIFY(number);
+  QCOMPARE(ini.ReadString("LV22", "ViewStyle", ""), "0");
+  QCOMPARE(ini.ReadString("LV22", "Width", ""), "90");
+}
+
+QByteArray TestSettings::ArrangedAndSaved() {
+  QStringList folders;
+  for (int i = 0; i < 6; ++i) {
+    const QString f = dir_->filePath(QStringLiteral("pane%1").arg(i));
+    if (!QDir().mkpath(f + "/folder")) return {};
+    QFile file(f + "/a.txt");
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    folders << f;
+  }
+  Start();
+  TMain* m = main_.get();
+  const QList<TViewStyleEx> styles{vsxIcon, vsxSmallIcon, vsxReport, vsxReport, vsxThumbs, vsxIcon};
+  const QStringList sorts{"Size", "Type", "Date Modified", "Size", "Type", "Size"};
+  m->VP01->SetHeight(230);
+  m->HP11->SetWidth(190);
+  m->HP12->SetWidth(240);
+  m->MITextSizeLargeClick(nullptr);
+  for (int i = 0; i < 6; ++i) {
+    TVirtualExplorerListviewEx* L = Pane(i);
+    L->BrowseTo(TNamespace::FromPath(folders[i]));
+    if (!QTest::qWaitFor([&] { return bool(L->FindNode(folders[i] + "/a.txt")); })) return {};
+    L->SetViewStyle(styles[i]);
+    m->SortByColumnCaption(L, sorts[i]);
+    L->SetSelected(L->FindNode(folders[i] + "/folder"), true);
+    L->SetFocusedNode(L->FindNode(folders[i] + "/a.txt"));
+  }
+  Pane(2)->SetShowHiddenItems(false);
+  m->SetStatusLinesShown(false);
+  m->SaveSettings();
+  QFile f(ini_);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QMap<QString, QString> TestSettings::Values(const QByteArray& text) {
+  QMap<QString, QString> values;
+  QString section;
+  for (const QByteArray& raw : text.split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith(u'[')) {
+      section = line.mid(1, line.indexOf(u']') - 1);
+    } else if (const qsizetype eq = line.indexOf(u'='); eq > 0) {
+      values.insert(section + u'/' + line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+  }
+  return values;
+}
+
+void TestSettings::damagedValueLosesNothing_data() {
+  QTest::addColumn<QString>("key");         // section/key
+  QTest::addColumn<QByteArray>("value");    // what the file holds instead
+  QTest::addColumn<QString>("message");     // the box at the start, if any
+  QTest::addColumn<QString>("saved");       // after a save: "" as before, "*" anything
+  QTest::addColumn<QStringList>("follow");  // other keys that follow from it
+  const QString invalid = QStringLiteral("Hexapane|'%1' is not a valid integer value.");
+  QTest::newRow("a layout of letters")
+      << "Main/Layout" << QByteArray("abc") << invalid.arg("abc") << "4" << QStringList();
+  QTest::newRow("a comment after the text size")
+      << "Main/TextSize" << QByteArray("3 ; comment") << invalid.arg("3 ; comment") << "9"
+      << QStringList();
+  QTest::newRow("a number beyond int") << "Main/Layout" << QByteArray("99999999999")
+                                       << invalid.arg("99999999999") << "4" << QStringList();
+  QTest::newRow("an empty width") << "LV11/Width" << QByteArray("") << invalid.arg("") << ""
+                                  << QStringList();
+  QTest::newRow("an empty left edge")
+      << "Main/Left" << QByteArray("") << invalid.arg("") << "" << QStringList();
+  QTest::newRow("a view style of letters")
+      << "LV21/ViewStyle" << QByteArray("x") << invalid.arg("x") << "2" << QStringList();
+  // Out of range: read as the nearest sound value, without a word.
+  QTest::newRow("a reversed rectangle")
+      << "Main/Right" << QByteArray("-400") << QString() << "" << QStringList();
+  QTest::newRow("a window wider than X allows")
+      << "Main/Right" << QByteArray("40000") << QString() << "" << QStringList();
+  QTest::newRow("a negative row height")
+      << "Main/R1Height" << QByteArray("-500") << QString()
+      << "30"
+      // the top row's panes show fewer items: their first shown item moves
+      << QStringList{"LV11/ViewState", "LV12/ViewState", "LV13/ViewState", "Main/Bottom"};
+  QTest::newRow("a negative pane width")
+      << "LV22/Width" << QByteArray("-20") << QString()
+      << "30"
+      // the column above follows; both show fewer items, from another first one
+      << QStringList{"LV12/Width", "LV12/ViewState", "LV22/ViewState", "Main/Right"};
+  // The window becomes as wide as X allows, the last column takes it, and
+  // the window starts at the work area's left edge.
+  QTest::newRow("a pane wider than X allows")
+      << "LV13/Width" << QByteArray("99999") << QString() << "*"
+      << QStringList{"LV23/Width", "Main/Left", "Main/Right"};
+}
+
+void TestSettings::damagedValueLosesNothing() {
+  QFETCH(QString, key);
+  QFETCH(QByteArray, value);
+  QFETCH(QString, message);
+  QFETCH(QString, saved);
+  QFETCH(QStringList, follow);
+  const QByteArray before = ArrangedAndSaved();
+  QVERIFY(!before.isEmpty());
+  const QMap<QString, QString> held = Values(before);
+  QVERIFY(held.contains(key));
+  // The damaged line in place of the saved one.
+  const QString section = key.section(u'/', 0, 0), name = key.section(u'/', 1);
+  QByteArray damaged;
+  QString at;
+  for (const QByteArray& raw : before.split('\n')) {
+    const QString line = QString::fromUtf8(raw);
+    if (line.startsWith(u'[')) at = line.mid(1, line.indexOf(u']') - 1);
+    damaged += at == section && line.startsWith(name + u'=') ? name.toUtf8() + '=' + value : raw;
+    damaged += '\n';
+  }
+  damaged.chop(1);
+  WriteIni(damaged);
+  boxes_.clear();
+  Start();
+  QCOMPARE(Box(), message);
+  // The folders come back before anything is saved.
+  for (int i = 0; i < 6; ++i)
+    QTRY_VERIFY(Pane(i)->FindNode(dir_->filePath(QStringLiteral("pane%1/a.txt").arg(i))));
+  main_->SaveSettings();
+  QFile f(ini_);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QMap<QString, QString> after = Values(f.readAll());
+  for (auto it = held.cbegin(); it != held.cend(); ++it) {
+    if (it.key() == key || follow.contains(it.key())) continue;
+    QVERIFY2(after.value(it.key()) == it.value(),
+             qPrintable(it.key() + ": " + after.value(it.key()) + " instead of " + it.value()));
+  }
+  if (saved == u'*') {
+    bool number = false;
+    QVERIFY(after.value(key).toInt(&number) <= 32767 && number);
+  } else {
+    QCOMPARE(after.value(key), saved.isEmpty() ? held.value(key) : saved);
+  }
 }
 
 void TestSettings::outOfRangeValues_data() {
@@ -358,14 +509,54 @@ void TestSettings::failedSaveKeepsTheWindowOpen() {
   Start();
   TMain* m = main_.get();
   QVERIFY(m->isVisible());
+  // The error asks whether to close without saving; "Keep Open" keeps it.
   QVERIFY(!CloseFromWindowSystem());
-  QCOMPARE(Box(), QStringLiteral("Hexapane|Unable to write to %1.").arg(ini_));
+  QVERIFY2(Box().startsWith(QStringLiteral("Hexapane|Unable to write to %1.\n\n").arg(ini_)),
+           qPrintable(Box()));
+  QVERIFY(Box().contains("without saving"));
+  QCOMPARE(boxes_.size(), 1);
   QVERIFY(m->isVisible());
   // A minimise that cannot save is refused too.
   boxes_.clear();
   TMessage minimise{WM_SYSCOMMAND, SC_MINIMIZE, 0, 0};
   QVERIFY_THROWS_EXCEPTION(EIniFileException, m->Dispatch(minimise));
   QVERIFY(!m->isMinimized());
+}
+
+void TestSettings::unwritableFileClosesWithoutSaving() {
+  QVERIFY(QDir().mkpath(ini_));
+  Start();
+  // Every close asks again, and "Close Without Saving" closes.
+  QVERIFY(!CloseFromWindowSystem());
+  QVERIFY(!CloseFromWindowSystem());
+  QCOMPARE(boxes_.size(), 2);
+  answer_ = true;
+  QVERIFY(CloseFromWindowSystem());
+  QCOMPARE(boxes_.size(), 3);
+  QVERIFY(QFileInfo(ini_).isDir());
+}
+
+void TestSettings::writableFileInAFolderThatRefusesNewFiles() {
+  WriteIni("; kept\n[Main]\nLayout=0\n");
+  const QString folder = dir_->path();
+  const auto restore = qScopeGuard([&] {
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  });
+  // The folder refuses a new file (root may write anyway: the refusal is
+  // then made up); the file itself may be changed.
+  QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+    TIniFile::RefuseTemporaryForTesting = [] { return true; };
+  Start();
+  QCOMPARE(main_->GetLayout(), 0);
+  main_->N2x2Click(nullptr);
+  QVERIFY(CloseFromWindowSystem());
+  QCOMPARE(Box(), QString());
+  TIniFile ini(ini_);
+  QCOMPARE(ini.ReadString("Main", "Layout", ""), "3");
+  QVERIFY(ini.Text().startsWith("; kept\n"));
+  // Nothing was left beside it.
+  QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"hexapane.ini"});
 }
 
 void TestSettings::saveTrigger_data() {
@@ -457,10 +648,7 @@ void TestSettings::mangledFilesLoad() {
   QVERIFY(main_->RefreshTimer->Enabled());
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestSettings test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestSettings)
 
 #include "tst_settings.moc"

@@ -237,10 +237,7 @@ void TestViewState::viewNameIgnoresCase() {
   QCOMPARE(other.RootFolderNamespace(), TNamespace::FromPath(dir.path()));
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestViewState test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestViewState)
 
 #include "tst_viewstate.moc"

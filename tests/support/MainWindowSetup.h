@@ -13,11 +13,16 @@
 
 namespace testsupport {
 
-inline void RecordMessageBoxes(QStringList* boxes) {
+// Questions are recorded too and answered with `*answer` (no when null).
+inline void RecordMessageBoxes(QStringList* boxes, const bool* answer = nullptr) {
   boxes->clear();
   Application->SetTitle("Hexapane");
   Application->MessageBox = [boxes](const QString& caption, const QString& text) {
     *boxes << caption + u'|' + text;
+  };
+  Application->QuestionBox = [boxes, answer](const QString& caption, const QString& text) {
+    *boxes << caption + u'|' + text;
+    return answer && *answer;
   };
 }
 

@@ -783,5 +783,6 @@ void TestThumbs::cacheFoldersAreMadePrivate() {
   }
 }
 
-QTEST_GUILESS_MAIN(TestThumbs)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestThumbs)
 #include "tst_thumbs.moc"

@@ -128,5 +128,6 @@ void TestThumbView::leavingTheFolderCancelsItsWork() {
   QCOMPARE(requests->InFlight(), 0);
 }
 
-QTEST_MAIN(TestThumbView)
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestThumbView)
 #include "tst_thumbview.moc"

@@ -489,10 +489,7 @@ void TestVcl::timerTickRunsHandler() {
   QCOMPARE(ticks, 1);
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TestVcl test;
-  return QTest::qExec(&test, argc, argv);
-}
+#include "TestMain.h"
+HEXAPANE_TEST_MAIN(TestVcl)
 
 #include "tst_vcl.moc"

@@ -30,6 +30,24 @@ QList<TApplicationInfo> ApplicationsForType(const QString& mimeType);
 // The default application of `mimeType`; an empty id when none is set.
 TApplicationInfo DefaultApplicationForType(const QString& mimeType);
 
+// Every application the desktop shows in its menus, by name.
+QList<TApplicationInfo> AllApplications();
+
+// Remembers the application for files of `mimeType`: offered first under
+// "Open With" from now on (the desktop's mimeapps.list, as other file
+// managers keep it), and made the default when `asDefault`. Empty when
+// done, else why not.
+QString RememberApplicationForType(const QString& applicationId, const QString& mimeType,
+                                   bool asDefault);
+
+// An application made from a command the user typed ("gimp --new-instance"),
+// remembered for `mimeType` (a desktop entry of the user's, as GIO makes it);
+// its id, or empty with `*error` set. The command is split as a desktop
+// entry's Exec is, never run through a shell; the files are added at its
+// end (or where it says %f, %F, %u or %U).
+QString ApplicationFromCommand(const QString& commandLine, const QString& mimeType, bool asDefault,
+                               QString* error);
+
 // The MIME type a name suggests (by its name alone; the file is not read).
 QString GuessTypeOfName(const QByteArray& rawName);
 
@@ -44,8 +62,16 @@ void LaunchApplicationAsync(const QString& applicationId, const QList<QByteArray
 
 // Opens the file with the default application of `mimeType` (guessed from
 // the name when empty). Empty on success, else a plain sentence: no
-// application is set for the type, or the one set could not start.
-QString LaunchDefaultApplication(const QByteArray& rawPath, const QString& mimeType = {});
+// application is set for the type (named by `typeName`, its description
+// such as "Zip archive", when given), or the one set could not start.
+QString LaunchDefaultApplication(const QByteArray& rawPath, const QString& mimeType = {},
+                                 const QString& typeName = {});
 // The same on a worker, answering as LaunchApplicationAsync does.
 void LaunchDefaultApplicationAsync(const QByteArray& rawPath, const QString& mimeType,
-                                   QObject* receiver, std::function<void(QString error)> done);
+                                   const QString& typeName, QObject* receiver,
+                                   std::function<void(QString error)> done);
+
+// The terminal program the desktop's settings name (GSettings
+// org.gnome.desktop.default-applications.terminal, its "exec" key); empty
+// when those settings are not installed or name none.
+QString DesktopTerminal();

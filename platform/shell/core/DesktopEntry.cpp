@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "platform/shell/core/OwnFile.h"
+
 namespace {
 
 struct KeyFileUnref {
@@ -35,16 +37,10 @@ std::optional<QString> Take(char* text, GError* error) {
 
 std::optional<DesktopEntry> DesktopEntry::Read(const QByteArray& rawPath, const QByteArray& group,
                                                qsizetype maxBytes) {
-  const int fd = ::open(rawPath.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  QByteArray content;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0 && content.size() <= maxBytes)
-    content.append(buf, n);
-  ::close(fd);
-  if (n < 0 || content.size() > maxBytes) return std::nullopt;
-  return Parse(content, group);
+  // Installed entries are often links into a package's folder: followed.
+  const std::optional<QByteArray> content = ReadOwnFile(rawPath, maxBytes, true);
+  if (!content) return std::nullopt;
+  return Parse(*content, group);
 }
 
 std::optional<DesktopEntry> DesktopEntry::Parse(QByteArrayView content, const QByteArray& group) {

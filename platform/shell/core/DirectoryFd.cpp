@@ -58,3 +58,15 @@ int OpenDirectory(const QByteArray& path, int extraFlags) {
   }
   return dir;
 }
+
+int StatPath(const QByteArray& path, struct stat* st) {
+  if (path.size() < PATH_MAX) return ::stat(path.constData(), st);
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash <= 0 || path.contains('\0')) {
+    errno = slash <= 0 ? ENAMETOOLONG : EINVAL;
+    return -1;
+  }
+  const TFd dir(OpenDirectory(path.left(slash), O_PATH));
+  if (!dir.IsOpen()) return -1;
+  return ::fstatat(dir.Get(), path.constData() + slash + 1, st, 0);
+}

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+struct stat;
+
 // The open directory (O_RDONLY | O_DIRECTORY | O_CLOEXEC, plus `extraFlags`),
 // or -1 with errno set. A path with a NUL byte or not absolute: EINVAL.
 int OpenDirectory(const QByteArray& path, int extraFlags = 0);
@@ -14,6 +16,11 @@ int OpenDirectory(const QByteArray& path, int extraFlags = 0);
 // mkdir -p: the folder and those missing above it, each made with `mode`.
 // True when the folder is there.
 bool MakeDirectories(const QByteArray& path, mode_t mode);
+
+// stat(2) of an absolute path, also one longer than PATH_MAX (its folder
+// opened as OpenDirectory does); 0 or -1 with errno set. Follows a final
+// symbolic link, as stat does. For worker threads only.
+int StatPath(const QByteArray& path, struct stat* st);
 
 // Closes the descriptor when it goes out of scope.
 class TFd {

@@ -9,21 +9,17 @@
 #include <mutex>
 
 #include "platform/shell/core/FileUrl.h"
+#include "platform/shell/core/OwnFile.h"
 
 namespace {
 
 QByteArray ReadUserDirsValue(const QByteArray& home, const QByteArray& configHome,
                              QByteArrayView key) {
   // Raw file I/O: the home directory's path need not be valid UTF-8.
-  const int fd = ::open(JoinPath(configHome, "user-dirs.dirs").constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  QByteArray content;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0 && content.size() < (1 << 20);) {
-    content.append(buf, n);
-  }
-  ::close(fd);
-  for (const QByteArray& rawLine : content.split('\n')) {
+  const std::optional<QByteArray> content =
+      ReadOwnFile(JoinPath(configHome, "user-dirs.dirs"), 64 * 1024);
+  if (!content) return {};
+  for (const QByteArray& rawLine : content->split('\n')) {
     const QByteArray line = rawLine.trimmed();
     if (!line.startsWith(key)) continue;
     QByteArrayView rest = QByteArrayView(line).sliced(key.size()).trimmed();

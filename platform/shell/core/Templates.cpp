@@ -16,6 +16,7 @@
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/NaturalCompare.h"
 #include "platform/shell/jobs/Jobs.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
 
@@ -206,16 +207,52 @@ void TTemplateCatalog::Rescan() {
   running_ = true;
   StartWorker([channel = channel_, cancel = cancel_] {
     // The sources are read here too: user-dirs.dirs is a file in the home folder.
-    auto result = std::make_shared<const QList<TTemplateInfo>>(
-        ScanTemplates(DefaultTemplateSources(), *cancel));
+    TTemplateSources sources = DefaultTemplateSources();
+    auto result = std::make_shared<const QList<TTemplateInfo>>(ScanTemplates(sources, *cancel));
     if (cancel->load()) return;
-    channel->PostTo(&TTemplateCatalog::Finished, std::move(result));
+    channel->PostTo(&TTemplateCatalog::Finished, std::move(result), std::move(sources));
   });
 }
 
-void TTemplateCatalog::Finished(std::shared_ptr<const QList<TTemplateInfo>> result) {
+namespace {
+
+// Hears the changes of one templates folder.
+class TemplateFolderWatch : public QObject, public IVirtualChangeNotifyTarget {
+ public:
+  TemplateFolderWatch(const QByteArray& folder, std::function<void()> changed)
+      : changed_(std::move(changed)) {
+    const auto notifier = ChangeNotifier();
+    notifier->RegisterKernelChangeNotify(this, AllKernelNotifiers);
+    notifier->NotifyWatchFolderRaw(this, folder);
+  }
+  void KernelChangesNotified(const TKernelChangeBatch& batch) override {
+    // Made, removed, renamed or written: the folder's templates may differ.
+    if (!batch.names.isEmpty() || batch.overflow || batch.armed || batch.folderGone) changed_();
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
+}  // namespace
+
+void TTemplateCatalog::WatchSources(const TTemplateSources& sources) {
+  QList<QByteArray> folders = sources.descriptionDirs;
+  if (!sources.userFolder.isEmpty()) folders.prepend(sources.userFolder);
+  if (folders == watched_) return;
+  watched_ = folders;
+  watchers_.clear();
+  for (const QByteArray& folder : folders)
+    watchers_.push_back(std::make_unique<TemplateFolderWatch>(folder, [this] { Rescan(); }));
+}
+
+void TTemplateCatalog::Finished(std::shared_ptr<const QList<TTemplateInfo>> result,
+                                TTemplateSources sources) {
   running_ = false;
   templates_ = *result;
+  // Watched from now on; a change between this scan and the watch's arming
+  // comes as the arming's report, and scans again.
+  WatchSources(sources);
   if (again_) {
     again_ = false;
     Rescan();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class JobChannel;
 
@@ -48,9 +49,10 @@ QList<TTemplateInfo> ScanTemplates(const TTemplateSources& sources,
 QList<TTemplateInfo> BuiltInTemplates(bool waitForTypes = true);
 
 // The templates last scanned, kept fresh by scans on a worker: one at start,
-// one after each use (for the next opening of the menu), and one whenever
-// the application becomes active again (the user may have added a template
-// in another program). GUI thread only.
+// one whenever a templates folder changes (the change notifier watches the
+// user's folder and the description folders, so that the next opening of
+// the menu shows what is there now), and one whenever the application
+// becomes active again. GUI thread only.
 class TTemplateCatalog : public QObject {
   Q_OBJECT
  public:
@@ -69,9 +71,13 @@ class TTemplateCatalog : public QObject {
 
  private:
   TTemplateCatalog();
-  void Finished(std::shared_ptr<const QList<TTemplateInfo>> result);
+  void Finished(std::shared_ptr<const QList<TTemplateInfo>> result, TTemplateSources sources);
+  void WatchSources(const TTemplateSources& sources);
 
   QList<TTemplateInfo> templates_;
+  // One watcher a folder: the notifier watches one folder per control.
+  std::vector<std::unique_ptr<QObject>> watchers_;
+  QList<QByteArray> watched_;
   std::shared_ptr<JobChannel> channel_;
   std::shared_ptr<std::atomic<bool>> cancel_;
   bool running_ = false, again_ = false;

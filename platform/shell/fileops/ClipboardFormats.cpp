@@ -7,12 +7,17 @@
 
 namespace {
 
-QList<QByteArray> PathsOfLines(const QByteArray& text) {
+// The local files of the lines; the other URLs go to `others`.
+QList<QByteArray> PathsOfLines(const QByteArray& text, QList<QByteArray>* others) {
   QList<QByteArray> paths;
+  others->clear();
   for (QByteArray line : text.split('\n')) {
     line = line.trimmed();  // "\r\n" line ends
     if (line.isEmpty() || line.startsWith('#')) continue;
-    if (auto path = FileUrlToPath(line)) paths.append(*path);
+    if (auto path = FileUrlToPath(line))
+      paths.append(*path);
+    else
+      others->append(line);
   }
   return paths;
 }
@@ -35,9 +40,11 @@ void EncodeClipboardFiles(const ClipboardFiles& files, QMimeData* data) {
   data->setText(text);
 }
 
-std::optional<ClipboardFiles> DecodeClipboardFiles(const QMimeData* data) {
+std::optional<ClipboardFiles> DecodeClipboardFiles(const QMimeData* data,
+                                                   QList<QByteArray>* others) {
   if (!data) return std::nullopt;
   ClipboardFiles files;
+  QList<QByteArray> notFiles;
   const QString gnomeMime = QString::fromLatin1(kGnomeCopiedFilesMime);
   const QString uriMime = QString::fromLatin1(kUriListMime);
   if (data->hasFormat(gnomeMime)) {
@@ -45,10 +52,10 @@ std::optional<ClipboardFiles> DecodeClipboardFiles(const QMimeData* data) {
     const qsizetype nl = gnome.indexOf('\n');
     const QByteArray verb = (nl < 0 ? gnome : gnome.left(nl)).trimmed();
     files.cut = verb == "cut";
-    if (nl >= 0) files.paths = PathsOfLines(gnome.mid(nl + 1));
+    if (nl >= 0) files.paths = PathsOfLines(gnome.mid(nl + 1), &notFiles);
   }
   if (files.paths.isEmpty() && data->hasFormat(uriMime)) {
-    files.paths = PathsOfLines(data->data(uriMime));
+    files.paths = PathsOfLines(data->data(uriMime), &notFiles);
     const QString kdeMime = QString::fromLatin1(kKdeCutSelectionMime);
     files.cut = data->hasFormat(kdeMime) && data->data(kdeMime).trimmed() == "1";
   }
@@ -58,9 +65,10 @@ std::optional<ClipboardFiles> DecodeClipboardFiles(const QMimeData* data) {
     const QList<QByteArray> lines = text.split('\n');
     if (lines.size() >= 3 && lines[0].trimmed() == "x-special/nautilus-clipboard") {
       files.cut = lines[1].trimmed() == "cut";
-      files.paths = PathsOfLines(text.mid(lines[0].size() + lines[1].size() + 2));
+      files.paths = PathsOfLines(text.mid(lines[0].size() + lines[1].size() + 2), &notFiles);
     }
   }
+  if (others) *others = notFiles;
   if (files.paths.isEmpty()) return std::nullopt;
   return files;
 }

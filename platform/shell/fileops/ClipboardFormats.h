@@ -25,5 +25,7 @@ struct ClipboardFiles {
 // for programs that take only text.
 void EncodeClipboardFiles(const ClipboardFiles& files, QMimeData* data);
 // The files on `data`, from whichever form is there; nothing when it holds
-// no local files.
-std::optional<ClipboardFiles> DecodeClipboardFiles(const QMimeData* data);
+// no local files. The URLs beside them that are not local files go to
+// `others` when given.
+std::optional<ClipboardFiles> DecodeClipboardFiles(const QMimeData* data,
+                                                   QList<QByteArray>* others = nullptr);

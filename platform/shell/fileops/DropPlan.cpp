@@ -1,5 +1,9 @@
 #include "platform/shell/fileops/DropPlan.h"
 
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/MountTable.h"
 #include "platform/shell/core/VisibleName.h"
@@ -54,11 +58,32 @@ QByteArray MountPointOf(const QByteArray& path, const QList<QByteArray>& mountPo
   return best;
 }
 
+QList<QByteArray> MountPointsOfSources(const QList<QByteArray>& sources,
+                                       const QList<QByteArray>& mountPoints) {
+  // Files of one folder share its mount: looked up once a folder.
+  QHash<QByteArrayView, QByteArray> ofFolder;
+  const QSet<QByteArray> isMountPoint(mountPoints.begin(), mountPoints.end());
+  QList<QByteArray> points;
+  for (const QByteArray& source : sources) {
+    const qsizetype slash = source.lastIndexOf('/');
+    const QByteArrayView folder = QByteArrayView(source).first(std::max<qsizetype>(slash, 1));
+    auto it = ofFolder.find(folder);
+    if (it == ofFolder.end()) {
+      // The folder's mount, unless the source is itself a mount point.
+      it = ofFolder.insert(folder, MountPointOf(folder.toByteArray(), mountPoints));
+    }
+    QByteArray point = *it;
+    if (isMountPoint.contains(source)) point = source;
+    if (!points.contains(point)) points.append(point);
+  }
+  return points;
+}
+
 bool OnSameMount(const QList<QByteArray>& sources, const QByteArray& destDir,
                  const QList<QByteArray>& mountPoints) {
   const QByteArray dest = MountPointOf(destDir, mountPoints);
-  for (const QByteArray& source : sources)
-    if (MountPointOf(source, mountPoints) != dest) return false;
+  for (const QByteArray& point : MountPointsOfSources(sources, mountPoints))
+    if (point != dest) return false;
   return true;
 }
 
@@ -101,6 +126,10 @@ DropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
   const QString verb = plan.kind == FileOpKind::Move   ? QStringLiteral("moved")
                        : plan.kind == FileOpKind::Link ? QStringLiteral("linked")
                                                        : QStringLiteral("copied");
+  // Linear in the number of files: a drop of 100,000 is planned at once.
+  QSet<QByteArray> taken;
+  taken.reserve(sources.size());
+  plan.sources.reserve(sources.size());
   for (const QByteArray& source : sources) {
     if (source.isEmpty()) continue;
     if (IsUnder(destDir, source)) {
@@ -112,7 +141,10 @@ DropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
     }
     // Dropped into the folder it is in already: it stays as it is.
     if (ParentPath(source) == destDir) continue;
-    if (!plan.sources.contains(source)) plan.sources.append(source);
+    if (!taken.contains(source)) {
+      taken.insert(source);
+      plan.sources.append(source);
+    }
   }
   plan.outcome = plan.sources.isEmpty() ? DropPlan::Nothing : DropPlan::Run;
   return plan;

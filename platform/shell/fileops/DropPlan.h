@@ -27,6 +27,10 @@ QList<QByteArray> MountPointsOfTable(const QByteArray& table);
 // A symbolic link on the way to another file system is not seen; a move
 // it misjudges still copies before it deletes, so nothing is lost.
 QByteArray MountPointOf(const QByteArray& path, const QList<QByteArray>& mountPoints);
+// The distinct mount points the sources lie under (each folder looked up
+// once, so that 100,000 files of one folder cost one lookup).
+QList<QByteArray> MountPointsOfSources(const QList<QByteArray>& sources,
+                                       const QList<QByteArray>& mountPoints);
 // True when every source lies on the mount of `destDir`.
 bool OnSameMount(const QList<QByteArray>& sources, const QByteArray& destDir,
                  const QList<QByteArray>& mountPoints);
@@ -49,4 +53,4 @@ struct DropPlan {
 // already in the folder (dropped where they came from), refused for a
 // folder dropped into itself or below itself.
 DropPlan PlanDrop(const QList<QByteArray>& sources, const QByteArray& destDir,
-                   Qt::DropAction action);
+                  Qt::DropAction action);

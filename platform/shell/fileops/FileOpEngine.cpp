@@ -10,7 +10,7 @@
 
 namespace {
 
-QString Name(const QByteArray& path) {
+QString EngineItemName(const QByteArray& path) {
   return DecodeFileName(BaseName(path));
 }
 
@@ -22,7 +22,7 @@ void RunRename(FileOpContext& ctx, const FileOpRequest& request) {
   }
   const QByteArray& src = request.sources.first();
   if (const QString bad = NameProblem(request.newName); !bad.isEmpty()) {
-    result.refused = QStringLiteral("“%1” was not renamed. %2").arg(Name(src), bad);
+    result.refused = QStringLiteral("“%1” was not renamed. %2").arg(EngineItemName(src), bad);
     return;
   }
   const QByteArray target = JoinPath(ParentPath(src), request.newName);
@@ -50,10 +50,10 @@ void RunRename(FileOpContext& ctx, const FileOpRequest& request) {
     switch (-r) {
       case EEXIST:
         result.refused = QStringLiteral("“%1” was not renamed: an item named “%2” already exists.")
-                             .arg(Name(src), Name(target));
+                             .arg(EngineItemName(src), EngineItemName(target));
         return;
       case ENOENT:
-        result.refused = QStringLiteral("“%1” no longer exists.").arg(Name(src));
+        result.refused = QStringLiteral("“%1” no longer exists.").arg(EngineItemName(src));
         return;
       case EACCES:
       case EPERM:
@@ -63,7 +63,7 @@ void RunRename(FileOpContext& ctx, const FileOpRequest& request) {
       case EILSEQ:
         // Trying again cannot mend the name or the place.
         result.refused = QStringLiteral("“%1” could not be renamed to “%2”: %3")
-                             .arg(Name(src), Name(target), ErrorText(r));
+                             .arg(EngineItemName(src), EngineItemName(target), ErrorText(r));
         return;
     }
     if (ctx.AskError(QStringLiteral("rename"), src, r) != FileOpAnswer::Retry) return;
@@ -147,7 +147,7 @@ void RunTrash(FileOpContext& ctx, const QList<QByteArray>& paths, QList<TrashedI
         ctx.Result().errors.append(
             QStringLiteral("“%1” cannot be moved to the trash: its disk has no trash folder. "
                            "Delete it instead if it should go.")
-                .arg(Name(path)));
+                .arg(EngineItemName(path)));
         break;
       }
       if (ctx.AskError(QStringLiteral("move to the trash"), path, r) != FileOpAnswer::Retry) break;
@@ -239,6 +239,9 @@ FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
       ctx.Progress().SetTotals(request.sources.size() + request.restore.size(), 0);
       RunTrash(ctx, request.sources, &result.trashed);
       if (!result.cancelled) RunRestore(ctx, request.restore);
+      break;
+    case FileOpKind::BatchRename:
+      RunBatchRename(ctx, request);
       break;
   }
   TakeStamps(ctx, result);

@@ -13,3 +13,7 @@ void TakeStamps(FileOpContext& ctx, FileOpResult& result);
 // operation before it left it, and the places it puts items back to are
 // free. Otherwise the result is refused with a message that names the item.
 bool StillAsLeft(FileOpContext& ctx, const FileOpRequest& request);
+
+// Renames each of `request.sources` to the name of `request.newNames` at
+// the same index, in its folder, as one operation; never replaces an item.
+void RunBatchRename(FileOpContext& ctx, const FileOpRequest& request);

@@ -13,7 +13,7 @@
 
 class JobControl;
 
-enum class FileOpKind { Copy, Move, Link, Rename, Trash, Delete, NewItem, Restore };
+enum class FileOpKind { Copy, Move, Link, Rename, Trash, Delete, NewItem, Restore, BatchRename };
 
 // Who asked for an operation: the user, or the undo history taking one back
 // (Undo) or doing it again (Redo).
@@ -77,6 +77,8 @@ struct FileOpRequest {
   // mode masked by the umask, without setuid, setgid and sticky bits. A
   // move always keeps everything it may.
   bool keepAll = false;
+  // BatchRename: sources[i] takes the name newNames[i] in its own folder.
+  QList<QByteArray> newNames;
   FileOpOrigin origin = FileOpOrigin::User;
   // Undo and redo: what the operation is about ("Copy of 3 items"), and how
   // the items it acts on must look; the operation is refused otherwise.
@@ -151,7 +153,7 @@ struct FileOpResult {
   QString refused;            // the operation was refused as a whole (copy into itself ...)
   QStringList errors;         // items that were skipped after an error, in plain words
   QList<QByteArray> created;  // Copy, Link, NewItem: new items
-  QList<std::pair<QByteArray, QByteArray>> moved;  // Move, Rename: from, to
+  QList<std::pair<QByteArray, QByteArray>> moved;  // Move, Rename, BatchRename: from, to
   QList<TrashedItem> trashed;                      // Trash
   QList<QByteArray> restored;                      // Restore: the paths put back
   QList<QByteArray> removed;                       // Delete: what went for good

@@ -106,6 +106,16 @@ FileOperations::Id FileOperations::NewFolder(const QByteArray& dir, const QByteA
   return NewItem(dir, item);
 }
 
+FileOperations::Id FileOperations::BatchRename(
+    const QList<std::pair<QByteArray, QByteArray>>& pathAndNewName) {
+  FileOpRequest request = Request(FileOpKind::BatchRename, {});
+  for (const auto& [path, newName] : pathAndNewName) {
+    request.sources.append(path);
+    request.newNames.append(newName);
+  }
+  return Start(std::move(request));
+}
+
 FileOperations::HistoryStep FileOperations::Undo() {
   std::optional<UndoStack::Entry> entry = undo_.TakeUndo();
   if (!entry) return {0, QStringLiteral("There is nothing to undo.")};

@@ -39,6 +39,9 @@ class FileOperations : public QObject {
   // A new item in `dir`, its name numbered while it is taken.
   Id NewItem(const QByteArray& dir, const NewItemSpec& item);
   Id NewFolder(const QByteArray& dir, const QByteArray& name);
+  // Renames many items as one operation, undone in one step: each path
+  // takes its new name in its folder; never over another item.
+  Id BatchRename(const QList<std::pair<QByteArray, QByteArray>>& pathAndNewName);
 
   // Undo and redo of the last operations, wherever they were started.
   struct HistoryStep {

@@ -55,6 +55,12 @@ QByteArray NumberedName(const QByteArray& name, int n, bool isDir) {
   return stem + " (" + QByteArray::number(n) + ")" + ext;
 }
 
+qsizetype ExtensionOffset(QByteArrayView name, bool isDir) {
+  if (isDir) return -1;
+  const qsizetype dot = ExtensionStart(name.toByteArray());
+  return dot > 0 ? dot : -1;
+}
+
 QByteArray UniqueName(FileSystem& fs, const QByteArray& dir, const QByteArray& name, bool isDir) {
   struct stat st;
   QByteArray candidate;

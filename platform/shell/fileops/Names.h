@@ -3,6 +3,7 @@
 // let two items of one name live side by side. One rule for every place
 // that checks or numbers a name.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class FileSystem;
@@ -17,6 +18,11 @@ QString NameProblem(const QByteArray& name);
 // is "a (3).txt"). Folders and dot files keep their whole name before the
 // number; archives keep their compound extension ("b (2).tar.gz").
 QByteArray NumberedName(const QByteArray& name, int n, bool isDir);
+
+// Where the extension of a file's name begins (its dot; a compound one
+// as "b.tar.gz" has, from ".tar"), or -1 when it has none: folders and
+// dot files (".bashrc") have none.
+qsizetype ExtensionOffset(QByteArrayView name, bool isDir);
 
 // The first of "name (2)", "name (3)" ... not taken in `dir`, looked at
 // through `fs`. A guess: whoever writes under it must refuse to replace.

@@ -20,6 +20,8 @@ QString KindName(const FileOpResult& result) {
       return QStringLiteral("Delete");
     case FileOpKind::Restore:
       return QStringLiteral("Restore");
+    case FileOpKind::BatchRename:
+      return QStringLiteral("Rename");
     case FileOpKind::NewItem:
       switch (result.newItemKind) {
         case NewItemKind::Folder:
@@ -96,6 +98,16 @@ std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
       return inverse;
     case FileOpKind::Delete:
       return std::nullopt;
+    case FileOpKind::BatchRename:
+      // Back as one batch: names the batch traded are traded back, which
+      // moves one at a time could not do.
+      if (result.moved.isEmpty()) return std::nullopt;
+      inverse.kind = FileOpKind::BatchRename;
+      for (const auto& [from, to] : result.moved) {
+        inverse.sources.append(to);
+        inverse.newNames.append(BaseName(from));
+      }
+      return inverse;
   }
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "platform/shell/model/FolderItem.h"
 
 #include <cstring>
+#include <functional>
 
 const char* NameStore::Add(QByteArrayView name) {
   const size_t need = size_t(name.size()) + 1;
@@ -8,7 +9,9 @@ const char* NameStore::Add(QByteArrayView name) {
     // Chunks double up to 1 MiB, so that a small folder takes little and a
     // big one few allocations.
     const size_t size = std::max(need, next_);
+    const std::lock_guard lock(chunksMutex_);
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    chunkSizes_.push_back(size);
     capacity_ = size;
     used_ = 0;
     bytes_ += size;
@@ -19,4 +22,14 @@ const char* NameStore::Add(QByteArrayView name) {
   p[name.size()] = '\0';
   used_ += need;
   return p;
+}
+
+bool NameStore::Holds(const char* name) const {
+  const std::lock_guard lock(chunksMutex_);
+  const std::less<const char*> before;
+  for (size_t k = 0; k < chunks_.size(); ++k) {
+    const char* first = chunks_[k].get();
+    if (!before(name, first) && before(name, first + chunkSizes_[k])) return true;
+  }
+  return false;
 }

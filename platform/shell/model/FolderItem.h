@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/shell/model/RowMemory.h"
@@ -47,9 +48,16 @@ class NameStore {
  public:
   const char* Add(QByteArrayView name);
   size_t Bytes() const { return bytes_; }
+  // Whether `name` points into this store (for checks: it takes a look at
+  // every chunk). Safe while the worker that lists still adds names.
+  bool Holds(const char* name) const;
 
  private:
+  // Taken when a chunk is added (a few times per listing) and by Holds:
+  // the model may look while the listing goes on.
+  mutable std::mutex chunksMutex_;
   std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<size_t> chunkSizes_;
   size_t used_ = 0, capacity_ = 0, next_ = 4096, bytes_ = 0;
 };
 using NameStorePtr = std::shared_ptr<NameStore>;

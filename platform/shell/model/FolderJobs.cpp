@@ -85,6 +85,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   result->generation = job.generation;
   result->revision = job.snapshot.revision;
   result->reload = job.reload;
+  result->showHidden = job.options.showHidden;
   result->key = job.key;
   result->names = std::make_shared<NameStore>();
   NameStore& names = *result->names;
@@ -183,6 +184,7 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
   auto result = std::make_shared<ChangeResult>();
   result->generation = job.generation;
   result->revision = job.snapshot.revision;
+  result->showHidden = job.options.showHidden;
   result->names = job.names;
   result->nextSeq = job.nextSeq;
   result->store = std::make_shared<NameStore>();

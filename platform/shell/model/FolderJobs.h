@@ -56,7 +56,8 @@ struct ListResult {
   quint64 generation = 0;
   quint64 revision = 0;  // reload: the snapshot's
   bool reload = false;
-  int error = 0;  // errno of a failed listing
+  bool showHidden = true;  // the choice the listing was made for
+  int error = 0;           // errno of a failed listing
   NameStorePtr names;
   VolumeTable volumes;
   SortKey key;  // the order the result is in
@@ -98,6 +99,7 @@ struct ChangeResult {
   };
   quint64 generation = 0;
   quint64 revision = 0;
+  bool showHidden = true;   // the choice the names were looked at for
   int error = 0;            // errno when the folder cannot be opened
   QList<QByteArray> names;  // as asked (to ask again when the rows moved meanwhile)
   NameStorePtr store;

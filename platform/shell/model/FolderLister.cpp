@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "platform/shell/core/DirectoryFd.h"
+#include "platform/shell/core/OwnFile.h"
+#include "platform/shell/core/VisibleName.h"
 
 namespace {
 std::atomic<int> entryStatFailure{0};
@@ -52,19 +54,12 @@ bool StatEntry(int dirFd, const char* name, NameStore& names, FolderItem& item) 
 HiddenNames ReadHiddenNames(const QByteArray& dir) {
   HiddenNames hidden;
   if (dir.isEmpty()) return hidden;
-  const int fd = ::open((dir + "/.hidden").constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return hidden;
-  // A list of names, not a place for data: what lies past 64 KiB is ignored.
-  QByteArray text(64 * 1024, Qt::Uninitialized);
-  qsizetype used = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, text.data() + used, size_t(text.size() - used));
-    if (n <= 0) break;
-    used += n;
-    if (used == text.size()) break;
-  }
-  ::close(fd);
-  text.truncate(used);
+  // A list of names, not a place for data: one past 1 MiB is no list. A
+  // link named ".hidden" is not followed (it may point anywhere, a device
+  // among them), nor is anything but a regular file read.
+  const std::optional<QByteArray> content = ReadOwnFile(dir + "/.hidden", 1 << 20);
+  if (!content) return hidden;
+  const QByteArray& text = *content;
   for (const QByteArray& line : text.split('\n')) {
     const QByteArray name = line.endsWith('\r') ? line.chopped(1) : line;
     if (!name.isEmpty() && !name.contains('/')) hidden.insert(name);
@@ -168,7 +163,8 @@ void AddVolumeItems(const std::vector<VolumeInfo>& volumes, NameStore& names, Fo
   }
 }
 
-QString ListingErrorMessage(const QString& folder, int error) {
+QString ListingErrorMessage(const QString& path, int error) {
+  const QString folder = ShownInMessage(path);
   switch (error) {
     case kEntriesDenied:
       return QStringLiteral(

@@ -1,9 +1,11 @@
-// FolderModel: folder, listing, jobs and re-layouts. Item texts, roles and
-// renaming are in FolderModelData.cpp.
+// FolderModel: folder, listing, the state and its jobs. Re-layouts are in
+// FolderModelLayout.cpp; item texts, roles and renaming in
+// FolderModelData.cpp; the consistency check in FolderModelCheck.cpp.
 #include "platform/shell/model/FolderModel.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "platform/shell/core/FileTypeCache.h"
 #include "platform/shell/core/IconProvider.h"
@@ -42,11 +44,8 @@ void FolderModel::CancelJobs() {
   cancel_->store(true);
   listStarted_.reset();
   cancel_ = std::make_shared<std::atomic<bool>>(false);
-  jobRunning_ = false;
-  loading_ = reloading_ = false;
-  pendingReload_ = false;
-  locating_ = false;
-  pendingChanges_.clear();
+  state_ = State::Idle;
+  pending_ = {};
   renamedWhileLoading_.clear();
 }
 
@@ -73,11 +72,10 @@ void FolderModel::SetFolder(const TNamespace& folder) {
   }
   nextSeq_ = 0;
   listingError_ = 0;
-  orderKey_ = key_;
-  orderStale_ = false;
+  ForgetOrder();
   endResetModel();
   emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-  if (folder_.IsValid()) StartLoad(false);
+  if (folder_.IsValid()) StartLoad(State::Listing);
 }
 
 const TNamespace& FolderModel::Folder() const {
@@ -97,7 +95,7 @@ quint64 FolderModel::ListingsStarted() {
 // A watch armed later (or not at all, or dead) may have missed a change the
 // listing also missed, so then the folder is listed again.
 bool FolderModel::ListingInFlightSuffices() const {
-  if (!loading_ || !listStarted_ || dir_.isEmpty()) return false;
+  if (!IsLoading() || !listStarted_ || dir_.isEmpty()) return false;
   const qint64 watchedSince = ChangeNotifier()->WatchedSince(dir_);
   if (watchedSince < 0) return false;
   const qint64 started = listStarted_->load();
@@ -113,7 +111,7 @@ void FolderModel::WatchArmed() {
   const qint64 started = listStarted_->load();
   const qint64 since = ChangeNotifier()->WatchedSince(dir_);
   if (started < 0 || since < 0 || since <= started) return;
-  pendingReload_ = true;
+  pending_.reload = true;
   ScheduleNext();
 }
 
@@ -124,7 +122,7 @@ void FolderModel::Reload() {
   // listing under way keeps its rows on screen meanwhile (starting it again
   // would blank the pane, as at start-up, when the watch is armed only after
   // the first listing began).
-  pendingReload_ = true;
+  pending_.reload = true;
   ScheduleNext();
 }
 
@@ -133,6 +131,7 @@ void FolderModel::Clear() {
   ++generation_;
   beginResetModel();
   DropRows();
+  ForgetOrder();
   endResetModel();
 }
 
@@ -147,7 +146,14 @@ void FolderModel::DropRows() {
 }
 
 bool FolderModel::IsLoading() const {
-  return loading_;
+  return IsFirstListing() || state_ == State::Reloading;
+}
+
+const char* FolderModel::StateName(State state) {
+  static constexpr const char* kNames[] = {"Idle",     "Listing", "Relisting", "Reloading",
+                                           "Changing", "Sorting", "Locating"};
+  static_assert(std::size(kNames) == size_t(State::Locating) + 1);
+  return kNames[size_t(state)];
 }
 
 void FolderModel::SetFileObjects(bool folders, bool nonFolders, bool hidden) {
@@ -158,13 +164,13 @@ void FolderModel::SetShowHidden(bool show) {
   if (options_.showHidden == show) return;
   options_.showHidden = show;
   if (!folder_.IsValid() || kind_ == FolderKind::Computer) return;
-  if (loading_ && !reloading_) {
+  if (IsFirstListing()) {
     // The batches under way follow the old choice: list afresh.
     SetFolder(folder_);
     return;
   }
-  // Jobs under way work on a copy of the rows; they notice the new revision
-  // and run again.
+  // Jobs under way were started for the old choice: their results say so
+  // (or carry an old revision), and they run again.
   if (show)
     ShowApart();
   else
@@ -176,7 +182,7 @@ void FolderModel::ShowApart() {
   FolderRows rows = std::exchange(apart_, {});
   for (FolderItem& item : rows) item.seq = nextSeq_++;
   AppendRows(std::move(rows));
-  orderStale_ = true;  // sorted in with the others, at once or on a worker
+  pending_.resort = true;  // sorted in with the others, at once or on a worker
   ScheduleNext();
 }
 
@@ -240,7 +246,7 @@ void FolderModel::SetFileSort(TFileSort sort) {
 }
 
 bool FolderModel::InOrderFor(const SortKey& key) const {
-  if (orderStale_) return false;
+  if (pending_.resort) return false;
   if (orderKey_.column != key.column) return false;
   if (key.column < 0) return true;
   if (orderKey_.direction != key.direction) return false;
@@ -253,41 +259,55 @@ bool FolderModel::IsSorting() const {
 
 void FolderModel::SortDone(const SortKey& key) {
   orderKey_ = key;
-  orderStale_ = false;
+  pending_.resort = false;
   if (InOrderFor(key_)) emit sorted();
+}
+
+void FolderModel::ForgetOrder() {
+  orderKey_ = key_;
+  pending_.resort = false;
 }
 
 // --- job scheduling ----------------------------------------------------------
 
 void FolderModel::ApplyChanges(const QList<QByteArray>& names) {
   if (!folder_.IsValid() || names.isEmpty()) return;
-  // A new ".hidden" may hide or show any row: list again.
-  if (names.contains(QByteArrayLiteral(".hidden"))) {
-    pendingReload_ = true;
+  // A new ".hidden" may hide or show any row, and volumes come and go with
+  // the mount table: list again.
+  if (kind_ == FolderKind::Computer || names.contains(QByteArrayLiteral(".hidden"))) {
+    pending_.reload = true;
     ScheduleNext();
     return;
   }
-  pendingChanges_ += names;
+  pending_.changes += names;
   // Past the size of the folder, listing it again is cheaper than a stat
   // per name.
-  if (size_t(pendingChanges_.size()) > std::max<size_t>(items_.size(), 1000)) {
-    pendingChanges_.clear();
-    pendingReload_ = true;
+  if (size_t(pending_.changes.size()) > std::max<size_t>(items_.size(), 1000)) {
+    pending_.changes.clear();
+    pending_.reload = true;
   }
   ScheduleNext();
 }
 
 void FolderModel::ScheduleNext() {
-  if (loading_ || jobRunning_ || !folder_.IsValid()) return;
-  if (pendingReload_) {
-    pendingReload_ = false;
-    pendingChanges_.clear();  // the reload sees them
+  if (state_ != State::Idle || !folder_.IsValid()) return;
+  if (pending_.locate) {
+    StartLocate();
+  } else if (pending_.reload) {
     StartReload();
-  } else if (!pendingChanges_.isEmpty()) {
+  } else if (!pending_.changes.isEmpty()) {
     StartChanges();
   } else if (!InOrderFor(key_)) {
     StartSort();
   }
+}
+
+bool FolderModel::Accept(quint64 generation, std::initializer_list<State> expected) {
+  if (generation != generation_ ||
+      std::find(expected.begin(), expected.end(), state_) == expected.end())
+    return false;
+  state_ = State::Idle;
+  return true;
 }
 
 RowSnapshot FolderModel::Snapshot() const {
@@ -305,10 +325,8 @@ void FolderModel::AddStore(const NameStorePtr& store) {
   }
 }
 
-void FolderModel::StartLoad(bool relisting) {
-  loading_ = true;
-  relisting_ = relisting;
-  firstBatchSent_ = false;
+void FolderModel::StartLoad(State listing) {
+  state_ = listing;
   ListJob job;
   job.generation = generation_;
   job.kind = kind_;
@@ -327,12 +345,14 @@ void FolderModel::StartLoad(bool relisting) {
 }
 
 void FolderModel::StartReload() {
+  pending_.reload = false;
+  pending_.changes.clear();  // the reload sees them
   if (items_.empty()) {
     // Nothing shown to carry over: an ordinary listing shows rows sooner.
-    StartLoad(true);
+    StartLoad(State::Relisting);
     return;
   }
-  loading_ = reloading_ = jobRunning_ = true;
+  state_ = State::Reloading;
   ListJob job;
   job.generation = generation_;
   job.kind = kind_;
@@ -354,19 +374,12 @@ void FolderModel::StartReload() {
 }
 
 void FolderModel::StartChanges() {
-  if (kind_ == FolderKind::Computer) {
-    // Volumes come and go with the mount table: read it again.
-    pendingChanges_.clear();
-    pendingReload_ = true;
-    ScheduleNext();
-    return;
-  }
-  jobRunning_ = true;
+  state_ = State::Changing;
   ChangeJob job;
   job.generation = generation_;
   job.kind = kind_;
   job.dir = dir_;
-  job.names = std::exchange(pendingChanges_, {});
+  job.names = std::exchange(pending_.changes, {});
   job.options = options_;
   job.key = orderKey_;
   job.nextSeq = nextSeq_;
@@ -392,7 +405,7 @@ void FolderModel::StartSort() {
     SortDone(key);
     return;
   }
-  jobRunning_ = true;
+  state_ = State::Sorting;
   SortJob job;
   job.generation = generation_;
   job.key = key;
@@ -417,10 +430,6 @@ void FolderModel::AppendRows(FolderRows&& rows) {
   }
   ++revision_;
   endInsertRows();
-  if (!firstBatchSent_) {
-    firstBatchSent_ = true;
-    emit firstBatch();
-  }
 }
 
 void FolderModel::DropShownNames(FolderRows& rows) const {
@@ -433,7 +442,7 @@ void FolderModel::DropShownNames(FolderRows& rows) const {
 }
 
 void FolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
-  if (batch->generation != generation_ || !loading_ || reloading_) return;
+  if (batch->generation != generation_ || !IsFirstListing()) return;
   AddStore(batch->names);
   DropShownNames(batch->items);
   // Room for a quarter more than is listed so far: few copies of the rows
@@ -442,23 +451,27 @@ void FolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
     items_.reserve(
         std::max(items_.size() + batch->items.size(), batch->listedSoFar + batch->listedSoFar / 4));
   }
+  const bool first = items_.empty();
   AppendRows(std::move(batch->items));
+  if (first && !items_.empty()) emit firstBatch();
 }
 
 void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
-  if (result->generation != generation_) return;
   if (result->reload) {
     OnReloadDone(result);
     return;
   }
-  loading_ = false;
+  const bool relisting = state_ == State::Relisting;
+  if (!Accept(result->generation, {State::Listing, State::Relisting})) return;
   AddStore(result->names);
   apart_ = std::move(result->apart);
   volumes_ = result->volumes;
   if (result->rowOfSeq.empty()) {
+    // Nothing was sent before: these are the first rows.
     AppendRows(std::move(result->items));
+    if (!items_.empty()) emit firstBatch();
   } else {
-    if (orderStale_) {
+    if (pending_.resort) {
       // A row was renamed meanwhile: the listing's order does not know its
       // new name, which the listing may have delivered too. Keep the rows
       // shown, add the rest, and sort them all (ScheduleNext).
@@ -477,7 +490,7 @@ void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
                                                          : quint32(result->rowOfSeq.size()));
   orderKey_ = result->key;
   if (result->error != 0) {
-    if (relisting_ && kind_ == FolderKind::Directory &&
+    if (relisting && kind_ == FolderKind::Directory &&
         (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
     } else {
@@ -492,7 +505,7 @@ void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
 }
 
 void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
-  loading_ = reloading_ = jobRunning_ = false;
+  if (!Accept(result->generation, {State::Reloading})) return;
   if (result->error != 0) {
     if (kind_ == FolderKind::Directory && (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
@@ -502,8 +515,10 @@ void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
     ScheduleNext();
     return;
   }
-  if (result->revision != revision_) {
-    pendingReload_ = true;  // the rows changed meanwhile: match them again
+  if (result->revision != revision_ || result->showHidden != options_.showHidden) {
+    // The rows changed meanwhile, or hidden items were shown or put apart
+    // (perhaps none were there then): match them again.
+    pending_.reload = true;
     ScheduleNext();
     return;
   }
@@ -523,8 +538,7 @@ void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
 }
 
 void FolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
-  if (result->generation != generation_) return;
-  jobRunning_ = false;
+  if (!Accept(result->generation, {State::Changing})) return;
   if (result->error != 0) {
     if (kind_ == FolderKind::Directory && (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
@@ -534,9 +548,11 @@ void FolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
     ScheduleNext();
     return;
   }
-  if (result->replaced && result->revision != revision_) {
-    // Rows merged into a copy that is out of date: merge again.
-    pendingChanges_ = result->names + pendingChanges_;
+  if ((result->replaced && result->revision != revision_) ||
+      result->showHidden != options_.showHidden) {
+    // Rows merged into a copy that is out of date, or hidden items looked
+    // at for the other choice: look again.
+    pending_.changes = result->names + pending_.changes;
     ScheduleNext();
     return;
   }
@@ -554,8 +570,7 @@ void FolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
 }
 
 void FolderModel::OnSortDone(const std::shared_ptr<SortResult>& result) {
-  if (result->generation != generation_) return;
-  jobRunning_ = false;
+  if (!Accept(result->generation, {State::Sorting})) return;
   if (result->revision == revision_ && result->order.size() == items_.size()) {
     ApplyPermutation(result->order);
     SortDone(result->key);
@@ -570,13 +585,19 @@ void FolderModel::VerifyFolder() {
     return;
   }
   FolderGone();
+  ScheduleNext();
 }
 
 void FolderModel::FolderGone() {
   // The rows stay until it is clear where the folder is: when it was made
-  // anew at once, listing it again keeps selection and focus.
-  if (locating_) return;
-  locating_ = true;
+  // anew at once, listing it again keeps selection and focus. A look under
+  // way answers for this one too.
+  if (state_ != State::Locating) pending_.locate = true;
+}
+
+void FolderModel::StartLocate() {
+  pending_.locate = false;
+  state_ = State::Locating;
   LocateJob job;
   job.generation = generation_;
   job.folder = folder_;
@@ -586,168 +607,16 @@ void FolderModel::FolderGone() {
 }
 
 void FolderModel::OnLocated(const std::shared_ptr<LocateResult>& result) {
-  if (result->generation != generation_ || !locating_) return;
-  locating_ = false;
+  if (!Accept(result->generation, {State::Locating})) return;
   if (result->exists) {
     Reload();
     return;
   }
+  // What waited for the folder is moot: it is gone.
+  pending_ = {};
   beginResetModel();
-  items_.clear();
-  apart_.clear();
-  stores_.clear();
-  renamed_.reset();
-  thumbnails_.clear();
-  ++revision_;
+  DropRows();
+  ForgetOrder();
   endResetModel();
   emit folderVanished(result->nearest);
-}
-
-// --- re-layouts --------------------------------------------------------------
-
-void FolderModel::ApplyPermutation(const std::vector<quint32>& newToOld) {
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  std::vector<int> oldToNew(items_.size(), -1);
-  FolderRows next;
-  next.reserve(newToOld.size());
-  for (size_t k = 0; k < newToOld.size(); ++k) {
-    next.push_back(items_[newToOld[k]]);
-    oldToNew[newToOld[k]] = int(k);
-  }
-  const QModelIndexList from = persistentIndexList();
-  QModelIndexList to;
-  to.reserve(from.size());
-  for (const QModelIndex& i : from) to.append(createIndex(oldToNew[size_t(i.row())], i.column()));
-  items_.swap(next);
-  ++revision_;
-  changePersistentIndexList(from, to);
-  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void FolderModel::ApplySortedRows(FolderRows&& rows, const std::vector<quint32>& rowOfSeq) {
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  const QModelIndexList from = persistentIndexList();
-  QModelIndexList to;
-  to.reserve(from.size());
-  for (const QModelIndex& i : from) {
-    to.append(createIndex(int(rowOfSeq[items_[size_t(i.row())].seq]), i.column()));
-  }
-  items_ = std::move(rows);
-  ++revision_;
-  changePersistentIndexList(from, to);
-  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void FolderModel::ApplyReplacement(FolderRows&& rows, const std::vector<int>& oldToNew) {
-  // One re-layout for any number of rows gone, added and moved: persistent
-  // indexes of rows that stay follow them, those of rows gone become invalid.
-  emit layoutAboutToBeChanged();
-  const QModelIndexList from = persistentIndexList();
-  QModelIndexList to;
-  to.reserve(from.size());
-  for (const QModelIndex& i : from) {
-    const size_t r = size_t(i.row());
-    const int n = r < oldToNew.size() ? oldToNew[r] : -1;
-    to.append(n >= 0 ? createIndex(n, i.column()) : QModelIndex());
-  }
-  items_ = std::move(rows);
-  ++revision_;
-  changePersistentIndexList(from, to);
-  emit layoutChanged();
-}
-
-int FolderModel::SortedInsertRow(const FolderItem& item) const {
-  if (orderKey_.column < 0) return int(items_.size());
-  const ItemComparator cmp(orderKey_, volumes_.get());
-  return int(std::upper_bound(items_.begin(), items_.end(), item, cmp) - items_.begin());
-}
-
-void FolderModel::MoveToSortedPosition(int row) {
-  if (orderKey_.column < 0) return;
-  const ItemComparator cmp(orderKey_, volumes_.get());
-  const auto at = items_.begin() + row;
-  const FolderItem moving = *at;
-  if (row > 0 && cmp(moving, *(at - 1))) {
-    // Up: it goes before the first row above that sorts after it.
-    const int target = int(std::upper_bound(items_.begin(), at, moving, cmp) - items_.begin());
-    beginMoveRows({}, row, row, {}, target);
-    items_.erase(items_.begin() + row);
-    items_.insert(items_.begin() + target, moving);
-  } else if (at + 1 != items_.end() && cmp(*(at + 1), moving)) {
-    // Down: beginMoveRows counts the destination before the row leaves.
-    const int target = int(std::upper_bound(at + 1, items_.end(), moving, cmp) - items_.begin());
-    beginMoveRows({}, row, row, {}, target);
-    items_.insert(items_.begin() + target, moving);
-    items_.erase(items_.begin() + row);
-  } else {
-    return;
-  }
-  ++revision_;
-  endMoveRows();
-}
-
-std::vector<int> FolderModel::RowsOfNames(const std::vector<QByteArrayView>& names) const {
-  std::vector<int> rows(names.size(), -1);
-  if (names.empty()) return rows;
-  // One pass over the rows; a row's name length rules out most of them
-  // before any hashing.
-  QHash<QByteArrayView, size_t> wanted;
-  wanted.reserve(qsizetype(names.size()));
-  std::vector<bool> lengths;
-  for (size_t k = 0; k < names.size(); ++k) {
-    wanted.insert(names[k], k);
-    const size_t len = size_t(names[k].size());
-    if (lengths.size() <= len) lengths.resize(len + 1, false);
-    lengths[len] = true;
-  }
-  size_t found = 0;
-  for (size_t r = 0; r < items_.size() && found < names.size(); ++r) {
-    const FolderItem& item = items_[r];
-    if (item.nameLen >= lengths.size() || !lengths[item.nameLen]) continue;
-    if (item.flags & (FolderItem::VirtualHome | FolderItem::VirtualComputer)) continue;
-    const auto it = wanted.constFind(item.Name());
-    if (it == wanted.cend() || rows[*it] >= 0) continue;
-    rows[*it] = int(r);
-    ++found;
-  }
-  return rows;
-}
-
-void FolderModel::ApplyRowChanges(std::vector<ChangeResult::Change>& changes) {
-  const int lastColumn = columnCount() - 1;
-  std::vector<QByteArrayView> names;
-  names.reserve(changes.size());
-  for (const ChangeResult::Change& c : changes) names.push_back(c.name);
-  const std::vector<int> found = RowsOfNames(names);
-  // Follow the changed rows by persistent index while others move around.
-  std::vector<QPersistentModelIndex> rows(changes.size());
-  for (size_t k = 0; k < changes.size(); ++k) {
-    if (found[k] >= 0) rows[k] = index(found[k], 0);
-  }
-  for (size_t k = 0; k < changes.size(); ++k) {
-    if (found[k] < 0 || changes[k].exists || !rows[k].isValid()) continue;
-    const int r = rows[k].row();
-    beginRemoveRows({}, r, r);
-    items_.erase(items_.begin() + r);
-    ++revision_;
-    endRemoveRows();
-  }
-  for (size_t k = 0; k < changes.size(); ++k) {
-    if (found[k] < 0 || !changes[k].exists || !rows[k].isValid()) continue;
-    const int r = rows[k].row();
-    changes[k].item.seq = items_[size_t(r)].seq;
-    items_[size_t(r)] = changes[k].item;
-    emit dataChanged(index(r, 0), index(r, lastColumn));
-    MoveToSortedPosition(r);
-  }
-  for (size_t k = 0; k < changes.size(); ++k) {
-    ChangeResult::Change& c = changes[k];
-    if (found[k] >= 0 || !c.exists) continue;
-    c.item.seq = nextSeq_++;
-    const int r = SortedInsertRow(c.item);
-    beginInsertRows({}, r, r);
-    items_.insert(items_.begin() + r, c.item);
-    ++revision_;
-    endInsertRows();
-  }
 }

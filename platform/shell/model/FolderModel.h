@@ -20,6 +20,30 @@
 // with persistent indexes moved), so selection and focus survive. A big
 // folder's results reach the model one per pass of the event loop (see
 // JobChannel::PaceWhen), so that six views re-laying out never add up.
+//
+// What the model is doing is one State; what waits for it is PendingWork,
+// and ScheduleNext, the one place that starts a job, takes it in the order
+// locate, reload (which takes the waiting changes with it), changes, sort.
+//
+//   State      entered by                              left by
+//   Idle       a new model; Clear; any job's result    ScheduleNext starting a job;
+//                                                      SetFolder
+//   Listing    SetFolder of a valid folder: the rows   its result (loadFinished or
+//              come in batches, in listing order       loadFailed)
+//   Relisting  ScheduleNext: a reload with no rows     its result (a folder gone:
+//              shown (listed like a first listing)     locate)
+//   Reloading  ScheduleNext: a reload of the rows      its result
+//   Changing   ScheduleNext: changed names             its result
+//   Sorting    ScheduleNext: the order is due and      its result
+//              the rows are too many to sort at once
+//   Locating   ScheduleNext: a job found the folder    its result (folderVanished,
+//              missing, or VerifyFolder                or a reload)
+//
+// SetFolder and Clear leave any state (the jobs they cancel are dropped by
+// their generation). A sort is due when the order asked for is not the
+// order the rows are in, or a row changed where that order was not kept up
+// (a rename while listed, hidden items shown again). IsConsistent checks
+// what must hold between any two steps.
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
@@ -28,6 +52,8 @@
 #include <QItemSelection>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -72,6 +98,16 @@ class FolderModel : public QAbstractTableModel {
   void Clear();
   // True from SetFolder or Reload until LoadFinished or LoadFailed.
   bool IsLoading() const;
+
+  // What the model is doing (the table above).
+  enum class State : quint8 { Idle, Listing, Relisting, Reloading, Changing, Sorting, Locating };
+  State CurrentState() const { return state_; }
+  static const char* StateName(State state);
+  // Whether the rows, the hidden items kept apart, the lookups, the
+  // persistent indexes and the work waiting agree with each other and with
+  // the state; when not, `why` says what is wrong (naming the rows). Costs
+  // O(n log n): for tests and debug checks, not for the paths users wait on.
+  bool IsConsistent(QString* why = nullptr) const;
   // The errno of the last first listing that failed (0: it did not fail).
   int ListingError() const { return listingError_; }
   // The directory whose entries are the rows: the folder's path, the
@@ -184,12 +220,23 @@ class FolderModel : public QAbstractTableModel {
 
  private:
   // Everything below is owned by and touched on the GUI thread only.
-  void StartLoad(bool relisting);
+
+  // Work that waits for the job under way (ScheduleNext takes it).
+  struct PendingWork {
+    bool locate = false;        // a job found the folder missing: look where it is
+    bool reload = false;        // list again, keeping the rows that stay
+    QList<QByteArray> changes;  // names to look at again
+    bool resort = false;        // a row changed where the order was not kept up
+  };
+
+  void StartLoad(State listing);
   // True when the listing in flight gives what a new one would (Reload).
   bool ListingInFlightSuffices() const;
+  bool IsFirstListing() const { return state_ == State::Listing || state_ == State::Relisting; }
   void StartReload();
   void StartChanges();
   void StartSort();
+  void StartLocate();
   void ScheduleNext();
   void CancelJobs();
   // Forgets every row; between beginResetModel and endResetModel.
@@ -203,6 +250,9 @@ class FolderModel : public QAbstractTableModel {
   void OnChangesDone(const std::shared_ptr<ChangeResult>& result);
   void OnSortDone(const std::shared_ptr<SortResult>& result);
   void OnLocated(const std::shared_ptr<LocateResult>& result);
+  // A job's result for this generation, in the state that started the job:
+  // the model leaves that state (to Idle) and the result is applied.
+  bool Accept(quint64 generation, std::initializer_list<State> expected);
   // A job found the folder missing: looks where it is before giving up.
   void FolderGone();
   // Rows of the entries with these raw names (-1: not shown), in one pass.
@@ -224,6 +274,16 @@ class FolderModel : public QAbstractTableModel {
   int SortedInsertRow(const FolderItem& item) const;
   void SortDone(const SortKey& key);
   bool InOrderFor(const SortKey& key) const;
+  // The rows are in no order any more (they are gone): any order holds.
+  void ForgetOrder();
+
+  // IsConsistent's parts (FolderModelCheck.cpp); each adds what it finds.
+  void CheckState(QStringList& faults) const;
+  void CheckOrder(QStringList& faults) const;
+  void CheckNames(QStringList& faults) const;
+  void CheckLookups(QStringList& faults) const;
+  void CheckKind(QStringList& faults) const;
+  QString RowText(size_t row) const;
 
   QString DisplayName(const FolderItem& item) const;
   QString DisplayText(const FolderItem& item, int column, int row) const;
@@ -254,21 +314,13 @@ class FolderModel : public QAbstractTableModel {
   quint64 generation_ = 0;  // one per folder shown; results of others are dropped
   quint64 revision_ = 0;    // one per change of the rows' number or order
   quint32 nextSeq_ = 0;     // listing number of the next item added
-  bool loading_ = false;
-  bool relisting_ = false;  // the load lists a folder shown before (Reload)
-  bool reloading_ = false;
-  bool jobRunning_ = false;
-  bool firstBatchSent_ = false;
-  bool orderStale_ = false;  // a row changed where the order was not kept up
-  bool pendingReload_ = false;
-  bool locating_ = false;
+  State state_ = State::Idle;
+  PendingWork pending_;
   int listingError_ = 0;
-  QList<QByteArray> pendingChanges_;
   // Rows shown without their types while the type database was read; they
-  // are told to paint again (dataChanged) when it is.
+  // are told to paint again (dataChanged) when it is. first < 0: none wait.
   mutable int typesWaitFirst_ = -1, typesWaitLast_ = -1;
-  mutable bool typesWaiting_ = false;
-  // New names given by renames while the folder is listed: the listing may
-  // deliver them too.
+  // New names given by renames during a first listing (Listing, Relisting):
+  // the listing may deliver them too.
   QSet<QByteArray> renamedWhileLoading_;
 };

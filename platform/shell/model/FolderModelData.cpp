@@ -46,10 +46,10 @@ quint32 FolderModel::ShownType(const FolderItem& item, int row) const {
   }
   // Painted before the type database is read: shown generic now, and these
   // rows told to paint again when it is.
-  typesWaitFirst_ = typesWaitFirst_ < 0 ? row : std::min(typesWaitFirst_, row);
+  const bool waiting = typesWaitFirst_ >= 0;
+  typesWaitFirst_ = waiting ? std::min(typesWaitFirst_, row) : row;
   typesWaitLast_ = std::max(typesWaitLast_, row);
-  if (!typesWaiting_) {
-    typesWaiting_ = true;
+  if (!waiting) {
     auto* self = const_cast<FolderModel*>(this);
     FileTypes::WhenLoaded(self, [self] { self->OnTypesLoaded(); });
   }
@@ -57,7 +57,6 @@ quint32 FolderModel::ShownType(const FolderItem& item, int row) const {
 }
 
 void FolderModel::OnTypesLoaded() {
-  typesWaiting_ = false;
   const int first = typesWaitFirst_;
   const int last = std::min(typesWaitLast_, rowCount() - 1);
   typesWaitFirst_ = typesWaitLast_ = -1;
@@ -410,9 +409,9 @@ QModelIndex FolderModel::ShowRenamed(const QByteArray& rawOld, const QByteArray&
   emit dataChanged(index(row, 0), index(row, columnCount() - 1));
   // While a listing runs, rows stay where they are and are sorted after it;
   // the listing may deliver the new name too.
-  if (loading_) {
-    orderStale_ = true;
-    if (!reloading_) renamedWhileLoading_.insert(rawNew);
+  if (IsLoading()) {
+    pending_.resort = true;
+    if (IsFirstListing()) renamedWhileLoading_.insert(rawNew);
   } else {
     MoveToSortedPosition(row);
   }

@@ -185,9 +185,13 @@ std::vector<quint32> NameRanks(const FolderRows& items, bool foldersFirst,
 
 }  // namespace
 
-std::vector<quint32> SortedOrder(const FolderRows& items, const SortKey& key,
-                                 const std::vector<VolumeInfo>* volumes,
-                                 const std::atomic<bool>* cancel) {
+namespace {
+
+std::atomic<bool> g_brokenOrder{false};
+
+std::vector<quint32> SortedOrderOf(const FolderRows& items, const SortKey& key,
+                                   const std::vector<VolumeInfo>* volumes,
+                                   const std::atomic<bool>* cancel) {
   std::vector<quint32> order(items.size());
   std::iota(order.begin(), order.end(), 0u);
   const auto cancelled = [&] { return cancel && cancel->load(std::memory_order_relaxed); };
@@ -249,4 +253,19 @@ std::vector<quint32> SortedOrder(const FolderRows& items, const SortKey& key,
   });
   for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].index;
   return cancelled() ? std::vector<quint32>() : order;
+}
+
+}  // namespace
+
+std::vector<quint32> SortedOrder(const FolderRows& items, const SortKey& key,
+                                 const std::vector<VolumeInfo>* volumes,
+                                 const std::atomic<bool>* cancel) {
+  std::vector<quint32> order = SortedOrderOf(items, key, volumes, cancel);
+  if (order.size() >= 2 && g_brokenOrder.load(std::memory_order_relaxed))
+    std::swap(order[0], order[1]);
+  return order;
+}
+
+void BreakSortOrderForTesting(bool broken) {
+  g_brokenOrder.store(broken);
 }

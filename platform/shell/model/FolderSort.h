@@ -63,3 +63,7 @@ class ItemComparator {
 std::vector<quint32> SortedOrder(const FolderRows& items, const SortKey& key,
                                  const std::vector<VolumeInfo>* volumes,
                                  const std::atomic<bool>* cancel = nullptr);
+
+// Tests only: every order SortedOrder gives has its first two places
+// swapped, a sort that is wrong, so that tests show their checks notice.
+void BreakSortOrderForTesting(bool broken);

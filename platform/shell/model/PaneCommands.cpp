@@ -8,10 +8,13 @@
 
 #include "platform/shell/core/Applications.h"
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/fileops/ClipboardFormats.h"
 #include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/fileops/Names.h"
+#include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/model/FolderModel.h"
+#include "platform/shell/model/FolderSizes.h"
 #include "platform/shell/model/PaneController.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 
@@ -87,9 +90,15 @@ QByteArray ClipboardFingerprint() {
 }  // namespace
 
 PaneCommands::PaneCommands(PaneController* controller, QObject* parent)
-    : QObject(parent), controller_(controller), model_(controller->Model()) {}
+    : QObject(parent),
+      controller_(controller),
+      model_(controller->Model()),
+      sizes_(new FolderSizes(controller, this)),
+      channel_(MakeChannel(this)) {}
 
-PaneCommands::~PaneCommands() = default;
+PaneCommands::~PaneCommands() {
+  channel_->Close();
+}
 
 FileOperations* PaneCommands::Operations() {
   FileOperations* ops = ProgramFileOperations();
@@ -192,25 +201,24 @@ void PaneCommands::CopyPathToClipboard() {
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
-bool PaneCommands::Paste() {
+bool PaneCommands::ShownFolderTakesItems(const char* refusal) {
   const TNamespace& folder = controller_->Folder();
-  if (folder.IsComputer() || model_->RawDirectory().isEmpty()) {
-    emit message(CommandsTr("Nothing can be pasted into %1: open a drive or a folder first.")
-                     .arg(folder.GetNameInFolder()),
-                 true);
+  if (!folder.IsComputer() && !model_->RawDirectory().isEmpty()) return true;
+  emit message(CommandsTr(refusal).arg(folder.GetNameInFolder()), true);
+  return false;
+}
+
+bool PaneCommands::Paste() {
+  if (!ShownFolderTakesItems(QT_TRANSLATE_NOOP(
+          "PaneCommands", "Nothing can be pasted into %1: open a drive or a folder first.")))
     return false;
-  }
   return PasteInto(model_->RawDirectory());
 }
 
 bool PaneCommands::PasteLinks() {
-  const TNamespace& folder = controller_->Folder();
-  if (folder.IsComputer() || model_->RawDirectory().isEmpty()) {
-    emit message(CommandsTr("No links can be made in %1: open a drive or a folder first.")
-                     .arg(folder.GetNameInFolder()),
-                 true);
+  if (!ShownFolderTakesItems(QT_TRANSLATE_NOOP(
+          "PaneCommands", "No links can be made in %1: open a drive or a folder first.")))
     return false;
-  }
   const std::optional<ClipboardFiles> files =
       DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData());
   if (!files) {
@@ -223,14 +231,25 @@ bool PaneCommands::PasteLinks() {
 }
 
 bool PaneCommands::PasteInto(const QByteArray& dir) {
+  QList<QByteArray> others;
   const std::optional<ClipboardFiles> files =
-      DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData());
+      DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData(), &others);
   if (!files) {
     emit message(CommandsTr("The clipboard holds no files to paste."), false);
     return false;
   }
   FileOperations* ops = Operations();
   emit messageCleared();
+  // What is not a file here (a web address cut beside a file) is said, not
+  // dropped without a word.
+  if (const qsizetype n = others.size(); n > 0)
+    emit message(n == 1 ? CommandsTr("“%1” on the clipboard is not a file on this computer and was "
+                                     "left out.")
+                              .arg(ShortUrl(others.first()))
+                        : CommandsTr("%1 items on the clipboard are not files on this computer "
+                                     "and were left out.")
+                              .arg(n),
+                 false);
   if (!files->cut) {
     Track(ops->Copy(files->paths, dir));
     return true;
@@ -284,7 +303,17 @@ bool PaneCommands::Rename(const QModelIndex& index, const QString& newName) {
   if (newName == oldName) return true;
   const QByteArray raw = EncodeFileName(newName);
   if (const QString problem = NameProblem(raw); !problem.isEmpty()) {
-    emit message(CommandsTr("“%1” was not renamed. %2").arg(oldName, problem), true);
+    emit message(CommandsTr("“%1” was not renamed. %2").arg(VisibleName(oldName), problem), true);
+    return false;
+  }
+  // An invisible character the name did not have (pasted, or typed as an
+  // escape) would make a name that poses as another: refused.
+  if (const QList<char32_t> fresh = NewHiddenCharacters(oldName, newName); !fresh.isEmpty()) {
+    emit message(CommandsTr("“%1” was not renamed: a name cannot take an invisible character "
+                            "(U+%2).")
+                     .arg(VisibleName(oldName))
+                     .arg(QString::number(uint(fresh.first()), 16).toUpper(), 4, u'0'),
+                 true);
     return false;
   }
   const TNamespace ns = model_->ItemNamespace(item);
@@ -321,9 +350,13 @@ quint64 PaneCommands::NewItem(const NewItemSpec& item) {
 
 void PaneCommands::ShowHistoryStep(quint64 id, const QString& text) {
   // Said at once, so that the key never acts without a word; a failure of
-  // the step replaces it when it comes.
+  // the step replaces it when it comes. Names given back (or again) show in
+  // their rows at once, which keep their place in the selection.
   emit message(text, false);
-  Track(id);
+  Track(id, [this, dir = model_->RawDirectory()](const FileOpResult& result) {
+    if (result.kind == FileOpKind::Move || result.kind == FileOpKind::BatchRename)
+      ShowRenamedRows(result, dir);
+  });
 }
 
 void PaneCommands::Undo() {
@@ -363,33 +396,73 @@ PaneCommands::DragOffer PaneCommands::ReadDragOffer(const QMimeData* data) {
   DragOffer offer;
   const QString uriList = QString::fromLatin1(kUriListMime);
   if (data && data->hasFormat(uriList)) offer.files = FilesOfUriList(data->data(uriList));
-  if (!offer.files.paths.isEmpty()) offer.mountPoints = ReadMountPoints();
+  if (offer.files.paths.isEmpty()) return offer;
+  offer.mountPoints = ReadMountPoints();
+  // Taken once, when the drag enters: the pointer's every move asks again.
+  offer.sourceMounts = MountPointsOfSources(offer.files.paths, offer.mountPoints);
+  offer.paths = QSet<QByteArray>(offer.files.paths.begin(), offer.files.paths.end());
   return offer;
 }
 
 Qt::DropAction PaneCommands::DropActionFor(const DragOffer& offer, const QByteArray& destDir,
                                            Qt::KeyboardModifiers keys, Qt::DropActions possible) {
   if (offer.files.paths.isEmpty() || destDir.isEmpty()) return Qt::IgnoreAction;
-  return ChooseDropAction(keys, possible,
-                          OnSameMount(offer.files.paths, destDir, offer.mountPoints));
+  const QByteArray dest = MountPointOf(destDir, offer.mountPoints);
+  const bool same = std::all_of(offer.sourceMounts.begin(), offer.sourceMounts.end(),
+                                [&](const QByteArray& point) { return point == dest; });
+  return ChooseDropAction(keys, possible, same);
 }
 
-bool PaneCommands::Drop(const DroppedFiles& files, const QByteArray& destDir,
-                        Qt::DropAction action) {
+namespace {
+
+// Past this many files a drop is planned on a worker: the drag source and
+// the window get their answer at once.
+constexpr qsizetype kDropPlannedAside = 20000;
+
+// What the drag source hears: the move is ours to make, never its to finish.
+Qt::DropAction AnswerFor(FileOpKind kind) {
+  return kind == FileOpKind::Link ? Qt::LinkAction : Qt::CopyAction;
+}
+
+}  // namespace
+
+Qt::DropAction PaneCommands::Drop(const DroppedFiles& files, const QByteArray& destDir,
+                                  Qt::DropAction action) {
   if (files.paths.isEmpty()) {
     if (!files.others.isEmpty())
       emit message(
           CommandsTr("Only files can be dropped here: “%1” is not a file on this computer.")
               .arg(ShortUrl(files.others.first())),
           true);
-    return false;
+    return Qt::IgnoreAction;
+  }
+  const qsizetype leftOut = files.others.size();
+  const QByteArray firstLeftOut = files.others.value(0);
+  if (files.paths.size() > kDropPlannedAside) {
+    if (action != Qt::CopyAction && action != Qt::MoveAction && action != Qt::LinkAction &&
+        action != Qt::TargetMoveAction)
+      return Qt::IgnoreAction;
+    // Planned off the GUI thread; a refused or empty plan is said when it
+    // comes. The source is answered at once with what the drop would be.
+    if (!channel_) channel_ = MakeChannel(this);
+    StartWorker([paths = files.paths, destDir, action, leftOut, firstLeftOut, channel = channel_] {
+      channel->PostTo(&PaneCommands::StartDrop, PlanDrop(paths, destDir, action), destDir, leftOut,
+                      firstLeftOut);
+    });
+    return AnswerFor(action == Qt::LinkAction ? FileOpKind::Link : FileOpKind::Move);
   }
   const DropPlan plan = PlanDrop(files.paths, destDir, action);
+  StartDrop(plan, destDir, leftOut, firstLeftOut);
+  return plan.outcome == DropPlan::Run ? AnswerFor(plan.kind) : Qt::IgnoreAction;
+}
+
+void PaneCommands::StartDrop(DropPlan plan, QByteArray destDir, qsizetype leftOut,
+                             QByteArray firstLeftOut) {
   if (plan.outcome == DropPlan::Refused) {
     emit message(plan.message, true);
-    return false;
+    return;
   }
-  if (plan.outcome == DropPlan::Nothing) return false;  // dropped where it came from
+  if (plan.outcome == DropPlan::Nothing) return;  // dropped where it came from
   FileOperations* ops = Operations();
   switch (plan.kind) {
     case FileOpKind::Move:
@@ -402,22 +475,21 @@ bool PaneCommands::Drop(const DroppedFiles& files, const QByteArray& destDir,
       Track(ops->Copy(plan.sources, destDir));
       break;
   }
-  if (!files.others.isEmpty()) {
-    const qsizetype n = files.others.size();
-    emit message(
-        n == 1 ? CommandsTr("“%1” is not a file on this computer and was left out.")
-                     .arg(ShortUrl(files.others.first()))
-               : CommandsTr("%1 dropped items are not files on this computer and were left out.")
-                     .arg(n),
-        false);
+  if (leftOut > 0) {
+    emit message(leftOut == 1
+                     ? CommandsTr("“%1” is not a file on this computer and was left out.")
+                           .arg(ShortUrl(firstLeftOut))
+                     : CommandsTr("%1 dropped items are not files on this computer and were "
+                                  "left out.")
+                           .arg(leftOut),
+                 false);
   }
-  return true;
 }
 
 // ---- opening
 
 void PaneCommands::Launch(const QString& applicationId, const QString& mimeType,
-                          const QList<QByteArray>& paths,
+                          const QString& typeName, const QList<QByteArray>& paths,
                           std::function<QString(const QString& why)> failed) {
   const auto report = [this, failed = std::move(failed)](const QString& why) {
     if (why.isEmpty())
@@ -428,7 +500,7 @@ void PaneCommands::Launch(const QString& applicationId, const QString& mimeType,
   if (OnLaunchApplication) {
     report(OnLaunchApplication(applicationId, paths));
   } else if (applicationId.isEmpty()) {
-    LaunchDefaultApplicationAsync(paths.value(0), mimeType, this, report);
+    LaunchDefaultApplicationAsync(paths.value(0), mimeType, typeName, this, report);
   } else {
     LaunchApplicationAsync(applicationId, paths, this, report);
   }
@@ -452,7 +524,8 @@ void PaneCommands::Open(const QModelIndex& index) {
   }
   // The default application by the type the pane shows; started without a
   // shell, and a failure to start is reported, not swallowed.
-  Launch({}, item.data(FolderModel::MimeTypeRole).toString(), {ns.RawPath()}, failed);
+  Launch({}, item.data(FolderModel::MimeTypeRole).toString(), TypeNameOf(item), {ns.RawPath()},
+         failed);
 }
 
 void PaneCommands::OpenSelection() {
@@ -489,8 +562,139 @@ void PaneCommands::OpenSelectionWith(const QString& applicationId) {
   if (paths.isEmpty()) return;
   const QString first = NameOfPath(paths.first());
   const qsizetype n = paths.size();
-  Launch(applicationId, {}, paths, [first, n](const QString& why) {
+  Launch(applicationId, {}, {}, paths, [first, n](const QString& why) {
     return n == 1 ? CommandsTr("“%1” could not be opened. %2").arg(first, why)
                   : CommandsTr("%1 items could not be opened. %2").arg(n).arg(why);
   });
+}
+
+// ---- many items at once
+
+quint64 PaneCommands::BatchRename(const QList<std::pair<QByteArray, QByteArray>>& pathAndNewName) {
+  if (pathAndNewName.isEmpty()) return 0;
+  emit messageCleared();
+  const QByteArray dir = model_->RawDirectory();
+  const quint64 id = Operations()->BatchRename(pathAndNewName);
+  Track(id, [this, dir, asked = pathAndNewName.size()](const FileOpResult& result) {
+    ShowRenamedRows(result, dir);
+    if (!result.refused.isEmpty() || (result.errors.isEmpty() && !result.cancelled)) return;
+    const QString done =
+        CommandsTr("%1 of %2 items were renamed.").arg(result.moved.size()).arg(asked);
+    emit message(result.errors.isEmpty() ? done : done + u' ' + result.errors.first(), true);
+  });
+  return id;
+}
+
+void PaneCommands::ShowRenamedRows(const FileOpResult& result, const QByteArray& dir) {
+  if (model_->RawDirectory() != dir) return;
+  // In the order they were renamed, a row takes a name no other row has.
+  // Items that traded names keep their rows (the names are the same); the
+  // notifier brings what else changed about them.
+  for (const auto& [from, to] : result.moved)
+    if (ParentPath(from) == dir && ParentPath(to) == dir &&
+        !model_->IndexOfName(BaseName(to)).isValid())
+      model_->ShowRenamed(BaseName(from), BaseName(to));
+}
+
+void PaneCommands::CalculateSizes() {
+  if (model_->RawDirectory().isEmpty()) {
+    emit message(CommandsTr("Sizes are measured in folders on disk: open one first."), false);
+    return;
+  }
+  // The selected folders; none selected: every folder shown.
+  const auto folderName = [this](const QModelIndex& i) {
+    if (!i.data(FolderModel::IsFolderRole).toBool()) return QByteArray();
+    if (!model_->ItemNamespace(i).IsFileSystem()) return QByteArray();  // Home, Computer
+    return model_->ItemRawName(i);
+  };
+  QList<QByteArray> names;
+  for (const QModelIndex& i : controller_->Selection()->selectedRows(0))
+    if (const QByteArray name = folderName(i); !name.isEmpty()) names.append(name);
+  if (names.isEmpty())
+    for (int row = 0; row < model_->rowCount(); ++row)
+      if (const QByteArray name = folderName(model_->index(row, 0)); !name.isEmpty())
+        names.append(name);
+  if (names.isEmpty()) {
+    emit message(CommandsTr("There are no folders here to measure."), false);
+    return;
+  }
+  emit messageCleared();
+  sizes_->Calculate(names);
+}
+
+void PaneCommands::OpenTerminal(const QByteArray& rawDir) {
+  const QByteArray dir = rawDir.isEmpty() ? model_->RawDirectory() : rawDir;
+  if (dir.isEmpty()) {
+    emit message(CommandsTr("A terminal opens in a folder on disk: open one first."), true);
+    return;
+  }
+  // Entering the folder may hang on a dead mount; the desktop's settings
+  // are read from disk too.
+  StartWorker([channel = channel_, dir, variable = qEnvironmentVariable("TERMINAL")] {
+    const TerminalStart start = StartTerminal(dir, TerminalCandidates(variable, DesktopTerminal()));
+    channel->PostTo(&PaneCommands::TerminalStarted, dir, start);
+  });
+}
+
+void PaneCommands::TerminalStarted(QByteArray rawDir, TerminalStart start) {
+  switch (start.outcome) {
+    case TerminalStart::Started:
+      return;
+    case TerminalStart::NoneFound:
+      emit message(CommandsTr("No terminal program is installed. Install one (it becomes "
+                              "x-terminal-emulator), or name yours in the TERMINAL variable."),
+                   true);
+      return;
+    case TerminalStart::FolderFailed:
+      emit message(CommandsTr("The terminal cannot open in “%1”: %2")
+                       .arg(NameOfPath(rawDir), ErrorText(-start.error)),
+                   true);
+      return;
+    case TerminalStart::ProgramFailed:
+      emit message(CommandsTr("The terminal “%1” could not be started: %2")
+                       .arg(start.program, ErrorText(-start.error)),
+                   true);
+      return;
+  }
+}
+
+QString PaneCommands::TypeNameOf(const QModelIndex& index) const {
+  const int typeColumn = int(model_->ColumnCaptions().indexOf(QStringLiteral("Type")));
+  return typeColumn < 0 ? QString() : index.siblingAtColumn(typeColumn).data().toString();
+}
+
+void PaneCommands::OpenSelectionWithChosen(const QString& applicationId, const QString& command,
+                                           const QString& mimeType, bool asDefault) {
+  QList<QByteArray> paths;
+  for (const QModelIndex& i : controller_->Selection()->selectedRows(0)) {
+    const TNamespace ns = model_->ItemNamespace(i);
+    if (ns.IsFileSystem() && !i.data(FolderModel::IsFolderRole).toBool())
+      paths.append(ns.RawPath());
+  }
+  if (paths.isEmpty()) return;
+  if (!channel_) channel_ = MakeChannel(this);
+  const QString first = NameOfPath(paths.first());
+  StartWorker([applicationId, command, mimeType, asDefault, paths, first, channel = channel_] {
+    QString why;
+    QString id = applicationId;
+    if (id.isEmpty())
+      id = ApplicationFromCommand(command, mimeType, asDefault, &why);
+    else
+      why = RememberApplicationForType(id, mimeType, asDefault);
+    // Remembering is a courtesy: the files open all the same.
+    if (!id.isEmpty()) why = LaunchApplication(id, paths);
+    const qsizetype n = paths.size();
+    QString text;
+    if (!why.isEmpty())
+      text = n == 1 ? CommandsTr("“%1” could not be opened. %2").arg(first, why)
+                    : CommandsTr("%1 items could not be opened. %2").arg(n).arg(why);
+    channel->PostTo(&PaneCommands::ShowLaunchResult, text);
+  });
+}
+
+void PaneCommands::ShowLaunchResult(QString text) {
+  if (text.isEmpty())
+    emit messageCleared();
+  else
+    emit message(text, true);
 }

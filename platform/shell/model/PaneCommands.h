@@ -16,12 +16,19 @@
 #include <QModelIndex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <functional>
+#include <memory>
+#include <utility>
 
+#include "platform/shell/core/Terminal.h"
 #include "platform/shell/fileops/DropPlan.h"
 #include "platform/shell/fileops/FileOpTypes.h"
 
 class FileOperations;
+class JobChannel;
+class FolderSizes;
+class JobChannel;
 class QMimeData;
 class PaneController;
 class FolderModel;
@@ -97,14 +104,20 @@ class PaneCommands : public QObject {
   struct DragOffer {
     DroppedFiles files;
     QList<QByteArray> mountPoints;
+    QList<QByteArray> sourceMounts;  // the mounts the files lie under
+    QSet<QByteArray> paths;          // the files, to know a folder item dragged over itself
   };
   static DragOffer ReadDragOffer(const QMimeData* data);
   // The action a drop of the offer into `destDir` takes with these keys.
   static Qt::DropAction DropActionFor(const DragOffer& offer, const QByteArray& destDir,
                                       Qt::KeyboardModifiers keys, Qt::DropActions possible);
-  // Files dropped into `destDir` with `action`. True when an operation
-  // started; what was refused or left out is said in `message`.
-  bool Drop(const DroppedFiles& files, const QByteArray& destDir, Qt::DropAction action);
+  // Files dropped into `destDir` with `action`. The action to tell the drag
+  // source: IgnoreAction when nothing is done (refused, or dropped where the
+  // files are), and never MoveAction: the move is this program's, and a
+  // source that deletes what it dragged on a "move" must not touch the files
+  // (which may still be copying to another disk). What was refused or left
+  // out is said in `message`. A big drop is planned on a worker.
+  Qt::DropAction Drop(const DroppedFiles& files, const QByteArray& destDir, Qt::DropAction action);
 
   // ---- opening
   // A folder shows in the pane; anything else opens with the desktop's
@@ -115,6 +128,15 @@ class PaneCommands : public QObject {
   void OpenSelection();
   // The selected files with the application `applicationId`.
   void OpenSelectionWith(const QString& applicationId);
+  // The selected files with an application the user chose from all of them
+  // (`applicationId`), or with a command typed (`command`, when no id):
+  // remembered for files of `mimeType` (offered first under Open With, the
+  // default when `asDefault`), then started; on a worker, since both write
+  // the desktop's application lists.
+  void OpenSelectionWithChosen(const QString& applicationId, const QString& command,
+                               const QString& mimeType, bool asDefault);
+  // The description of an item's type ("Zip archive"), for what is said.
+  QString TypeNameOf(const QModelIndex& index) const;
   // Starts a program on files (an application id of the desktop, or "" for
   // the default application of the file's type; raw paths); empty when it
   // started, else why not. None: through GIO, on a worker (a launch may
@@ -125,6 +147,19 @@ class PaneCommands : public QObject {
 
   // The queue the commands use (the program's, or one a test installed).
   FileOperations* Operations();
+
+  // ---- many items at once
+  // Renames items of the folder shown as one operation, undone in one
+  // step: each path takes its new name (BatchRename makes them). The rows
+  // take their new names once it is done; what failed is said.
+  quint64 BatchRename(const QList<std::pair<QByteArray, QByteArray>>& pathAndNewName);
+  // The sizes of the selected folders, or of every folder shown when no
+  // folder is selected, measured on a worker (Sizes() holds them).
+  void CalculateSizes();
+  FolderSizes* Sizes() const { return sizes_; }
+  // The user's terminal in `rawDir` (none: the folder shown), off the GUI
+  // thread; a failure, or no terminal at all, is said in `message`.
+  void OpenTerminal(const QByteArray& rawDir = {});
 
  signals:
   // For the pane's message line.
@@ -137,15 +172,26 @@ class PaneCommands : public QObject {
   void Track(quint64 id, Done done = {});
   void OperationFinished(quint64 id, const FileOpResult& result);
   bool Confirm(const QString& title, const QString& question);
+  // The folder shown can take items (not Computer, a folder on disk); else
+  // says `refusal` (%1: the folder) and is false.
+  bool ShownFolderTakesItems(const char* refusal);
   // Starts `applicationId` ("": the default for `mimeType`) on the files;
   // `failed` makes the message from why it did not start.
-  void Launch(const QString& applicationId, const QString& mimeType, const QList<QByteArray>& paths,
-              std::function<QString(const QString& why)> failed);
+  void Launch(const QString& applicationId, const QString& mimeType, const QString& typeName,
+              const QList<QByteArray>& paths, std::function<QString(const QString& why)> failed);
   void ShowHistoryStep(quint64 id, const QString& text);
+  void ShowLaunchResult(QString text);
+  void StartDrop(DropPlan plan, QByteArray destDir, qsizetype leftOut, QByteArray firstLeftOut);
+  void TerminalStarted(QByteArray rawDir, TerminalStart start);
+  // Rows of `dir`'s items that `result` renamed in place take their new
+  // names, while the pane shows `dir`.
+  void ShowRenamedRows(const FileOpResult& result, const QByteArray& dir);
 
   PaneController* controller_;
   FolderModel* model_;
   PaneUser* user_ = nullptr;
   QPointer<FileOperations> operations_;  // the queue `tracked_` refers to
   QHash<quint64, Done> tracked_;
+  FolderSizes* sizes_ = nullptr;  // a child
+  std::shared_ptr<JobChannel> channel_;
 };

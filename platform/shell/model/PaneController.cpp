@@ -8,13 +8,14 @@
 #include <cerrno>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/jobs/Jobs.h"
 
 namespace {
 
 // How a folder is named in messages: its path, or its display name.
 QString Shown(const TNamespace& ns) {
-  return ns.IsFileSystem() ? ns.GetNameForParsing() : ns.GetNameInFolder();
+  return ShownInMessage(ns.IsFileSystem() ? ns.GetNameForParsing() : ns.GetNameInFolder());
 }
 
 QString Tr(const char* text) {
@@ -268,7 +269,9 @@ void PaneController::KernelChangesNotified(const TKernelChangeBatch& batch) {
       folder_.IsFileSystem() ? folder_.RawPath() : EncodeFileName(folder_.GetNameForParsing());
   if (!batch.resolvedError.isEmpty()) emit messageWithdrawn(batch.resolvedError);
   if (shown.isEmpty() || batch.rawFolder != shown) return;  // a batch for a folder we left
-  if (!batch.error.isEmpty()) emit message(batch.error, false);
+  // A folder that could not be listed says why (access denied ...): that,
+  // not the watch's failure that follows from it, is what the user reads.
+  if (!batch.error.isEmpty() && model_->ListingError() == 0) emit message(batch.error, false);
   if (batch.folderGone) {
     model_->VerifyFolder();  // it may be back already; else the model names the nearest folder
     return;
@@ -278,7 +281,9 @@ void PaneController::KernelChangesNotified(const TKernelChangeBatch& batch) {
     return;
   }
   if (batch.armed) model_->WatchArmed();
-  if (!batch.names.isEmpty()) model_->ApplyChanges(batch.names);
+  if (batch.names.isEmpty()) return;
+  emit namesChanged(batch.names);
+  model_->ApplyChanges(batch.names);
 }
 
 // ---- sorting
@@ -377,7 +382,10 @@ void PaneController::ApplyPending() {
 TListviewViewState PaneController::CaptureViewState() const {
   TListviewViewState state;
   state.Folder = folder_;
-  state.Selected = SelectedItems();
+  // As the history does: past the limit only the focused item is kept, so
+  // that a whole large folder selected costs neither megabytes of settings
+  // nor seconds at close and start.
+  if (SelectedCount() <= kHistorySelectionLimit) state.Selected = SelectedItems();
   state.Focused = FocusedItem();
   return state;
 }

@@ -91,8 +91,8 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   void SelectItems(const QList<TNamespace>& items);
 
   // The view state: captured at once (without the top item, which only the
-  // view knows); applied by showing the folder and selecting the items once
-  // they are listed.
+  // view knows; without the selection past 2,000 items); applied by showing
+  // the folder and selecting the items once they are listed.
   TListviewViewState CaptureViewState() const;
   void ApplyViewState(const TListviewViewState& state);
 
@@ -121,6 +121,9 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   // The view is to show this item at its top (a folder came back from the
   // history); FocusRestored follows when there is a focused item.
   void topRestored(const QModelIndex& top);
+  // The notifier reported these names of the shown folder as changed
+  // (made, removed, renamed, written), before the model looks at them.
+  void namesChanged(const QList<QByteArray>& names);
 
  private:
   // Selection to restore once the folder is listed (refresh, up, view state).

@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "platform/shell/core/DirectoryFd.h"
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/Launcher.h"
 #include "platform/shell/core/VisibleName.h"
@@ -20,6 +21,9 @@
 #include "platform/vcl/Application.h"
 
 namespace {
+
+// The width of the ring around the box.
+constexpr int kRing = 2;
 
 // The raw paths a typed path may mean, the likeliest first: as typed (UTF-8,
 // or the raw bytes a file URL's escapes give); pasted from a Latin-1 source;
@@ -49,7 +53,11 @@ QList<QByteArray> Candidates(const QString& text, const QByteArray& parsed) {
 TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QString& name)
     : TControl(parent, name), channel_(MakeChannel(this)) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  // A ring around the box, in the highlight colour for the active pane's
+  // (see SetDrawnActive); the same width in every pane, so marking moves
+  // nothing.
+  layout->setContentsMargins(kRing, kRing, kRing, kRing);
+  setAutoFillBackground(true);
   box_ = new QComboBox(this);
   box_->setObjectName(QStringLiteral("AddressBox"));
   box_->setEditable(true);
@@ -63,6 +71,10 @@ TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QStrin
   box_->setItemDelegate(new TAddressDelegate(box_));
   completer_ = new TPathCompleter(box_);
   box_->setCompleter(completer_);
+  // The edit field's focus goes to the box, which hands it its keys and
+  // focus changes by calling it directly, past any filter: the box is
+  // watched, and the field for what reaches it on its own.
+  box_->installEventFilter(this);
   box_->lineEdit()->installEventFilter(this);
   layout->addWidget(box_);
   setFocusProxy(box_);
@@ -178,6 +190,11 @@ void TVirtualExplorerCombobox::SetDrawnActive(bool active) {
     }
   }
   box_->setPalette(p);
+  QPalette ring = palette();
+  const QColor surround = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                                         : ring.color(QPalette::Window);
+  ring.setColor(QPalette::Window, active ? ring.color(QPalette::Highlight) : surround);
+  setPalette(ring);
 }
 
 void TVirtualExplorerCombobox::ChooseItem(int row) {
@@ -198,14 +215,14 @@ void TVirtualExplorerCombobox::GoTo(const QString& typed) {
   }
   const bool url = text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
   if (text.contains(QChar(0)) || (url && text.contains(QLatin1String("%00")))) {
-    Problem(
-        tr("“%1” cannot be opened: a path cannot contain a NUL character.").arg(VisibleName(text)));
+    Problem(tr("“%1” cannot be opened: a path cannot contain a NUL character.")
+                .arg(ShownInMessage(text)));
     return;
   }
   const std::optional<TNamespace> target = TNamespace::Parse(text);
   if (!target || !target->IsValid()) {
     Problem(tr("“%1” is not a folder. Type a full path, such as /usr/share or ~/Documents.")
-                .arg(VisibleName(text)));
+                .arg(ShownInMessage(text)));
     return;
   }
   if (!target->IsFileSystem()) {
@@ -221,7 +238,8 @@ void TVirtualExplorerCombobox::GoTo(const QString& typed) {
                candidates = Candidates(url ? QString() : text, target->RawPath())] {
     for (const QByteArray& raw : candidates) {
       struct stat st {};
-      if (::stat(raw.constData(), &st) != 0) continue;
+      // Walked as browsing walks it: a path past PATH_MAX is found too.
+      if (StatPath(raw, &st) != 0) continue;
       const Found found = S_ISDIR(st.st_mode) ? Found::Folder : Found::File;
       channel->PostTo(&TVirtualExplorerCombobox::LookedUp, generation, text, raw, int(found));
       return;
@@ -241,12 +259,12 @@ void TVirtualExplorerCombobox::LookedUp(quint64 generation, const QString& typed
   emit lookupAnswered(true);
   switch (Found(found)) {
     case Found::Nothing:
-      Problem(tr("The folder “%1” does not exist.").arg(VisibleName(typed)));
+      Problem(tr("The folder “%1” does not exist.").arg(ShownInMessage(typed)));
       return;
     case Found::File:
       // A file: open it, as the pane would, and stay where we are.
       if (const QString why = OpenWithDefaultApplication(raw); !why.isEmpty())
-        Problem(tr("“%1” could not be opened. %2").arg(VisibleName(typed), why));
+        Problem(tr("“%1” could not be opened. %2").arg(ShownInMessage(typed), why));
       else
         ShowFolder();
       return;
@@ -270,12 +288,13 @@ void TVirtualExplorerCombobox::Problem(const QString& message) {
 }
 
 bool TVirtualExplorerCombobox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == box_->lineEdit() && event->type() == QEvent::FocusOut &&
+  const bool field = watched == box_ || watched == box_->lineEdit();
+  if (field && event->type() == QEvent::FocusOut &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !lookingUp_) {
     // Leaving the box drops what was typed: it shows the pane's folder.
     ShowFolder();
   }
-  if (watched == box_->lineEdit() && event->type() == QEvent::KeyPress) {
+  if (field && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && !box_->view()->isVisible() &&
         !(completer_->popup() && completer_->popup()->isVisible())) {

@@ -11,8 +11,10 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/PaneMessage.h"
@@ -104,6 +106,37 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   connect(model_, &FolderModel::firstBatch, this, [this] {
     if (viewStyle_ == vsxList || viewStyle_ == vsxSmallIcon) UpdateMetrics();
   });
+  // The item being renamed went away (deleted or renamed by another
+  // program): the editor closes with it, and the pane says why; nothing is
+  // left selected for a key to act on by surprise.
+  const auto editedItemGone = [this](const QString& name) {
+    QTimer::singleShot(0, this, [this, name] {
+      selection_->clearSelection();
+      ShowMessage(tr("“%1” was deleted or renamed by another program while you were renaming it.")
+                      .arg(name),
+                  true);
+    });
+  };
+  connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this, editedItemGone](const QModelIndex&, int first, int last) {
+            if (edited_.isValid() && edited_.row() >= first && edited_.row() <= last) {
+              editedItemGone(editedName_);
+              edited_ = QPersistentModelIndex();
+            }
+          });
+  connect(model_, &QAbstractItemModel::layoutChanged, this, [this, editedItemGone] {
+    if (!editedName_.isEmpty() && !edited_.isValid()) editedItemGone(editedName_);
+    if (!edited_.isValid()) editedName_.clear();
+  });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    edited_ = QPersistentModelIndex();
+    editedName_.clear();
+  });
+  for (TItemDelegate* d : {detailsDelegate_, mirrorDelegate_})
+    connect(d, &QAbstractItemDelegate::closeEditor, this, [this] {
+      edited_ = QPersistentModelIndex();
+      editedName_.clear();
+    });
   // Rows the notifier adds after the listing may be wider than the columns.
   connect(model_, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) {
@@ -127,7 +160,12 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   connect(controller_, &PaneController::sortStateChanged, this,
           &TVirtualExplorerListviewEx::ApplyHeaderState);
   connect(model_, &FolderModel::renamed, this, [this](const QModelIndex& index) {
-    if (index.isValid()) CurrentView()->scrollTo(index);  // it may have moved in the order
+    if (!index.isValid()) return;
+    // A longer name may need wider list columns. Only the focused item is
+    // followed: a batch of renames leaves the view where the user is.
+    WidenForRows(index.row(), index.row());
+    if (index.row() == selection_->currentIndex().row())
+      CurrentView()->scrollTo(index);  // it may have moved in the order
   });
   controller_->OnCaptureTop = [this] {
     const QModelIndex top = CurrentView()->indexAt(QPoint(1, 1));
@@ -160,6 +198,7 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   ApplyHeaderState();
   ApplyViewStyle();
   new TThumbnailRequests(this);  // pictures in the Thumbnails style; owned as a child
+  ConnectFolderSizes();
 }
 
 TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
@@ -169,6 +208,7 @@ TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
   mirrorDelegate_->OnRename = nullptr;
   detailsDelegate_->IsCut = nullptr;
   mirrorDelegate_->IsCut = nullptr;
+  detailsDelegate_->TextOverride = nullptr;
   treeOptions_.OnChange = nullptr;
   header_.OnChange = nullptr;
   controller_->OnFolderChanging = nullptr;
@@ -176,6 +216,11 @@ TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
   commands_->SetUser(nullptr);
   disconnect(controller_, nullptr, this, nullptr);
   disconnect(commands_, nullptr, this, nullptr);
+  // The views close their editors and the model resets as the children go,
+  // after this object's members: nothing of that may reach them.
+  disconnect(model_, nullptr, this, nullptr);
+  disconnect(detailsDelegate_, nullptr, this, nullptr);
+  disconnect(mirrorDelegate_, nullptr, this, nullptr);
 }
 
 // ---- activation and browsing
@@ -326,10 +371,25 @@ QString TVirtualExplorerListviewEx::StatusLineFreeText() const {
 void TVirtualExplorerListviewEx::SetActiveMarker(bool active) {
   if (paneDescription_.isNull()) paneDescription_ = accessibleDescription();
   activeMarker_ = active;
+  const QPalette own = palette();
   QPalette p = marker_->palette();
-  p.setColor(QPalette::Window,
-             active ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base));
+  p.setColor(QPalette::Window, active ? own.color(QPalette::Highlight) : own.color(QPalette::Base));
   marker_->setPalette(p);
+  // The active pane's items lie on a faint tint of the highlight colour:
+  // seen at a glance across the window, and the text stays as readable.
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(mirror_)}) {
+    QPalette vp = view->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      const QColor base = own.color(g, QPalette::Base), accent = own.color(g, QPalette::Highlight);
+      vp.setColor(g, QPalette::Base,
+                  active ? QColor::fromRgbF(base.redF() * 0.92f + accent.redF() * 0.08f,
+                                            base.greenF() * 0.92f + accent.greenF() * 0.08f,
+                                            base.blueF() * 0.92f + accent.blueF() * 0.08f)
+                         : base);
+    }
+    view->setPalette(vp);
+  }
   const QString description =
       active ? tr("Active pane. %1").arg(paneDescription_) : paneDescription_;
   setAccessibleDescription(description);

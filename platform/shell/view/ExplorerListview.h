@@ -309,6 +309,9 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // A window with the selected items' name, type, place, size, dates and
   // owner; it does not block the program.
   void ShowProperties();
+  // The batch rename of the selected items: its rules and their preview,
+  // in a window that does not block the program; Rename there renames.
+  void ShowBatchRename();
 
   // The message line of the pane ("" when none is shown).
   QString MessageText() const;
@@ -377,6 +380,8 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // Items (ListviewItems.cpp)
   // The item menu (ListviewItemMenu.cpp)
   void ItemMenu(const QModelIndex& hit, const QPoint& globalPos);
+  // "Other Application…": all applications, or a command, for the selection.
+  void ChooseApplication(const QPersistentModelIndex& item);
   void JumpTo(const QModelIndex& index);
   QModelIndex IndexOfNamespace(const TNamespace& ns) const;
   bool StartEdit(const QModelIndex& index);
@@ -386,6 +391,10 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   QByteArray DropFolderAt(QAbstractItemView* view, const QPoint& pos, QModelIndex* item) const;
   void DropFiles(QAbstractItemView* view, QDropEvent* event);
   void CutMarksChanged(const QSet<QByteArray>& folders);
+  // Folder sizes (ListviewSizes.cpp)
+  void ConnectFolderSizes();
+  QString FolderSizeText(const QModelIndex& index) const;
+  QString FolderSizesStatus() const;
 
   PaneController* controller_ = nullptr;  // a child of this widget
   PaneCommands* commands_ = nullptr;      // a child of this widget
@@ -428,4 +437,8 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // What is being dragged over the pane, read once when it enters.
   std::optional<PaneCommands::DragOffer> drag_;
   QMetaObject::Connection cutMarks_;
+  // The row whose name is open for editing, to tell the user when another
+  // program takes it away.
+  QPersistentModelIndex edited_;
+  QString editedName_;
 };

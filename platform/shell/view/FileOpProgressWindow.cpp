@@ -1,11 +1,13 @@
 #include "platform/shell/view/FileOpProgressWindow.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/FolderFormat.h"
@@ -40,6 +42,8 @@ QString TitleOf(const FileOpRequest& r) {
       return QStringLiteral("Creating “%1” in “%2”").arg(DecodeFileName(r.newItem.name), dest);
     case FileOpKind::Restore:
       return QStringLiteral("Restoring %1 from the trash").arg(Items(r.restore.size()));
+    case FileOpKind::BatchRename:
+      return QStringLiteral("Renaming %1").arg(what);
   }
   return {};
 }
@@ -58,6 +62,11 @@ TFileOpProgressWindow::TFileOpProgressWindow(FileOperations* operations, QWidget
   bar_->setRange(0, 1000);
   details_ = new QLabel(this);
   speed_ = new QLabel(this);
+  waiting_ = new QLabel(this);
+  waiting_->setObjectName(QStringLiteral("Waiting"));
+  waiting_->setTextFormat(Qt::PlainText);
+  waiting_->setWordWrap(true);
+  waiting_->hide();
   pause_ = new QPushButton(QStringLiteral("Pause"), this);
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   auto* buttons = new QHBoxLayout;
@@ -70,13 +79,20 @@ TFileOpProgressWindow::TFileOpProgressWindow(FileOperations* operations, QWidget
   layout->addWidget(bar_);
   layout->addWidget(details_);
   layout->addWidget(speed_);
+  layout->addWidget(waiting_);
   layout->addLayout(buttons);
 
   showTimer_ = new QTimer(this);
   showTimer_->setSingleShot(true);
   showTimer_->setInterval(kShowDelayMs);
   connect(showTimer_, &QTimer::timeout, this, [this] {
-    if (!pending_.empty()) show();
+    if (pending_.empty()) return;
+    CentreOverOwner();
+    show();
+    // A question about the work stays above the window that shows it.
+    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+      for (QDialog* d : owner->findChildren<QDialog*>())
+        if (d->isVisible() && d->windowModality() != Qt::NonModal) d->raise();
   });
   connect(pause_, &QPushButton::clicked, this, &TFileOpProgressWindow::TogglePause);
   connect(cancel_, &QPushButton::clicked, this, [this] {
@@ -102,6 +118,37 @@ QString TFileOpProgressWindow::SpeedText() const {
   return speed_->text();
 }
 
+QStringList TFileOpProgressWindow::Waiting() const {
+  QStringList waiting;
+  // Ids grow in the order of the queue.
+  for (const quint64 id : pending_)
+    if (id != current_) waiting << titles_.at(id);
+  return waiting;
+}
+
+void TFileOpProgressWindow::ShowWaiting() {
+  const QStringList waiting = Waiting();
+  waiting_->setVisible(!waiting.isEmpty());
+  if (waiting.isEmpty()) return;
+  QString text = waiting.size() == 1 ? QStringLiteral("Waiting to start:")
+                                     : QStringLiteral("%1 operations waiting:").arg(waiting.size());
+  // A long queue shows its first few and how many more.
+  constexpr qsizetype kShown = 5;
+  for (qsizetype i = 0; i < std::min(kShown, waiting.size()); ++i) text += u'\n' + waiting[i];
+  if (waiting.size() > kShown)
+    text += QStringLiteral("\n… and %1 more").arg(waiting.size() - kShown);
+  waiting_->setText(text);
+}
+
+void TFileOpProgressWindow::CentreOverOwner() {
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!owner || !owner->isVisible()) return;
+  adjustSize();
+  QRect r(QPoint(), frameGeometry().size().expandedTo(sizeHint()));
+  r.moveCenter(owner->frameGeometry().center());
+  move(r.topLeft());
+}
+
 QString TFileOpProgressWindow::TimeLeftText(qint64 s) {
   if (s < 0) return {};
   if (s < 60)
@@ -122,6 +169,7 @@ void TFileOpProgressWindow::OnStarted(quint64 id, const FileOpRequest& request) 
     title_->setText(titles_[id]);
     ShowProgress({});
   }
+  ShowWaiting();
   // The clock runs from the first operation of a busy spell.
   if (!isVisible() && !showTimer_->isActive()) showTimer_->start();
 }
@@ -131,6 +179,7 @@ void TFileOpProgressWindow::OnProgress(quint64 id, const FileOpProgress& progres
     // The queue runs one at a time: a report from another means it began.
     current_ = id;
     title_->setText(titles_[id]);
+    ShowWaiting();
   }
   // Also resumed from elsewhere (closing the window lets paused work finish).
   pause_->setText(operations_->IsPaused(id) ? QStringLiteral("Resume") : QStringLiteral("Pause"));
@@ -146,6 +195,7 @@ void TFileOpProgressWindow::OnFinished(quint64 id) {
     pause_->setText(QStringLiteral("Pause"));
     ShowProgress({});
   }
+  ShowWaiting();
   if (pending_.empty()) {
     showTimer_->stop();
     hide();

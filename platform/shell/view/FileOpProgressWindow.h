@@ -3,6 +3,8 @@
 // files and bytes so far, speed and time left, with Pause and Cancel. It
 // appears only when an operation lasts longer than half a second, so a
 // quick paste or rename flashes nothing, and hides when the queue is empty.
+// It opens centred over the window it belongs to, and lists the operations
+// waiting behind the one at work.
 #include <QWidget>
 #include <map>
 #include <set>
@@ -31,6 +33,8 @@ class TFileOpProgressWindow : public QWidget {
   QString Title() const;
   QString Details() const;
   QString SpeedText() const;
+  // The operations waiting their turn, in the order they will run.
+  QStringList Waiting() const;
   QPushButton* PauseButton() const { return pause_; }
   QPushButton* CancelButton() const { return cancel_; }
 
@@ -43,6 +47,8 @@ class TFileOpProgressWindow : public QWidget {
   void OnFinished(quint64 id);
   void ShowProgress(const FileOpProgress& progress);
   void TogglePause();
+  void ShowWaiting();
+  void CentreOverOwner();
 
   FileOperations* operations_;
   std::set<quint64> pending_;
@@ -54,6 +60,7 @@ class TFileOpProgressWindow : public QWidget {
   QProgressBar* bar_;
   QLabel* details_;
   QLabel* speed_;
+  QLabel* waiting_;
   QPushButton* pause_;
   QPushButton* cancel_;
 };

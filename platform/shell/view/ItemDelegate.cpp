@@ -63,6 +63,10 @@ void TItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
   // line separator.
   const QVariant display = index.data(Qt::DisplayRole);
   if (display.typeId() == QMetaType::QString) option->text = VisibleName(display.toString());
+  if (TextOverride) {
+    const QString text = TextOverride(index);
+    if (!text.isNull()) option->text = text;
+  }
   if (index.column() != 0) {
     const Qt::Alignment horizontal =
         rightAligned_.contains(index.column()) ? Qt::AlignRight : Qt::AlignLeft;

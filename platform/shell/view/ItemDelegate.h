@@ -32,6 +32,10 @@ class TItemDelegate : public QStyledItemDelegate {
   // How opaque a row is drawn: cut items and shown hidden items are faded.
   qreal RowOpacity(const QModelIndex& index) const;
 
+  // A cell's text in place of the model's (a folder's measured size); a
+  // null string: the model's. None: always the model's.
+  std::function<QString(const QModelIndex& index)> TextOverride;
+
   // The user finished editing a name (Enter or leaving the editor).
   std::function<void(const QModelIndex& index, const QString& newName)> OnRename;
 

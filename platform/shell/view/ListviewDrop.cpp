@@ -83,7 +83,7 @@ QModelIndex TVirtualExplorerListviewEx::ItemViewDragOver(QAbstractItemView* view
   QModelIndex item;
   QByteArray dest = DropFolderAt(view, event->position().toPoint(), &item);
   // Over a dragged item itself: no drop there, as if the drag had not left it.
-  if (files.paths.contains(dest) && item.isValid()) {
+  if (item.isValid() && drag_->paths.contains(dest)) {
     dest.clear();
     item = QModelIndex();
   }
@@ -123,10 +123,12 @@ void TVirtualExplorerListviewEx::DropFiles(QAbstractItemView* view, QDropEvent* 
   if (!drag_) drag_ = PaneCommands::ReadDragOffer(event->mimeData());
   QModelIndex item;
   const QByteArray dest = DropFolderAt(view, event->position().toPoint(), &item);
-  if (dest.isEmpty() || (item.isValid() && drag_->files.paths.contains(dest))) return;
+  if (dest.isEmpty() || (item.isValid() && drag_->paths.contains(dest))) return;
   const Qt::DropAction action =
       PaneCommands::DropActionFor(*drag_, dest, event->modifiers(), event->possibleActions());
-  if (!commands_->Drop(drag_->files, dest, action)) return;
-  event->setDropAction(action);
+  const Qt::DropAction answer = commands_->Drop(drag_->files, dest, action);
+  // An answer the source does not offer is none: it keeps what it dragged.
+  if (answer == Qt::IgnoreAction || !event->possibleActions().testFlag(answer)) return;
+  event->setDropAction(answer);
   event->accept();
 }

@@ -8,10 +8,14 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
+#include <algorithm>
 #include <functional>
 
 #include "platform/shell/core/Applications.h"
+#include "platform/shell/core/VisibleName.h"
+#include "platform/shell/view/BatchRenameDialog.h"
 #include "platform/shell/view/ExplorerListview.h"
+#include "platform/shell/view/OpenWithDialog.h"
 #include "platform/shell/view/PropertiesDialog.h"
 #include "platform/vcl/Application.h"
 
@@ -72,6 +76,10 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
     }
     if (apps.isEmpty())
       with->addAction(tr("No application is registered for this type"))->setEnabled(false);
+    with->addSeparator();
+    QAction* other = with->addAction(tr("&Other Application…"));
+    other->setObjectName(QStringLiteral("OtherApplication"));
+    on(other, [this, item] { ChooseApplication(item); });
   }
 
   menu->addSeparator();
@@ -92,8 +100,13 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
      [this] { commands_->CreateLinks(); });
   const bool renamable = count == 1 && treeOptions_.MiscOptions().Contains(toEditable) &&
                          (model_->flags(item) & Qt::ItemIsEditable);
-  on(AddAction(menu, tr("Rena&me"), QStringLiteral("Rename"), tr("F2"), renamable),
-     [this, item] { EditNode(PVirtualNode(item), -1); });
+  if (count > 1) {
+    on(AddAction(menu, tr("Rena&me…"), QStringLiteral("BatchRename"), tr("Shift+F2"), movable),
+       [this] { ShowBatchRename(); });
+  } else {
+    on(AddAction(menu, tr("Rena&me"), QStringLiteral("Rename"), tr("F2"), renamable),
+       [this, item] { EditNode(PVirtualNode(item), -1); });
+  }
   on(AddAction(menu, tr("Move to T&rash"), QStringLiteral("Trash"), tr("Del"), movable),
      [this] { commands_->Trash(); });
   on(AddAction(menu, tr("&Delete"), QStringLiteral("Delete"), tr("Shift+Del"), movable),
@@ -107,6 +120,20 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
   on(AddAction(menu, commands_->RedoText(), QStringLiteral("Redo"), tr("Ctrl+Shift+Z"),
                commands_->CanRedo()),
      [this] { commands_->Redo(); });
+
+  const bool folderSelected = !model_->RawDirectory().isEmpty() &&
+                              item.data(FolderModel::IsFolderRole).toBool() &&
+                              itemNs.IsFileSystem();
+  if (folderSelected || folderItem) menu->addSeparator();
+  if (folderSelected)
+    on(AddAction(menu, tr("Calculate &Sizes"), QStringLiteral("CalculateSizes"),
+                 tr("Alt+Shift+Enter"), true),
+       [this] { commands_->CalculateSizes(); });
+  if (folderItem)
+    on(AddAction(menu, tr("Open &Terminal Here"), QStringLiteral("TerminalHere"), {}, true),
+       [this, item] {
+         if (item.isValid()) commands_->OpenTerminal(model_->ItemNamespace(item).RawPath());
+       });
 
   menu->addSeparator();
   on(AddAction(menu, tr("Copy P&ath"), QStringLiteral("CopyPath"), {}, files),
@@ -142,4 +169,49 @@ void TVirtualExplorerListviewEx::ShowProperties() {
   auto* dialog = new TPropertiesDialog(items, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
+}
+
+void TVirtualExplorerListviewEx::ShowBatchRename() {
+  if (!commands_->CanMoveSelection()) {
+    if (selection_->hasSelection()) ShowMessage(tr("These items cannot be renamed."), false);
+    return;
+  }
+  // In the order the pane shows them: the counter counts down the list.
+  QModelIndexList rows = selection_->selectedRows(0);
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QList<BatchRenameItem> items;
+  for (const QModelIndex& i : rows)
+    items.append({model_->ItemRawName(i), i.data(FolderModel::IsFolderRole).toBool(),
+                  i.data(FolderModel::ModifiedRole).toDateTime()});
+  QSet<QByteArray> names;
+  for (int row = 0; row < model_->rowCount(); ++row)
+    names.insert(model_->ItemRawName(model_->index(row, 0)));
+  auto* dialog = new TBatchRenameDialog(std::move(items), std::move(names), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  const QByteArray dir = model_->RawDirectory();
+  connect(dialog, &QDialog::accepted, this, [this, dialog, dir] {
+    RunHandler([&] {
+      // The pane may show another folder by now: the names were made for this one.
+      if (model_->RawDirectory() == dir) commands_->BatchRename(dialog->Renames(dir));
+    });
+  });
+  dialog->open();
+}
+
+void TVirtualExplorerListviewEx::ChooseApplication(const QPersistentModelIndex& item) {
+  if (!item.isValid()) return;
+  const QString mime = item.data(FolderModel::MimeTypeRole).toString();
+  const int count = int(selection_->selectedRows(0).size());
+  const QString what =
+      count > 1 ? tr("%1 items").arg(count) : u'“' + VisibleName(item.data().toString()) + u'”';
+  auto* dialog = new TOpenWithDialog(what, commands_->TypeNameOf(item), AllApplications(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog, mime] {
+    RunHandler([&] {
+      commands_->OpenSelectionWithChosen(dialog->ApplicationId(), dialog->Command(), mime,
+                                         dialog->AsDefault());
+    });
+  });
+  dialog->open();
 }

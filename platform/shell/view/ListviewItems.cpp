@@ -8,9 +8,12 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include "platform/shell/core/VisibleName.h"
+#include "platform/shell/model/FolderSizes.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/ItemDelegate.h"
+#include "platform/shell/view/ListviewKeys.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Menus.h"
 
@@ -88,6 +91,8 @@ void TVirtualExplorerListviewEx::EditNode(PVirtualNode node, int) {
   CurrentView()->scrollTo(index);
   // A second request for the same item keeps the open editor.
   if (!StartEdit(index)) return;
+  edited_ = QPersistentModelIndex(index);
+  editedName_ = VisibleName(NameOf(index));
   // The view selects the whole name on opening the editor; the name without
   // its extension is what a user means to change.
   if (auto* editor = qobject_cast<QLineEdit*>(CurrentView()->indexWidget(index)))
@@ -107,49 +112,83 @@ void TVirtualExplorerListviewEx::OpenNode(PVirtualNode node) {
 // ---- keys and type-ahead
 
 bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* event) {
-  const int key = event->key();
-  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-  bool used = true;
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
-    RunHandler([this] { commands_->OpenSelection(); });
-  } else if ((key == Qt::Key_Backspace && mods == Qt::NoModifier) ||
-             (key == Qt::Key_Up && mods == Qt::AltModifier)) {
-    RunHandler([this] { BrowseToPrevLevel(); });
-  } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::AltModifier) {
-    RunHandler([this, key] { key == Qt::Key_Left ? GoBack() : GoForward(); });
-  } else if (key == Qt::Key_F2 && mods == Qt::NoModifier) {
-    RunHandler([this] { EditNode(FocusedNode(), -1); });
-  } else if (key == Qt::Key_F5 && mods == Qt::NoModifier) {
-    RunHandler([this] { RefreshTree(false); });
-  } else if (key == Qt::Key_C && mods == Qt::ControlModifier) {
-    RunHandler([this] { commands_->CopyToClipboard(false); });
-  } else if (key == Qt::Key_X && mods == Qt::ControlModifier) {
-    RunHandler([this] { commands_->CopyToClipboard(true); });
-  } else if (key == Qt::Key_V && mods == Qt::ControlModifier) {
-    RunHandler([this] { commands_->Paste(); });
-  } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
-    RunHandler([this] { commands_->Trash(); });
-  } else if (key == Qt::Key_Delete && mods == Qt::ShiftModifier) {
-    RunHandler([this] { commands_->Delete(); });
-  } else if (key == Qt::Key_Z && mods == Qt::ControlModifier) {
-    RunHandler([this] { commands_->Undo(); });
-  } else if ((key == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)) ||
-             (key == Qt::Key_Y && mods == Qt::ControlModifier)) {
-    RunHandler([this] { commands_->Redo(); });
-  } else if (key == Qt::Key_A && mods == Qt::ControlModifier) {
-    // Every style alike, also the icon styles whose view would differ.
-    if (treeOptions_.SelectionOptions().Contains(toMultiSelect)) CurrentView()->selectAll();
-  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::AltModifier) {
-    RunHandler([this] { ShowProperties(); });
-  } else if (key == Qt::Key_L && mods == Qt::ControlModifier && combo_) {
-    combo_->FocusAddress();
-  } else if (key == Qt::Key_Escape && mods == Qt::NoModifier && !MessageText().isEmpty()) {
-    ClearMessage();
-  } else {
-    used = false;
+  // The keys are those of the one table (ListviewKeys.h) that the keys
+  // window lists too.
+  const TListKey* found = FindListKey(event->key(), event->modifiers());
+  if (!found) return false;
+  using C = TListCommand;
+  switch (found->command) {
+    case C::Open:
+      RunHandler([this] { commands_->OpenSelection(); });
+      break;
+    case C::Up:
+      RunHandler([this] { BrowseToPrevLevel(); });
+      break;
+    case C::Back:
+      RunHandler([this] { GoBack(); });
+      break;
+    case C::Forward:
+      RunHandler([this] { GoForward(); });
+      break;
+    case C::Rename:
+      RunHandler([this] { EditNode(FocusedNode(), -1); });
+      break;
+    case C::Refresh:
+      RunHandler([this] { RefreshTree(false); });
+      break;
+    case C::Copy:
+      RunHandler([this] { commands_->CopyToClipboard(false); });
+      break;
+    case C::Cut:
+      RunHandler([this] { commands_->CopyToClipboard(true); });
+      break;
+    case C::Paste:
+      RunHandler([this] { commands_->Paste(); });
+      break;
+    case C::Trash:
+      RunHandler([this] { commands_->Trash(); });
+      break;
+    case C::Delete:
+      RunHandler([this] { commands_->Delete(); });
+      break;
+    case C::Undo:
+      RunHandler([this] { commands_->Undo(); });
+      break;
+    case C::Redo:
+      RunHandler([this] { commands_->Redo(); });
+      break;
+    case C::SelectAll:
+      // Every style alike, also the icon styles whose view would differ.
+      if (treeOptions_.SelectionOptions().Contains(toMultiSelect)) CurrentView()->selectAll();
+      break;
+    case C::Properties:
+      RunHandler([this] { ShowProperties(); });
+      break;
+    case C::Address:
+      if (!combo_) return false;
+      combo_->FocusAddress();
+      break;
+    case C::ClearMessage:
+      // Esc closes the message first, then stops sizes being calculated.
+      if (!MessageText().isEmpty())
+        ClearMessage();
+      else if (commands_->Sizes()->IsCalculating())
+        commands_->Sizes()->Cancel();
+      else
+        return false;
+      break;
+    case C::RenameSeveral:
+      RunHandler([this] { ShowBatchRename(); });
+      break;
+    case C::CalculateSizes:
+      RunHandler([this] { commands_->CalculateSizes(); });
+      break;
+    case C::Terminal:
+      RunHandler([this] { commands_->OpenTerminal(); });
+      break;
   }
-  if (used) event->accept();
-  return used;
+  event->accept();
+  return true;
 }
 
 void TVirtualExplorerListviewEx::ItemViewSearch(QAbstractItemView*, const QString& typed) {

@@ -7,6 +7,7 @@
 #include <QDragMoveEvent>
 #include <QHelpEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QScrollBar>
@@ -109,8 +110,22 @@ class TItemView : public View {
   // Lays the items out at the next pass of the event loop, together with
   // any layout already due (rows inserted schedule one).
   void ScheduleLayout() { this->scheduleDelayedItemsLayout(); }
+  QModelIndex indexAt(const QPoint& point) const override {
+    return pressBeside_ ? QModelIndex() : View::indexAt(point);
+  }
 
  protected:
+  // One rule in every style: a press on what an item draws (its icon, its
+  // name; anywhere on its row in details) is on the item, a press beside
+  // its name is on empty space. So the item is drawn selected exactly when
+  // the right button's menu is the item's (see itemviews::ContextMenu),
+  // and beside a name the pane's menu opens over no highlighted item.
+  void mousePressEvent(QMouseEvent* event) override {
+    AsEmptySpaceBeside(event, [&] { View::mousePressEvent(event); });
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    AsEmptySpaceBeside(event, [&] { View::mouseDoubleClickEvent(event); });
+  }
   void keyPressEvent(QKeyEvent* event) override {
     if (!itemviews::HandleKey(host_, this, event, this->state() == View::EditingState))
       View::keyPressEvent(event);
@@ -158,7 +173,17 @@ class TItemView : public View {
     this->viewport()->update();
   }
 
+  template <class F>
+  void AsEmptySpaceBeside(QMouseEvent* event, F&& handle) {
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex hit = View::indexAt(pos);
+    pressBeside_ = hit.isValid() && !itemviews::OnDrawnPart(this, hit, pos);
+    handle();
+    pressBeside_ = false;
+  }
+
   TItemViewHost* host_;
+  bool pressBeside_ = false;          // a press beside an item's name is being handled
   QPersistentModelIndex dropTarget_;  // highlighted while something is dragged over it
   QTimer dragScroll_;
   QPoint dragPos_;  // where a drag over the view was last seen

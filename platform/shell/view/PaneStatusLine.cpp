@@ -1,13 +1,12 @@
 #include "platform/shell/view/PaneStatusLine.h"
 
-#include <sys/statvfs.h>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
 
 #include "platform/shell/core/FolderFormat.h"
+#include "platform/shell/core/VolumeSpace.h"
 #include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/model/PaneController.h"
 
@@ -17,16 +16,10 @@ namespace {
 // as often as anyone reads it, and a slow mount is asked no more than that.
 constexpr int kFreeSpaceInterval = 1000;
 
-qint64 BytesFree(const QByteArray& dir) {
-  struct statvfs st {};
-  if (dir.isEmpty() || ::statvfs(dir.constData(), &st) != 0) return -1;
-  return qint64(st.f_bavail) * qint64(st.f_frsize);
-}
-
 }  // namespace
 
 TPaneStatusLine::TPaneStatusLine(PaneController* controller, QWidget* parent)
-    : QWidget(parent), controller_(controller), channel_(MakeChannel(this)) {
+    : QWidget(parent), controller_(controller) {
   setObjectName(QStringLiteral("StatusLine"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 1, 4, 1);
@@ -38,7 +31,11 @@ TPaneStatusLine::TPaneStatusLine(PaneController* controller, QWidget* parent)
   free_ = new QLabel(this);
   free_->setObjectName(QStringLiteral("StatusFree"));
   free_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  sizes_ = new QLabel(this);
+  sizes_->setObjectName(QStringLiteral("StatusSizes"));
+  sizes_->setVisible(false);
   layout->addWidget(items_, 1);
+  layout->addWidget(sizes_);
   layout->addWidget(free_);
   setAccessibleName(tr("Status"));
 
@@ -66,11 +63,11 @@ TPaneStatusLine::TPaneStatusLine(PaneController* controller, QWidget* parent)
   connect(controller_->Selection(), &QItemSelectionModel::selectionChanged, this,
           &TPaneStatusLine::Schedule);
   connect(controller_, &PaneController::folderChanged, this, &TPaneStatusLine::FolderChanged);
+  // One reading a volume for every pane on it.
+  connect(&VolumeSpace::Instance(), &VolumeSpace::changed, this, &TPaneStatusLine::VolumeRead);
 }
 
-TPaneStatusLine::~TPaneStatusLine() {
-  channel_->Close();
-}
+TPaneStatusLine::~TPaneStatusLine() = default;
 
 QString TPaneStatusLine::ItemsText(int items, const FolderModel::Totals& selected) {
   const int count = selected.folders + selected.files;
@@ -129,7 +126,7 @@ void TPaneStatusLine::Update() {
 }
 
 void TPaneStatusLine::FolderChanged() {
-  ++generation_;
+  reading_ = false;
   bytesFree_ = -1;
   Schedule();
   freeTimer_->stop();
@@ -150,25 +147,39 @@ void TPaneStatusLine::ReadFreeSpace() {
   if (!isVisible() || !controller_->Active()) return;  // read again when shown
   const QByteArray dir = controller_->Model()->RawDirectory();
   if (dir.isEmpty()) {
-    FreeSpaceRead(generation_, -1);
+    bytesFree_ = -1;
+    Schedule();
     return;
   }
   reading_ = true;
   readAgain_ = false;
   lastRead_.start();
-  StartWorker([channel = channel_, generation = generation_, dir] {
-    channel->PostTo(&TPaneStatusLine::FreeSpaceRead, generation, BytesFree(dir));
-  });
+  readingDir_ = dir;
+  VolumeSpace::Instance().Ask(dir);
 }
 
-void TPaneStatusLine::FreeSpaceRead(quint64 generation, qint64 bytesFree) {
-  reading_ = false;
-  if (generation == generation_) {
-    bytesFree_ = bytesFree;
-    Schedule();
-  }
-  if (readAgain_ || generation != generation_) {
+void TPaneStatusLine::VolumeRead(quint64 volume) {
+  const QByteArray dir = controller_->Model()->RawDirectory();
+  if (dir.isEmpty()) return;
+  const VolumeSpace& space = VolumeSpace::Instance();
+  const quint64 mine = space.VolumeOf(dir);
+  if (mine != volume) return;  // another volume's (or a reading of another folder of ours)
+  if (reading_ && readingDir_ == dir) reading_ = false;
+  bytesFree_ = mine == 0 ? -1 : space.BytesFree(mine);
+  Schedule();
+  if (readAgain_ && !reading_) {
     readAgain_ = false;
     AskFreeSpace();
   }
+}
+
+void TPaneStatusLine::SetSizesText(const QString& text) {
+  if (sizes_->text() == text) return;
+  sizes_->setText(text);
+  sizes_->setToolTip(text);
+  sizes_->setVisible(!text.isEmpty());
+}
+
+QString TPaneStatusLine::SizesText() const {
+  return sizes_->text();
 }

@@ -6,7 +6,8 @@
 // and one pass over the selected ranges straight on the rows, made at most
 // once per turn of the event loop however many changes arrive; selected
 // folders count as folders, their contents are not added up. The free space
-// is read on a worker, at most once a second.
+// is the volume's one reading (VolumeSpace), shared with every pane on the
+// volume, asked for at most once a second.
 #include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
@@ -27,6 +28,10 @@ class TPaneStatusLine : public QWidget {
   // The texts as they are now (brought up to date first).
   QString ItemsText();
   QString FreeText() const;
+  // A line of its own between the counts and the free space (the measured
+  // folder sizes); empty hides it.
+  void SetSizesText(const QString& text);
+  QString SizesText() const;
   // True while the free space is being read.
   bool ReadingFreeSpace() const { return reading_; }
 
@@ -46,17 +51,17 @@ class TPaneStatusLine : public QWidget {
   void FolderChanged();
   void AskFreeSpace();
   void ReadFreeSpace();
-  void FreeSpaceRead(quint64 generation, qint64 bytesFree);
+  void VolumeRead(quint64 volume);
 
   PaneController* controller_;
   QLabel* items_ = nullptr;
   QLabel* free_ = nullptr;
+  QLabel* sizes_ = nullptr;
   QTimer* update_ = nullptr;  // zero-interval: once per turn of the event loop
   QTimer* freeTimer_ = nullptr;
   QElapsedTimer lastRead_;
-  std::shared_ptr<JobChannel> channel_;
-  quint64 generation_ = 0;  // one per folder shown
   bool reading_ = false;
   bool readAgain_ = false;  // the folder changed while it was read
   qint64 bytesFree_ = -1;
+  QByteArray readingDir_;  // the folder whose volume was last asked for
 };

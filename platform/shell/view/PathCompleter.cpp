@@ -1,6 +1,7 @@
 #include "platform/shell/view/PathCompleter.h"
 
 #include <QAbstractItemView>
+#include <QListView>
 #include <QStringListModel>
 #include <QWidget>
 #include <algorithm>
@@ -28,6 +29,7 @@ TPathCompleter::TPathCompleter(QObject* parent) : QCompleter(parent), channel_(M
   setCaseSensitivity(Qt::CaseSensitive);
   // The candidates are sorted: the completer searches them, it does not scan.
   setModelSorting(QCompleter::CaseSensitivelySortedModel);
+  if (auto* list = qobject_cast<QListView*>(popup())) list->setUniformItemSizes(true);
 }
 
 TPathCompleter::~TPathCompleter() {
@@ -38,10 +40,15 @@ TPathCompleter::~TPathCompleter() {
 void TPathCompleter::Typed(const QString& text) {
   const qsizetype slash = text.lastIndexOf(u'/');
   const QString folderText = slash >= 0 ? text.left(slash + 1) : QString();
-  if (folderText == folderText_) return;
+  typed_ = text;
+  if (folderText == folderText_) {
+    if (!listing_) Narrow();
+    return;
+  }
   // Typing went on into another folder: what was being listed is not wanted.
   if (cancel_) cancel_->store(true);
   folderText_ = folderText;
+  all_.clear();
   candidates_->setStringList({});
   ++generation_;
   const QByteArray dir = RawFolder(folderText);
@@ -72,8 +79,24 @@ void TPathCompleter::Typed(const QString& text) {
 void TPathCompleter::Listed(quint64 generation, const QStringList& candidates) {
   if (generation != generation_) return;
   listing_ = false;
-  candidates_->setStringList(candidates);
+  all_ = candidates;
+  Narrow();
   // Offer them at once when the user is still typing in that folder.
   if (QWidget* w = widget(); w && w->hasFocus() && !candidates.isEmpty()) complete();
   emit foldersListed();
+}
+
+void TPathCompleter::Narrow() {
+  // The sorted run of the candidates that begin with what is typed.
+  const auto first = std::lower_bound(all_.cbegin(), all_.cend(), typed_);
+  QStringList offered;
+  for (auto it = first; it != all_.cend() && offered.size() < kMostOffered; ++it) {
+    if (!it->startsWith(typed_)) break;
+    offered.append(*it);
+  }
+  if (offered != candidates_->stringList()) candidates_->setStringList(offered);
+}
+
+QStringList TPathCompleter::Offered() const {
+  return candidates_->stringList();
 }

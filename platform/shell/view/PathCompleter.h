@@ -3,7 +3,9 @@
 // stands for the home folder. The sub-folders of the folder typed so far are
 // listed on a worker (the folder listing of the panes: directory entries
 // only, no file is ever opened), and a listing for text that is no longer
-// typed is cancelled.
+// typed is cancelled. Only the first few hundred that match what is typed
+// are offered, narrowed at every key: a folder of 100,000 sub-folders never
+// has its popup lay out and shape 100,000 rows.
 #include <QCompleter>
 #include <QStringList>
 #include <memory>
@@ -24,6 +26,9 @@ class TPathCompleter : public QCompleter {
   // The folder part whose sub-folders are offered or being listed.
   QString FolderText() const { return folderText_; }
   bool IsListing() const { return listing_; }
+  // The candidates offered now (at most kMostOffered).
+  QStringList Offered() const;
+  static constexpr int kMostOffered = 300;
 
  signals:
   // The sub-folders of FolderText() are offered.
@@ -31,6 +36,7 @@ class TPathCompleter : public QCompleter {
 
  private:
   void Listed(quint64 generation, const QStringList& candidates);
+  void Narrow();
 
   std::shared_ptr<JobChannel> channel_;
   CancelFlag cancel_;
@@ -38,4 +44,6 @@ class TPathCompleter : public QCompleter {
   QString folderText_;
   bool listing_ = false;
   QStringListModel* candidates_ = nullptr;
+  QStringList all_;  // every sub-folder of FolderText(), sorted
+  QString typed_;
 };

@@ -193,8 +193,7 @@ void TThumbnailRequests::OnReady(quint64 group, const QByteArray& rawPath, const
   if (!index.isValid()) return;
   if (image.isNull()) {
     // The type icon stays; tried again only once the file changes.
-    failed_.insert(rawPath,
-                   index.data(FolderModel::ModifiedRole).toDateTime().toMSecsSinceEpoch());
+    failed_.insert(rawPath, index.data(FolderModel::ModifiedRole).toDateTime().toMSecsSinceEpoch());
     return;
   }
   QImage thumb = image;

@@ -53,5 +53,5 @@ class TThumbnailRequests : public QObject {
   JobPool::Group group_ = 0;
   TNamespace folder_;
   QHash<QByteArray, ThumbnailLoader::Ticket> inflight_;  // by raw path
-  QHash<QByteArray, qint64> failed_;                      // raw path → the mtime that failed
+  QHash<QByteArray, qint64> failed_;                     // raw path → the mtime that failed
 };

@@ -1,0 +1,42 @@
+#pragma once
+// The keys of a pane's list: one table that the list's key handling looks
+// up and the keys window lists. Each key runs a pane command (the pane's
+// commands do the work; see ListviewItems.cpp).
+#include <QKeyCombination>
+#include <QString>
+#include <vector>
+
+enum class TListCommand {
+  Open,
+  Up,
+  Back,
+  Forward,
+  Rename,
+  Refresh,
+  Copy,
+  Cut,
+  Paste,
+  Trash,
+  Delete,
+  Undo,
+  Redo,
+  SelectAll,
+  Properties,
+  Address,
+  ClearMessage,
+  RenameSeveral,
+  CalculateSizes,
+  Terminal,
+};
+
+struct TListKey {
+  TListCommand command;
+  QKeyCombination key;
+  const char* title;  // what the command does, as the keys window says it
+};
+
+// Every key of a pane's list, one row per key; a command may have several.
+const std::vector<TListKey>& ListKeys();
+// The command of a key pressed with these modifiers (keypad ignored), or
+// none.
+const TListKey* FindListKey(int key, Qt::KeyboardModifiers modifiers);
