@@ -41,33 +41,34 @@ bool ApproveCloseWithOperations(QWidget* window, std::function<bool()> save) {
   QPushButton* finish = box->addButton(QStringLiteral("Close When Done"), QMessageBox::AcceptRole);
   box->setDefaultButton(wait);
   box->setEscapeButton(wait);
-  QObject::connect(box, &QMessageBox::buttonClicked, window,
-                   [window, guard, cancel, finish, save = std::move(save)](QAbstractButton* b) {
-                     if (b != cancel && b != finish) return;
-                     if (!save()) return;
-                     QPointer<QWidget> progress =
-                         window->findChild<QWidget*>(QStringLiteral("FileOpProgress"));
-                     if (b == finish) {
-                       // The progress stays in sight on its own while the
-                       // window goes.
-                       if (progress) {
-                         const bool shown = progress->isVisible();
-                         progress->setParent(nullptr, progress->windowFlags());
-                         if (shown) progress->show();
-                       }
-                       window->hide();
-                     }
-                     QPointer<QWidget> target = window;
-                     const bool hidden = b == finish;
-                     guard->Choose(hidden ? CloseGuard::Choice::Finish : CloseGuard::Choice::Cancel,
-                                   [target, progress, hidden] {
-                                     if (progress && !progress->parent()) delete progress;
-                                     // A window out of sight closing is no last window
-                                     // closing: the program ends itself.
-                                     if (target && target->close() && hidden)
-                                       QCoreApplication::quit();
-                                   });
-                   });
+  QObject::connect(
+      box, &QMessageBox::buttonClicked, window,
+      [window, guard, cancel, finish, save = std::move(save)](QAbstractButton* b) {
+        if (b != cancel && b != finish) return;
+        if (!save()) return;
+        QPointer<QWidget> progress = window->findChild<QWidget*>(QStringLiteral("FileOpProgress"));
+        if (b == finish) {
+          // The progress stays in sight on its own while the window goes.
+          if (progress) {
+            const bool shown = progress->isVisible();
+            progress->setParent(nullptr, progress->windowFlags());
+            if (shown) progress->show();
+            // Still the window's to end.
+            QWidget* const orphan = progress;
+            QObject::connect(window, &QObject::destroyed, orphan, [orphan] { delete orphan; });
+          }
+          window->hide();
+        }
+        QPointer<QWidget> target = window;
+        const bool hidden = b == finish;
+        guard->Choose(hidden ? CloseGuard::Choice::Finish : CloseGuard::Choice::Cancel,
+                      [target, progress, hidden] {
+                        if (progress && !progress->parent()) delete progress;
+                        // A window out of sight closing is no last window closing:
+                        // the program ends itself.
+                        if (target && target->close() && hidden) QCoreApplication::quit();
+                      });
+      });
   // The work ends while the question is open: what is left to say.
   QObject::connect(ProgramFileOperations(), &FileOperations::finished, box,
                    [box, guard, cancel, finish] {
