@@ -35,6 +35,8 @@ class TestTrash : public QObject {
   void init();
   void trashWritesInfoAndUndoRestores();
   void trashKeepsSameNamesApart();
+  void aTrashThatIsALinkIsNoTrash_data();
+  void aTrashThatIsALinkIsNoTrash();
   void trashedFoldersSizesAreNoted();
   void trashOnOtherDiskUsesTopDirTrash_data();
   void trashOnOtherDiskUsesTopDirTrash();
@@ -129,6 +131,38 @@ void TestTrash::trashedFoldersSizesAreNoted() {
   // Restored, a folder's line goes.
   QVERIFY(Await(ops, ops.Undo().id).Ok());
   QCOMPARE(ReadFile(trash_ + "/directorysizes"), QByteArray());
+}
+
+void TestTrash::aTrashThatIsALinkIsNoTrash_data() {
+  QTest::addColumn<QString>("link");
+  QTest::newRow("the trash folder") << "";
+  QTest::newRow("its files/") << "/files";
+  QTest::newRow("its info/") << "/info";
+}
+
+// The home trash, or a folder of it, made a link to somewhere else: nothing
+// goes there (it would land wherever the link points).
+void TestTrash::aTrashThatIsALinkIsNoTrash() {
+  QFETCH(QString, link);
+  QTemporaryDir dir, elsewhere;
+  WriteFile(P(dir, "a.txt"), "keep me");
+  if (link.isEmpty()) {
+    QCOMPARE(::symlink(QFile::encodeName(elsewhere.path()).constData(), trash_.constData()), 0);
+  } else {
+    QCOMPARE(::mkdir(trash_.constData(), 0700), 0);
+    for (const char* sub : {"/files", "/info"}) {
+      const QByteArray path = trash_ + sub;
+      if (link == QLatin1String(sub))
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere.path()).constData(), path.constData()), 0);
+      else
+        QCOMPARE(::mkdir(path.constData(), 0700), 0);
+    }
+  }
+  FileOperations ops;
+  const auto result = Await(ops, ops.Trash({P(dir, "a.txt")}), FileOpAnswer::Skip);
+  QVERIFY(result.trashed.isEmpty());
+  QCOMPARE(ReadFile(P(dir, "a.txt")), "keep me");
+  QVERIFY(Names(QFile::encodeName(elsewhere.path())).isEmpty());
 }
 
 void TestTrash::trashKeepsSameNamesApart() {

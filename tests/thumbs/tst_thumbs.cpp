@@ -216,6 +216,8 @@ class TestThumbs : public QObject {
   void cacheFileCarriesKeysAndPrivateMode();
   void cachedThumbnailHoldsWhileItsKeysMatch_data();
   void cachedThumbnailHoldsWhileItsKeysMatch();
+  void plantedThumbnailsAreNotTaken_data();
+  void plantedThumbnailsAreNotTaken();
   void nothingCachedForFilesInsideTheCache();
   void thumbnailersRunWithArgumentsAndCheckedOutput();
   void cancellingAGroupRunsNoneOfItsQueuedJobs();
@@ -497,6 +499,44 @@ void TestThumbs::cachedThumbnailHoldsWhileItsKeysMatch() {
   QCOMPARE(loader.Count().decodes.load(), holds ? 0 : 1);
   QCOMPARE(shown.pixel(100, 32) == qRgb(0, 255, 0), holds);
   QVERIFY(!thumbcache::Read(ownUri, 1650000000, bytes, thumbcache::Flavor::Normal).isNull());
+}
+
+void TestThumbs::plantedThumbnailsAreNotTaken_data() {
+  QTest::addColumn<QString>("kind");
+  // Larger than its folder's size: refused from its header, never decoded.
+  QTest::newRow("2000 x 2000 in normal/") << "large";
+  QTest::newRow("a link to a picture elsewhere") << "link";
+  QTest::newRow("a FIFO") << "fifo";
+}
+
+// What another program (or an attacker) planted in the cache under the
+// right name, with the right keys: not taken.
+void TestThumbs::plantedThumbnailsAreNotTaken() {
+  QFETCH(QString, kind);
+  const QString path = files_.filePath("planted.png");
+  QVERIFY(WriteFile(path, Encode(TwoColors({64, 32}), "png")));
+  SetMTime(path, 1650000000);
+  const qint64 bytes = QFileInfo(path).size();
+  const QByteArray uri = PathToFileUrl(QFile::encodeName(path));
+  const QByteArray file = thumbcache::ThumbPath(uri, thumbcache::Flavor::Normal);
+  QVERIFY(QDir().mkpath(QFile::decodeName(file.left(file.lastIndexOf('/')))));
+  QImage picture(kind == "large" ? 2000 : 64, kind == "large" ? 2000 : 32, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  picture.setText("Thumb::URI", QString::fromLatin1(uri));
+  picture.setText("Thumb::MTime", "1650000000");
+  picture.setText("Thumb::Size", QString::number(bytes));
+  const QByteArray png = Encode(picture, "png");
+  if (kind == "large") {
+    QVERIFY(WriteFile(QFile::decodeName(file), png));
+  } else if (kind == "link") {
+    const QString elsewhere = files_.filePath("elsewhere.png");
+    QVERIFY(WriteFile(elsewhere, png));
+    QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), file.constData()), 0);
+  } else {
+    QCOMPARE(::mkfifo(file.constData(), 0600), 0);
+  }
+  QVERIFY(thumbcache::Read(uri, 1650000000, bytes, thumbcache::Flavor::Normal).isNull());
+  ::unlink(file.constData());
 }
 
 void TestThumbs::nothingCachedForFilesInsideTheCache() {

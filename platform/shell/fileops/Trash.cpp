@@ -107,14 +107,20 @@ int TrashCan::EnsureTrashDir(const QByteArray& dir) {
     const int r = fs_->Mkdir(made, 0700);
     if (r != 0 && r != -EEXIST) return r;
   }
-  for (const char* sub : {"/files", "/info"}) {
-    const int r = fs_->Mkdir(dir + sub, 0700);
-    if (r != 0 && r != -EEXIST) return r;
-  }
+  // A trash that is a link, or whose files/ or info/ is one, is no trash:
+  // what went there would land wherever the link points.
   struct stat st;
-  const int r = fs_->Lstat(dir, &st);
+  int r = fs_->Lstat(dir, &st);
   if (r != 0) return r;
-  return S_ISDIR(st.st_mode) ? 0 : -ENOTDIR;
+  if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
+  for (const char* sub : {"/files", "/info"}) {
+    r = fs_->Mkdir(dir + sub, 0700);
+    if (r != 0 && r != -EEXIST) return r;
+    r = fs_->Lstat(dir + sub, &st);
+    if (r != 0) return r;
+    if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
+  }
+  return 0;
 }
 
 QByteArray TrashCan::TopDir(const QByteArray& path) {
@@ -202,9 +208,18 @@ int TrashCan::Trash(const QByteArray& path, TrashedItem* item) {
   if (r != 0) return r;
   // Never the trash itself, or a folder holding it.
   if (path == homeTrash_ || homeTrash_.startsWith(path + '/')) return -EINVAL;
+  // Files of the home trash's disk go to the home trash or nowhere: a home
+  // trash that is unusable (a link, a file) sends nothing to the top of the
+  // disk instead.
+  // (The home trash's disk is that of its nearest folder that exists: a new
+  // account may have no ~/.local/share yet.)
   struct stat home;
-  if (EnsureTrashDir(homeTrash_) == 0 && fs_->Stat(homeTrash_, &home) == 0 &&
-      home.st_dev == st.st_dev) {
+  QByteArray above = ParentPath(homeTrash_);
+  while (fs_->Stat(above, &home) != 0 && above != "/" && !above.isEmpty())
+    above = ParentPath(above);
+  const bool homeDisk = fs_->Stat(above, &home) == 0 && home.st_dev == st.st_dev;
+  if (homeDisk) {
+    if (const int unusable = EnsureTrashDir(homeTrash_); unusable != 0) return unusable;
     r = TrashInto(homeTrash_, path, path, item);
     if (r != -EXDEV) return r;
   }

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/shell/core/DirectoryFd.h"
+#include "platform/shell/core/OwnFile.h"
 
 namespace thumbcache {
 
@@ -139,19 +140,19 @@ QByteArray EncodePng(QImage image) {
 // a side, so it is decoded whole: QImage::text() gives every key as
 // written (QImageReader::text() would split them at their ':'), wherever
 // in the file the writer put it.
-QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime, qint64 fileSize) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return {};
-  }
+QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime, qint64 fileSize,
+                    int maxEdge) {
+  // Any program writes here: a regular file only, through no link, and of a
+  // size a thumbnail has.
   constexpr qint64 kMaxThumbBytes = 16 * 1024 * 1024;
-  if (file.size() > kMaxThumbBytes) return {};
-  QImageReader reader(&file, "png");
+  std::optional<QByteArray> bytes = ReadOwnFile(path, kMaxThumbBytes);
+  if (!bytes) return {};
+  QBuffer buffer(&*bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "png");
+  // The header's size first: a planted 8000 x 8000 picture is never decoded.
   const QSize size = reader.size();
-  if (!size.isValid() || size.width() > 1024 || size.height() > 1024) return {};
+  if (!size.isValid() || size.width() > maxEdge || size.height() > maxEdge) return {};
   QImage image;
   if (!reader.read(&image)) return {};
   if (image.text(kUriKey) != QString::fromLatin1(uri)) return {};
@@ -221,11 +222,12 @@ bool IsInsideCache(const QByteArray& rawPath) {
 }
 
 QImage Read(const QByteArray& uri, qint64 mtime, qint64 fileSize, Flavor f) {
-  return ReadMatching(ThumbPath(uri, f), uri, mtime, fileSize);
+  return ReadMatching(ThumbPath(uri, f), uri, mtime, fileSize, Edge(f));
 }
 
 bool HasFailure(const QByteArray& uri, qint64 mtime) {
-  return !ReadMatching(FailPath(uri), uri, mtime, -1).isNull();
+  // A failure marker is a picture of a pixel or so.
+  return !ReadMatching(FailPath(uri), uri, mtime, -1, 128).isNull();
 }
 
 bool Write(const QImage& thumb, const QByteArray& uri, qint64 mtime, qint64 fileSize,
