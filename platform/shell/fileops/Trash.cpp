@@ -258,7 +258,13 @@ bool TrashCan::CanTrash(const QByteArray& path) {
 
 int TrashCan::ReadOriginalPath(const QByteArray& trashDir, const QByteArray& name,
                                QByteArray* path) {
-  const int fd = fs_->OpenRead(InfoFile(trashDir, name));
+  // Any program writes here: a regular file only (a FIFO would hold the
+  // job), through no link (OpenRead follows none), of an info file's size.
+  struct stat st;
+  const QByteArray info = InfoFile(trashDir, name);
+  if (const int r = fs_->Lstat(info, &st); r != 0) return r;
+  if (!S_ISREG(st.st_mode) || st.st_size > 64 * 1024) return -EINVAL;
+  const int fd = fs_->OpenRead(info);
   if (fd < 0) return fd;
   QByteArray text(64 * 1024, Qt::Uninitialized);
   const qint64 n = fs_->Read(fd, text.data(), text.size());
