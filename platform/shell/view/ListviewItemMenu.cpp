@@ -129,6 +129,8 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
          if (item.isValid()) commands_->OpenTerminal(model_->ItemNamespace(item).RawPath());
        });
 
+  AddPaneMenus(menu, movable, folderItem, itemNs);
+
   menu->addSeparator();
   on(AddAction(menu, tr("Copy P&ath"), QStringLiteral("CopyPath"), {}, files),
      [this] { commands_->CopyPathToClipboard(); });
