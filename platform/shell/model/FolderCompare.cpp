@@ -369,7 +369,8 @@ FolderCompare::~FolderCompare() {
 
 void FolderCompare::Start(const QByteArray& left, const QByteArray& right,
                           const CompareOptions& options) {
-  Cancel();
+  // The comparison it replaces ends without a word: this one answers.
+  if (cancel_) cancel_->store(true);
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   const quint64 generation = ++generation_;
   StartWorker([left, right, options, cancel = cancel_, channel = channel_, generation] {

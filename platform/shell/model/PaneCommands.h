@@ -97,6 +97,10 @@ class PaneCommands : public QObject {
   // and said in `message`, or not confirmed).
   quint64 CopyTo(const QByteArray& destDir);
   quint64 MoveTo(const QByteArray& destDir);
+  // Runs a synchronisation (SyncPlan::Request) as one operation; `done`
+  // runs with its result. Its id, 0 when there was nothing to do.
+  quint64 Synchronise(const FileOpRequest& request,
+                      std::function<void(const FileOpResult&)> done = {});
   // The selected files with the desktop's text editor (the application
   // for plain text).
   void OpenSelectionWithEditor();

@@ -64,6 +64,18 @@ quint64 PaneCommands::Transfer(const QByteArray& destDir, bool move) {
   return id;
 }
 
+quint64 PaneCommands::Synchronise(const FileOpRequest& request,
+                                  std::function<void(const FileOpResult&)> done) {
+  if (request.sources.isEmpty() && request.syncTrash.isEmpty()) {
+    emit message(TransferTr("Nothing to synchronise: the folders are alike as planned."), false);
+    return 0;
+  }
+  emit messageCleared();
+  const quint64 id = Operations()->Start(request);
+  Track(id, std::move(done));
+  return id;
+}
+
 void PaneCommands::OpenSelectionWithEditor() {
   QList<QByteArray> paths;
   for (const QModelIndex& i : controller_->Selection()->selectedRows(0)) {
