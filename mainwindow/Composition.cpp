@@ -171,7 +171,7 @@ void TMain::CreateMenu() {
   auto item = [this](TMenuItem* parent, const char* name, const char* caption, int group,
                      void (TMain::*handler)(TObject*)) {
     auto* mi = new TMenuItem(this, QString::fromLatin1(name));
-    mi->SetCaption(QString::fromLatin1(caption));
+    mi->SetCaption(QString::fromUtf8(caption));
     if (group >= 0) {
       mi->SetRadioItem(true);
       mi->SetAutoCheck(true);
