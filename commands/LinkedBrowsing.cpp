@@ -18,19 +18,16 @@ bool TMain::PaneLinked(const TVirtualExplorerListviewEx* L) const {
 }
 
 void TMain::SetPaneLinked(TVirtualExplorerListviewEx* L, bool linked) {
-  if (!L || linked == linked_.contains(L)) return;
-  if (linked)
+  if (!L) return;
+  if (linked) {
     linked_.insert(L);
-  else
+  } else {
     linked_.remove(L);
-  // A pane linked to nothing else is linked to nothing.
-  if (linked_.size() == 1) {
-    const TVirtualExplorerListviewEx* last = *linked_.begin();
-    linked_.clear();
-    for (const TPaneMembers& p : kPanes)
-      if (this->*p.LV == last) (this->*p.CB)->SetLinkedMark(false);
+    // A pane linked to nothing else is linked to nothing.
+    if (linked_.size() == 1) linked_.clear();
   }
-  for (const TPaneMembers& p : kPanes) (this->*p.CB)->SetLinkedMark(linked_.contains(this->*p.LV));
+  for (const TPaneMembers& p : kPanes)
+    (this->*p.CB)->SetLinkedMark(linked_.size() > 1 && linked_.contains(this->*p.LV));
 }
 
 void TMain::ToggleLinkWithTarget() {

@@ -97,6 +97,8 @@ void TMain::UpdateTabBar(TVirtualExplorerListviewEx* L) {
     layout->addWidget(t.bar);
     t.panel->SetBounds(0, 24, hp->Width(), t.bar->sizeHint().height());
     t.panel->SetAlign(alTop);
+    // Made after its pane was shown: shown by hand, as the composition's own are.
+    if (hp->isVisible()) t.panel->show();
     connect(t.bar, &QTabBar::currentChanged, this, [this, L](int index) {
       if (!switchingTab_ && index >= 0) RunHandler([&] { SelectTab(L, index); });
     });
