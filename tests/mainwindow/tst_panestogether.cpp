@@ -4,8 +4,11 @@
 // settings file, comparing and synchronising two panes, linked browsing,
 // tabs and workspaces through a save and a new start.
 #include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -87,6 +90,7 @@ class TestPanesTogether : public QObject {
   void keysStoredAndRestored_data();
   void keysStoredAndRestored();
   void commanderKeysCopyAndMove();
+  void keysWindowFiltersAndRefusesConflicts();
   void compareMarksBothPanes();
   void synchroniseAppliesAndUndoes();
   void linkedPanesEnterWhereTheFolderIs();
@@ -299,7 +303,8 @@ void TestPanesTogether::copyAndMoveToAPane() {
   // More than a handful go only after a question that names the folder.
   QCOMPARE(asked_.size(), files > 5 ? 1 : 0);
   if (files > 5) QVERIFY(asked_.first().contains(to));
-  // One undo takes it back.
+  // One undo takes it back, once the operation is in the history.
+  QTRY_COMPARE(ops_->Pending(), 0);
   Main->LV11->Commands()->Undo();
   QTRY_COMPARE(Names(to), QStringList{});
   QTRY_COMPARE(Names(Dir("a")).size(), files + 1);
@@ -378,6 +383,61 @@ void TestPanesTogether::commanderKeysCopyAndMove() {
   QTRY_COMPARE(Main->ActivePane(), Main->LV12);
 }
 
+void TestPanesTogether::keysWindowFiltersAndRefusesConflicts() {
+  Open(4);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+  QWidget* window = Main->KeysWindow();
+  QVERIFY(window && window->isVisible());
+  auto* list = window->findChild<QTreeWidget*>(QStringLiteral("KeysList"));
+  auto* filter = window->findChild<QLineEdit*>(QStringLiteral("KeysFilter"));
+  auto* edit = window->findChild<QKeySequenceEdit*>(QStringLiteral("KeysEdit"));
+  auto* add = window->findChild<QPushButton*>(QStringLiteral("KeysAdd"));
+  auto* problem = window->findChild<QLabel*>(QStringLiteral("KeysProblem"));
+  auto* preset = window->findChild<QComboBox*>(QStringLiteral("KeysPreset"));
+  QVERIFY(list && filter && edit && add && problem && preset);
+  const auto shown = [list] {
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (!list->topLevelItem(i)->isHidden() &&
+          !list->topLevelItem(i)->data(0, Qt::UserRole).isNull())
+        rows << list->topLevelItem(i)->text(0);
+    return rows;
+  };
+  // By a word of its name, or by a key.
+  filter->setText(QStringLiteral("target pane"));
+  QVERIFY(shown().contains("Copy the selected items to the target pane"));
+  QVERIFY(!shown().contains("Rename the focused item"));
+  filter->setText(QStringLiteral("F2"));
+  QVERIFY(shown().contains("Rename the focused item"));
+  filter->clear();
+  // A key of another command is shown as taken and refused.
+  list->setCurrentItem(list->findItems("Rename the focused item", Qt::MatchExactly).first());
+  edit->setKeySequence(QKeySequence("F6"));
+  QVERIFY(!add->isEnabled());
+  QVERIFY2(problem->text().contains("The next pane"), qPrintable(problem->text()));
+  edit->setKeySequence(QKeySequence("Ctrl+E"));
+  QVERIFY(add->isEnabled());
+  add->click();
+  QCOMPARE(Main->Keys().Keys("Rename"),
+           (QList<QKeySequence>{QKeySequence("F2"), QKeySequence("Ctrl+E")}));
+  QCOMPARE(list->currentItem()->text(1),
+           QKeySequence::listToString({QKeySequence("F2"), QKeySequence("Ctrl+E")},
+                                      QKeySequence::NativeText)
+               .replace("; ", ", "));
+  // The commander preset, chosen in the window, is in force at once.
+  preset->setCurrentIndex(1);
+  emit preset->activated(1);
+  QCOMPARE(Main->Keys().Preset(), KeyMap::CommanderPreset());
+  QCOMPARE(list->findItems("Copy the selected items to the target pane", Qt::MatchExactly)
+               .first()
+               ->text(1),
+           QStringLiteral("F5"));
+  QList<QKeySequence> shortcuts;
+  for (const QShortcut* s : Main->findChildren<QShortcut*>()) shortcuts << s->key();
+  QVERIFY(shortcuts.contains(QKeySequence("F5")));
+  QVERIFY(!shortcuts.contains(QKeySequence("Ctrl+Shift+C")));
+}
+
 void TestPanesTogether::compareMarksBothPanes() {
   Put(Dir("a/only-left.txt"));
   Put(Dir("b/only-right.txt"));
@@ -436,6 +496,7 @@ void TestPanesTogether::synchroniseAppliesAndUndoes() {
   QCOMPARE(Names(Dir("a")), (QStringList{"left.txt", "sub"}));
   // Compared again once done: only what was left marks.
   QTRY_COMPARE(Main->LV12->CompareMarksShown().keys(), QList<QByteArray>{"right.txt"});
+  QTRY_COMPARE(ops_->Pending(), 0);
   QVERIFY(Main->LV11->Commands()->UndoText().startsWith("Undo Synchronise"));
   Main->LV11->Commands()->Undo();
   QTRY_COMPARE(Names(Dir("b")), (QStringList{"right.txt", "sub"}));

@@ -164,10 +164,6 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
     case C::Properties:
       RunHandler([this] { ShowProperties(); });
       break;
-    case C::Address:
-      if (!combo_) return false;
-      combo_->FocusAddress();
-      break;
     case C::ClearMessage:
       // Esc closes the message first, then stops sizes being calculated.
       if (!MessageText().isEmpty())

@@ -24,7 +24,6 @@ const std::vector<TListKey>& ListKeys() {
       {C::SelectAll, QKeyCombination(Qt::ControlModifier, Qt::Key_A), "Select every item"},
       {C::Properties, QKeyCombination(Qt::AltModifier, Qt::Key_Return), "Properties"},
       {C::Properties, QKeyCombination(Qt::AltModifier, Qt::Key_Enter), "Properties"},
-      {C::Address, QKeyCombination(Qt::ControlModifier, Qt::Key_L), "Type a path"},
       {C::ClearMessage, QKeyCombination(Qt::Key_Escape),
        "Close the pane's message, or stop calculating sizes"},
       {C::RenameSeveral, QKeyCombination(Qt::ShiftModifier, Qt::Key_F2),
@@ -76,8 +75,6 @@ QString ListCommandName(TListCommand command) {
       return QStringLiteral("SelectAll");
     case C::Properties:
       return QStringLiteral("Properties");
-    case C::Address:
-      return QStringLiteral("Address");
     case C::ClearMessage:
       return QStringLiteral("ClearMessage");
     case C::RenameSeveral:

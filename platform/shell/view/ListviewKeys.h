@@ -22,7 +22,6 @@ enum class TListCommand {
   Redo,
   SelectAll,
   Properties,
-  Address,
   ClearMessage,
   RenameSeveral,
   CalculateSizes,
