@@ -79,12 +79,31 @@ struct Node {
   bool hashPending = false;
 };
 
+// One side of a folder pair, read on the comparison's worker.
+struct Side {
+  QByteArray path;
+  std::vector<Entry> entries;
+  int error = 0;
+  bool ok = false;
+  std::atomic<bool> done{false};
+};
+
 class Comparer {
  public:
   Comparer(const CompareOptions& options, const std::atomic<bool>& cancel,
            const std::function<void(const CompareProgress&)>& progress, CompareResult& result)
-      : options_(options), cancel_(cancel), progress_(progress), result_(result) {
+      : options_(options),
+        cancel_(cancel),
+        progress_(progress),
+        result_(result),
+        stop_(std::make_shared<std::atomic<bool>>(false)),
+        pool_(1, JobPool::Threads::Lowered),
+        group_(JobPool::NewGroup()) {
     clock_.start();
+  }
+  ~Comparer() {
+    stop_->store(true);
+    pool_.CancelGroup(group_);
   }
 
   void CompareDir(const QByteArray& left, const QByteArray& right, const QByteArray& rel,
@@ -92,12 +111,30 @@ class Comparer {
     if (cancel_.load(std::memory_order_relaxed)) return;
     std::vector<Entry> a, b;
     int error = 0;
-    if (!ReadEntries(left, &a, cancel_, &error)) {
+    // The two sides are read at once, the right one on a worker of the
+    // comparison's own: two disks (or one disk's queue) are kept busy.
+    auto other = std::make_shared<Side>();
+    other->path = right;
+    pool_.Submit(group_, 0, [side = other, stop = stop_](const std::atomic<bool>&) {
+      side->ok = ReadEntries(side->path, &side->entries, *stop, &side->error);
+      side->done.store(true);
+    });
+    const bool leftOk = ReadEntries(left, &a, cancel_, &error);
+    while (!other->done.load()) {
+      if (cancel_.load()) {
+        stop_->store(true);
+        return;  // a reader stuck on a dead mount is left behind
+      }
+      pool_.WaitIdle(std::chrono::milliseconds(50));
+    }
+    if (!leftOk) {
       result_.errors << QStringLiteral("“%1” could not be read: %2")
                             .arg(DecodeFileName(left), QString::fromLocal8Bit(strerror(error)));
       return;
     }
-    if (!ReadEntries(right, &b, cancel_, &error)) {
+    b = std::move(other->entries);
+    error = other->error;
+    if (!other->ok) {
       result_.errors << QStringLiteral("“%1” could not be read: %2")
                             .arg(DecodeFileName(right), QString::fromLocal8Bit(strerror(error)));
       return;
@@ -166,6 +203,11 @@ class Comparer {
         } else {
           it.left = it.right = kCompareSame;
         }
+      }
+      // Alike files are only counted: most of a big folder is.
+      if (!node.hashPending && !it.Differs()) {
+        ++result_.same;
+        continue;
       }
       nodes_.push_back(std::move(node));
     }
@@ -288,6 +330,11 @@ class Comparer {
   const std::atomic<bool>& cancel_;
   const std::function<void(const CompareProgress&)>& progress_;
   CompareResult& result_;
+  // The reader of the right sides looks at its own flag: it may outlive
+  // the comparison on a dead mount.
+  std::shared_ptr<std::atomic<bool>> stop_;
+  JobPool pool_;
+  JobPool::Group group_;
   std::vector<Node> nodes_;
   std::vector<Pair> hashes_;
   qint64 looked_ = 0, hashed_ = 0, hashBytes_ = 0;
