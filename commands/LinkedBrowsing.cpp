@@ -19,6 +19,7 @@ bool TMain::PaneLinked(const TVirtualExplorerListviewEx* L) const {
 
 void TMain::SetPaneLinked(TVirtualExplorerListviewEx* L, bool linked) {
   if (!L) return;
+  stayed_.erase(L);
   if (linked) {
     linked_.insert(L);
   } else {
@@ -61,6 +62,8 @@ void TMain::PaneFolderChanged(TVirtualExplorerListviewEx* L, const TNamespace& f
     following_.erase(it);
     if (asked) return;
   }
+  // A pane moved by the user is in step from where it is now.
+  stayed_.erase(L);
   if (switchingTab_ || !linked_.contains(L) || before == folder) return;
   FollowLinkedPanes(L, before, folder);
 }
@@ -74,7 +77,24 @@ void TMain::FollowLinkedPanes(TVirtualExplorerListviewEx* L, const TNamespace& f
     if (P == L || !linked_.contains(P)) continue;
     const TNamespace there = P->RootFolderNamespace();
     if (!there.IsFileSystem()) continue;
-    const QByteArray target = LinkedTarget(there.RawPath(), step);
+    QByteArray target;
+    if (const auto it = stayed_.find(P); it != stayed_.end()) {
+      // The pane stayed behind in a folder the leader left: it is in step
+      // again when the leader comes back there, and goes up with it only
+      // past that folder.
+      const QByteArray back = it->second.RawPath();
+      const LinkedStep below = LinkedStepOf(back, to.RawPath());
+      if (below.kind == LinkedStep::Enter) continue;  // still deeper than the pane
+      stayed_.erase(it);
+      if (below.kind != LinkedStep::Up) continue;  // back where it stayed, or elsewhere
+      target = LinkedTarget(there.RawPath(), below);
+      if (target.isEmpty()) continue;
+      const TNamespace up = TNamespace::FromPath(target);
+      following_[P] = up;
+      P->BrowseTo(up);
+      continue;
+    }
+    target = LinkedTarget(there.RawPath(), step);
     if (target.isEmpty()) continue;
     if (step.kind == LinkedStep::Up) {
       const TNamespace up = TNamespace::FromPath(target);
@@ -84,7 +104,7 @@ void TMain::FollowLinkedPanes(TVirtualExplorerListviewEx* L, const TNamespace& f
     }
     // Into a sub-folder only where it is one; looked at off the GUI thread.
     const quint64 generation = ++linkGeneration_;
-    linkChecks_[generation] = {QPointer<TVirtualExplorerListviewEx>(P), there};
+    linkChecks_[generation] = {QPointer<TVirtualExplorerListviewEx>(P), there, from};
     StartWorker([channel = linkChannel_, generation, target] {
       struct stat st;
       const bool exists = ::stat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -96,12 +116,14 @@ void TMain::FollowLinkedPanes(TVirtualExplorerListviewEx* L, const TNamespace& f
 void TMain::LinkedFolderChecked(quint64 generation, QByteArray rawPath, bool exists) {
   const auto it = linkChecks_.find(generation);
   if (it == linkChecks_.end()) return;
-  const QPointer<TVirtualExplorerListviewEx> P = it->second.first;
-  const TNamespace asked = it->second.second;
+  const QPointer<TVirtualExplorerListviewEx> P = it->second.pane;
+  const TNamespace asked = it->second.there;
+  const TNamespace leader = it->second.leader;
   linkChecks_.erase(it);
   // The pane moved on meanwhile: the answer is for a folder it left.
   if (!P || P->RootFolderNamespace() != asked || !linked_.contains(P)) return;
   if (!exists) {
+    stayed_[P] = leader;
     P->ShowMessage(tr("There is no folder “%1” here: this linked pane stays where it is.")
                        .arg(DecodeFileName(BaseName(rawPath))),
                    false);

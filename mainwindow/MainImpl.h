@@ -328,7 +328,15 @@ class TMain : public TForm {
   // their own change is not followed again.
   std::map<const TVirtualExplorerListviewEx*, TNamespace> following_;
   quint64 linkGeneration_ = 0;
-  std::map<quint64, std::pair<QPointer<TVirtualExplorerListviewEx>, TNamespace>> linkChecks_;
+  struct TLinkCheck {
+    QPointer<TVirtualExplorerListviewEx> pane;
+    TNamespace there;   // the folder the pane showed when asked
+    TNamespace leader;  // the folder the leading pane left
+  };
+  std::map<quint64, TLinkCheck> linkChecks_;
+  // Linked panes that stayed when the leading pane entered a folder they
+  // lack: the folder the leader left then, which they stand for.
+  std::map<const TVirtualExplorerListviewEx*, TNamespace> stayed_;
   std::shared_ptr<JobChannel> linkChannel_;
   std::map<const TVirtualExplorerListviewEx*, std::unique_ptr<TPaneTabs>> tabs_;
   bool switchingTab_ = false;

@@ -530,6 +530,16 @@ void TestPanesTogether::linkedPanesEnterWhereTheFolderIs() {
   QVERIFY(Show(Main->LV11, Dir("a/left-only")));
   QTRY_VERIFY(Main->LV12->MessageText().contains("left-only"));
   QCOMPARE(at(Main->LV12), Dir("b"));
+  // The pane that stayed is in step again when the other comes back, and
+  // does not go up past where it was.
+  Main->LV11->BrowseToPrevLevel();
+  QTRY_COMPARE(at(Main->LV11), Dir("a"));
+  QTest::qWait(50);
+  QCOMPARE(at(Main->LV12), Dir("b"));
+  QVERIFY(Show(Main->LV11, Dir("a/both")));
+  QTRY_COMPARE(at(Main->LV12), Dir("b/both"));
+  Main->LV11->BrowseToPrevLevel();
+  QTRY_COMPARE(at(Main->LV12), Dir("b"));
   // Unlinked, each goes its own way.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
   QVERIFY(!Main->PaneLinked(Main->LV11) && !Main->PaneLinked(Main->LV12));

@@ -195,9 +195,9 @@ void TVirtualExplorerCombobox::SetDrawnActive(bool active) {
   const QColor surround = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
                                          : ring.color(QPalette::Window);
   const QColor accent = ring.color(QPalette::Highlight);
-  const QColor target = QColor::fromRgbF(surround.redF() * 0.55f + accent.redF() * 0.45f,
-                                         surround.greenF() * 0.55f + accent.greenF() * 0.45f,
-                                         surround.blueF() * 0.55f + accent.blueF() * 0.45f);
+  const QColor target = QColor::fromRgbF(surround.redF() * 0.4f + accent.redF() * 0.6f,
+                                         surround.greenF() * 0.4f + accent.greenF() * 0.6f,
+                                         surround.blueF() * 0.4f + accent.blueF() * 0.6f);
   ring.setColor(QPalette::Window, active ? accent : drawnTarget_ ? target : surround);
   setPalette(ring);
 }

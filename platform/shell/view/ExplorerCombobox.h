@@ -47,7 +47,7 @@ class TVirtualExplorerCombobox : public TControl {
   bool DrawnActive() const { return drawnActive_; }
   void SetDrawnActive(bool active);
   // The box of the target pane, where copies to "the other pane" go: its
-  // ring in a quieter half-way colour.
+  // ring in a paler blend of the highlight colour.
   bool DrawnTarget() const { return drawnTarget_; }
   void SetDrawnTarget(bool target);
   // A link sign in the box of a pane linked with others (linked browsing).

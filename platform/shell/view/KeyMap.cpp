@@ -130,6 +130,9 @@ QList<QKeySequence> KeyMap::KeysFromText(const QString& text) {
 
 QString KeyMap::NativeText(const QList<QKeySequence>& keys) {
   QStringList shown;
-  for (const QKeySequence& k : keys) shown << k.toString(QKeySequence::NativeText);
+  // Shift+Tab arrives as Backtab: named as it is on the keyboard.
+  for (const QKeySequence& k : keys)
+    shown << k.toString(QKeySequence::NativeText)
+                 .replace(QStringLiteral("Backtab"), QStringLiteral("Tab"));
   return shown.join(QStringLiteral(", "));
 }

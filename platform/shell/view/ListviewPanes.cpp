@@ -20,7 +20,7 @@ void TVirtualExplorerListviewEx::SetTargetMarker(bool target) {
 
 void TVirtualExplorerListviewEx::PaintMarker() {
   // The active pane's line in the highlight colour; the target pane's in a
-  // quieter half-way colour, so that where copies go is seen at a glance
+  // paler blend of the highlight colour, so that where copies go is seen at a glance
   // and never taken for the pane the keys act on.
   const QPalette own = palette();
   const QColor base = own.color(QPalette::Base), accent = own.color(QPalette::Highlight);
@@ -28,9 +28,9 @@ void TVirtualExplorerListviewEx::PaintMarker() {
   if (activeMarker_)
     color = accent;
   else if (targetMarker_)
-    color = QColor::fromRgbF(base.redF() * 0.55f + accent.redF() * 0.45f,
-                             base.greenF() * 0.55f + accent.greenF() * 0.45f,
-                             base.blueF() * 0.55f + accent.blueF() * 0.45f);
+    color = QColor::fromRgbF(base.redF() * 0.4f + accent.redF() * 0.6f,
+                             base.greenF() * 0.4f + accent.greenF() * 0.6f,
+                             base.blueF() * 0.4f + accent.blueF() * 0.6f);
   QPalette p = marker_->palette();
   p.setColor(QPalette::Window, color);
   marker_->setPalette(p);

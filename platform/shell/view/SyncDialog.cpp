@@ -171,6 +171,12 @@ void TSyncDialog::SetRowsAction(const QList<int>& rows, SyncAction action) {
     if (a == SyncAction::DeleteRight && !plan_.Rows()[row].item.inRight) a = SyncAction::DeleteLeft;
     if (plan_.SetAction(row, a)) ShowRow(row);
   }
+  // The action box shows what the rows take now.
+  if (!rows.isEmpty()) {
+    updating_ = true;
+    action_->setCurrentIndex(action_->findData(int(plan_.Rows()[rows.first()].action)));
+    updating_ = false;
+  }
   ShowTotals();
 }
 
