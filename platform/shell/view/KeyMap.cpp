@@ -130,9 +130,6 @@ QList<QKeySequence> KeyMap::KeysFromText(const QString& text) {
 
 QString KeyMap::NativeText(const QList<QKeySequence>& keys) {
   QStringList shown;
-  // Shift+Tab arrives as Backtab: named as it is on the keyboard.
-  for (const QKeySequence& k : keys)
-    shown << k.toString(QKeySequence::NativeText)
-                 .replace(QStringLiteral("Backtab"), QStringLiteral("Tab"));
+  for (const QKeySequence& k : keys) shown << k.toString(QKeySequence::NativeText);
   return shown.join(QStringLiteral(", "));
 }
