@@ -4,6 +4,7 @@
 // keeps them, and which one was shown last.
 #include <QInputDialog>
 #include <QMenu>
+#include <QTimer>
 
 #include "mainwindow/PaneTabs.h"
 #include "mainwindow/Panes.h"
@@ -66,7 +67,7 @@ void TMain::ApplyWorkspace(const TWorkspace& w) {
 }
 
 void TMain::SaveWorkspace(const QString& name) {
-  const QString n = name.trimmed();
+  const QString n = QString(name).trimmed();
   if (n.isEmpty()) return;
   TWorkspace* target = nullptr;
   for (auto& w : workspaces_)
@@ -78,13 +79,16 @@ void TMain::SaveWorkspace(const QString& name) {
   }
   CaptureWorkspace(*target);
   currentWorkspace_ = n;
-  RebuildWorkspaceMenu();
+  // Not at once: the menu entry that asked may still be running.
+  QTimer::singleShot(0, this, [this] { RebuildWorkspaceMenu(); });
   if (activePane_)
     activePane_->ShowMessage(tr("Workspace “%1” saved: the layout and every pane's tabs.").arg(n),
                              false);
 }
 
-bool TMain::SwitchToWorkspace(const QString& name) {
+bool TMain::SwitchToWorkspace(const QString& chosen) {
+  // A copy: the name may live in the menu entry that is rebuilt below.
+  const QString name = chosen;
   TWorkspace* target = nullptr;
   for (auto& w : workspaces_)
     if (w->name == name) target = w.get();
@@ -94,18 +98,21 @@ bool TMain::SwitchToWorkspace(const QString& name) {
     if (w->name == currentWorkspace_ && w.get() != target) CaptureWorkspace(*w);
   currentWorkspace_ = name;
   ApplyWorkspace(*target);
-  RebuildWorkspaceMenu();
+  // Not at once: the menu entry that asked may still be running.
+  QTimer::singleShot(0, this, [this] { RebuildWorkspaceMenu(); });
   if (activePane_) activePane_->ShowMessage(tr("Workspace “%1”.").arg(name), false);
   return true;
 }
 
-void TMain::DeleteWorkspace(const QString& name) {
+void TMain::DeleteWorkspace(const QString& chosen) {
+  const QString name = chosen;
   const auto it = std::find_if(workspaces_.begin(), workspaces_.end(),
                                [&](const auto& w) { return w->name == name; });
   if (it == workspaces_.end()) return;
   workspaces_.erase(it);
   if (currentWorkspace_ == name) currentWorkspace_.clear();
-  RebuildWorkspaceMenu();
+  // Not at once: the menu entry that asked may still be running.
+  QTimer::singleShot(0, this, [this] { RebuildWorkspaceMenu(); });
 }
 
 void TMain::AskWorkspaceName() {

@@ -622,17 +622,29 @@ void TestPanesTogether::workspacesComeBack() {
   QCOMPARE(Main->CurrentWorkspace(), QStringLiteral("Photos"));
   QCOMPARE(Main->GetLayout(), 1);
   QTRY_COMPARE(Main->LV11->RootFolderNamespace().GetNameForParsing(), Dir("a"));
-  QVERIFY(Main->SwitchToWorkspace(QStringLiteral("Work")));
+  // Chosen in the pane menu, whose entries are made anew as it switches.
+  TMenuItem* work = nullptr;
+  for (int i = 0; i < Main->MIWorkspaces->Count(); ++i)
+    if (Main->MIWorkspaces->Items(i)->Caption() == QLatin1String("Work"))
+      work = Main->MIWorkspaces->Items(i);
+  QVERIFY(work);
+  work->Click();
+  QCOMPARE(Main->CurrentWorkspace(), QStringLiteral("Work"));
+  QVERIFY2(Main->ActivePane()->MessageText().contains(QStringLiteral("“Work”")),
+           qPrintable(Main->ActivePane()->MessageText()));
   QCOMPARE(Main->GetLayout(), 3);
   QTRY_COMPARE(Main->LV11->RootFolderNamespace().GetNameForParsing(), Dir("c"));
   QCOMPARE(Main->TabCount(Main->LV21), 2);
   // The pane menu lists them, the current one marked.
-  QStringList listed;
-  for (int i = 0; i < Main->MIWorkspaces->Count(); ++i)
-    if (Main->MIWorkspaces->Items(i)->RadioItem())
-      listed << Main->MIWorkspaces->Items(i)->Caption() +
-                    (Main->MIWorkspaces->Items(i)->Checked() ? "*" : "");
-  QCOMPARE(listed, (QStringList{"Photos", "Work*"}));
+  const auto listed = [] {
+    QStringList names;
+    for (int i = 0; i < Main->MIWorkspaces->Count(); ++i)
+      if (Main->MIWorkspaces->Items(i)->RadioItem())
+        names << Main->MIWorkspaces->Items(i)->Caption() +
+                     (Main->MIWorkspaces->Items(i)->Checked() ? "*" : "");
+    return names;
+  };
+  QTRY_COMPARE(listed(), (QStringList{"Photos", "Work*"}));
 }
 
 int main(int argc, char** argv) {
