@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
@@ -95,6 +96,7 @@ class TestPanesTogether : public QObject {
   void synchroniseAppliesAndUndoes();
   void linkedPanesEnterWhereTheFolderIs();
   void tabsComeBack();
+  void dropOnATabGoesIntoItsFolder();
   void workspacesComeBack();
 
  private:
@@ -600,6 +602,35 @@ void TestPanesTogether::tabsComeBack() {
   Restart();
   QCOMPARE(Main->TabCount(Main->LV11), 1);
   QVERIFY(!Main->TabBarOf(Main->LV11));
+}
+
+void TestPanesTogether::dropOnATabGoesIntoItsFolder() {
+  Put(Dir("c/dropped.txt"));
+  Open(1);
+  QVERIFY(Show(Main->LV11, Dir("a")));
+  Main->NewTab(Main->LV11, TNamespace::FromPath(Dir("b")));
+  QTabBar* bar = Main->TabBarOf(Main->LV11);
+  QVERIFY(bar);
+  QCOMPARE(Main->CurrentTab(Main->LV11), 1);
+  // Dropped on the first tab, not the one shown: into that tab's folder.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(Dir("c/dropped.txt"))});
+  const QPoint at = bar->tabRect(0).center();
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::ControlModifier);
+  QApplication::sendEvent(bar, &enter);
+  QVERIFY(enter.isAccepted());
+  QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                      Qt::ControlModifier);
+  QApplication::sendEvent(bar, &move);
+  QVERIFY(move.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ControlModifier);
+  QApplication::sendEvent(bar, &drop);
+  QVERIFY(drop.isAccepted());
+  QTRY_COMPARE(Names(Dir("a")), QStringList{"dropped.txt"});
+  QCOMPARE(Names(Dir("b")), QStringList{});
+  QCOMPARE(Names(Dir("c")), QStringList{"dropped.txt"});  // Ctrl: a copy
+  QCOMPARE(Main->CurrentTab(Main->LV11), 1);
 }
 
 void TestPanesTogether::workspacesComeBack() {
