@@ -426,6 +426,9 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   void AddPaneMenus(QMenu* menu, bool movable, bool folderItem, const TNamespace& itemNs);
   // The command a key runs: the keymap's when there is one, else the table's.
   bool ListCommandOfKey(const QKeyEvent* event, TListCommand* command) const;
+  // The first key of a command as the item menu shows it: the keymap's
+  // (none: nothing), else `fallback`.
+  QString KeysShown(const char* id, const QString& fallback) const;
   void PaintMarker();
   void JumpTo(const QModelIndex& index);
   QModelIndex IndexOfNamespace(const TNamespace& ns) const;

@@ -110,6 +110,12 @@ bool TVirtualExplorerListviewEx::ListCommandOfKey(const QKeyEvent* event,
   return c && !c->window && ListCommandOfName(id, command);
 }
 
+QString TVirtualExplorerListviewEx::KeysShown(const char* id, const QString& fallback) const {
+  if (!keyMap_) return fallback;
+  const QList<QKeySequence> keys = keyMap_->Keys(QString::fromLatin1(id));
+  return keys.isEmpty() ? QString() : keys.first().toString(QKeySequence::NativeText);
+}
+
 // ---- a new folder
 
 void TVirtualExplorerListviewEx::NewFolder() {
