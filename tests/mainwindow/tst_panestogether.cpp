@@ -62,8 +62,10 @@ void Select(TVirtualExplorerListviewEx* lv, const QStringList& names) {
   }
 }
 
+// On the item's icon: beside its name is the pane's empty space.
 void RightClick(QAbstractItemView* view, const QModelIndex& index) {
-  const QPoint at = view->visualRect(index).center();
+  const QRect r = view->visualRect(index);
+  const QPoint at(r.left() + 8, r.center().y());
   QContextMenuEvent e(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
   QApplication::sendEvent(view->viewport(), &e);
 }
@@ -92,6 +94,8 @@ class TestPanesTogether : public QObject {
   void keysStoredAndRestored();
   void commanderKeysCopyAndMove();
   void keysWindowFiltersAndRefusesConflicts();
+  void swapSameFolderAndOpenInPane_data();
+  void swapSameFolderAndOpenInPane();
   void compareMarksBothPanes();
   void synchroniseAppliesAndUndoes();
   void linkedPanesEnterWhereTheFolderIs();
@@ -438,6 +442,57 @@ void TestPanesTogether::keysWindowFiltersAndRefusesConflicts() {
   for (const QShortcut* s : Main->findChildren<QShortcut*>()) shortcuts << s->key();
   QVERIFY(shortcuts.contains(QKeySequence("F5")));
   QVERIFY(!shortcuts.contains(QKeySequence("Ctrl+Shift+C")));
+}
+
+void TestPanesTogether::swapSameFolderAndOpenInPane_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<QString>("first");  // the folders after it, below the test's folder
+  QTest::addColumn<QString>("second");
+  QTest::newRow("swap, Ctrl+U") << "Ctrl+U"
+                                << "b"
+                                << "a";
+  QTest::newRow("same folder, Alt+O") << "Alt+O"
+                                      << "a"
+                                      << "a";
+  QTest::newRow("a folder opened in pane 2") << "open"
+                                             << "a"
+                                             << "a/sub";
+  QTest::newRow("swap when both show one folder") << "same then Ctrl+U"
+                                                  << "a"
+                                                  << "a";
+}
+
+void TestPanesTogether::swapSameFolderAndOpenInPane() {
+  QFETCH(QString, how);
+  QFETCH(QString, first);
+  QFETCH(QString, second);
+  QDir().mkpath(Dir("a/sub"));
+  Open(1);
+  QVERIFY(Show(Main->LV11, Dir("a")));
+  QVERIFY(Show(Main->LV12, Dir("b")));
+  Main->LV11->setFocus();
+  QTRY_COMPARE(Main->ActivePane(), Main->LV11);
+  if (how == "open") {
+    Select(Main->LV11, {"sub"});
+    RightClick(Main->LV11->CurrentView(), Main->LV11->FocusedNode().Index());
+    std::unique_ptr<QMenu> menu(Main->LV11->findChild<QMenu*>(QStringLiteral("ItemMenu")));
+    QVERIFY(menu);
+    auto* open = menu->findChild<QMenu*>(QStringLiteral("OpenInPaneMenu"));
+    QVERIFY(open);
+    QCOMPARE(open->actions().size(), 1);
+    open->actions().first()->trigger();
+  } else {
+    if (how.startsWith("same then"))
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    const QKeySequence k(how.section(u' ', -1));
+    QTest::keyClick(QApplication::focusWidget(), k[0].key(), k[0].keyboardModifiers());
+  }
+  const auto at = [](TVirtualExplorerListviewEx* L) {
+    return L->RootFolderNamespace().GetNameForParsing();
+  };
+  QTRY_COMPARE(at(Main->LV12), Dir(second));
+  QCOMPARE(at(Main->LV11), Dir(first));
+  QCOMPARE(Main->ActivePane(), Main->LV11);
 }
 
 void TestPanesTogether::compareMarksBothPanes() {
