@@ -77,6 +77,8 @@ class TKeysWindow : public QDialog {
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("KeysProblem"));
     problem_->setWordWrap(true);
+    // Two lines kept for it: the buttons above stay where they are.
+    problem_->setMinimumHeight(2 * problem_->fontMetrics().lineSpacing() + 4);
     QPalette warn = problem_->palette();
     warn.setColor(QPalette::WindowText, QColor(0xc6, 0x28, 0x28));
     problem_->setPalette(warn);

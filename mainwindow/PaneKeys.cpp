@@ -119,7 +119,7 @@ const std::vector<TWindowKey>& WindowKeys() {
          [](TMain* m, int) { m->StepTab(1); }},
         {"PreviousTabKey",
          "The pane's previous tab",
-         {Key(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab)),
+         {Key(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Tab)),
           Key(QKeyCombination(Qt::ControlModifier, Qt::Key_PageUp))},
          [](TMain* m, int) { m->StepTab(-1); }},
         {"WorkspacesKey",

@@ -624,7 +624,13 @@ void TestPanesTogether::tabsComeBack() {
   Select(Main->LV11, {"picked.txt"});
   Main->LV11->SetViewStyle(vsxReport);
   QCOMPARE(bar->tabText(1), QStringLiteral("b"));
-  // The first tab comes back as it was left.
+  // The first tab comes back as it was left; Ctrl+Shift+Tab and
+  // Ctrl+Tab step through the tabs, Ctrl+PgUp too.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                  Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(Main->CurrentTab(Main->LV11), 0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+  QCOMPARE(Main->CurrentTab(Main->LV11), 1);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
   QTRY_COMPARE(Main->LV11->RootFolderNamespace().GetNameForParsing(), Dir("a"));
   QCOMPARE(Main->LV11->ViewStyle(), vsxList);

@@ -379,6 +379,14 @@ void PaneController::ApplyPending() {
 TListviewViewState PaneController::CaptureViewState() const {
   TListviewViewState state;
   state.Folder = folder_;
+  // A selection still waiting for its folder's listing is the one the pane
+  // is about to show: caught at once (a tab left again quickly, a save
+  // during a long listing), it is kept, not lost.
+  if (pending_.active) {
+    state.Selected = pending_.selected;
+    state.Focused = pending_.focused;
+    return state;
+  }
   state.Selected = SelectedItems();
   state.Focused = FocusedItem();
   return state;

@@ -13,7 +13,7 @@ const QHash<QString, QList<QKeySequence>>& CommanderKeys() {
       {QStringLiteral("CopyToTargetKey"), {QKeySequence(Qt::Key_F5)}},
       {QStringLiteral("MoveToTargetKey"), {QKeySequence(Qt::Key_F6)}},
       {QStringLiteral("NextPaneKey"), {QKeySequence(Qt::Key_Tab)}},
-      {QStringLiteral("PreviousPaneKey"), {QKeySequence(Qt::SHIFT | Qt::Key_Backtab)}},
+      {QStringLiteral("PreviousPaneKey"), {QKeySequence(Qt::SHIFT | Qt::Key_Tab)}},
       {QStringLiteral("Refresh"), {QKeySequence(Qt::CTRL | Qt::Key_R)}},
       {QStringLiteral("NewFolder"), {QKeySequence(Qt::Key_F7)}},
       {QStringLiteral("Trash"), {QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_Delete)}},
