@@ -430,6 +430,7 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // (none: nothing), else `fallback`.
   QString KeysShown(const char* id, const QString& fallback) const;
   void PaintMarker();
+  void EditWhenListed(const QByteArray& path, int tries);
   void JumpTo(const QModelIndex& index);
   QModelIndex IndexOfNamespace(const TNamespace& ns) const;
   bool StartEdit(const QModelIndex& index);

@@ -124,24 +124,23 @@ void TVirtualExplorerListviewEx::NewFolder() {
   spec.name = "New Folder";
   const QPointer<TVirtualExplorerListviewEx> self(this);
   commands_->NewItem(spec, [self](const FileOpResult& result) {
-    if (!self || result.created.isEmpty()) return;
-    const QByteArray made = result.created.first();
-    // The notifier brings the row soon after the folder is made: its name
-    // opens for editing as soon as the row is there.
-    auto tries = std::make_shared<int>(0);
-    auto look = std::make_shared<std::function<void()>>();
-    *look = [self, made, tries, look] {
-      if (!self || self->model_->RawDirectory() != ParentPath(made)) return;
-      const QModelIndex i = self->model_->IndexOfName(BaseName(made));
-      if (i.isValid()) {
-        self->JumpTo(i);
-        self->EditNode(PVirtualNode(QPersistentModelIndex(i)), -1);
-        return;
-      }
-      if (++*tries < 40) QTimer::singleShot(50, self, [look] { (*look)(); });
-    };
-    (*look)();
+    if (self && !result.created.isEmpty()) self->EditWhenListed(result.created.first(), 0);
   });
+}
+
+void TVirtualExplorerListviewEx::EditWhenListed(const QByteArray& path, int tries) {
+  // The notifier brings the row soon after the item is made: its name
+  // opens for editing as soon as the row is there, while the pane shows
+  // its folder (two seconds at most).
+  if (model_->RawDirectory() != ParentPath(path)) return;
+  const QModelIndex i = model_->IndexOfName(BaseName(path));
+  if (i.isValid()) {
+    JumpTo(i);
+    EditNode(PVirtualNode(QPersistentModelIndex(i)), -1);
+    return;
+  }
+  if (tries < 40)
+    QTimer::singleShot(50, this, [this, path, tries] { EditWhenListed(path, tries + 1); });
 }
 
 // ---- the item menu's pane entries
