@@ -119,11 +119,11 @@ QString TVirtualExplorerListviewEx::KeysShown(const char* id, const QString& fal
 // ---- a new folder
 
 void TVirtualExplorerListviewEx::NewFolder() {
-  NewItemSpec spec;
-  spec.kind = NewItemKind::Folder;
-  spec.name = "New Folder";
+  NewItemSpec folder;
+  folder.kind = NewItemKind::Folder;
+  folder.name = "New Folder";
   const QPointer<TVirtualExplorerListviewEx> self(this);
-  commands_->NewItem(spec, [self](const FileOpResult& result) {
+  commands_->NewItem(folder, [self](const FileOpResult& result) {
     if (self && !result.created.isEmpty()) self->EditWhenListed(result.created.first(), 0);
   });
 }
