@@ -26,6 +26,7 @@ TMain::TMain(QWidget* Owner) : TForm(Owner), startChannel_(MakeChannel(this)) {
 TMain::~TMain() {
   disconnect(focusChanged_);
   startChannel_->Close();
+  if (linkChannel_) linkChannel_->Close();
   // The menu component first: it takes its entries, and with them their
   // templates, out of the "New" submenu; the list refers to none of them.
   delete NewMenu;

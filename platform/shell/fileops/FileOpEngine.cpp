@@ -243,6 +243,9 @@ FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
     case FileOpKind::BatchRename:
       RunBatchRename(ctx, request);
       break;
+    case FileOpKind::Sync:
+      RunSync(ctx, request);
+      break;
   }
   TakeStamps(ctx, result);
   ctx.Progress().Finish();

@@ -13,7 +13,20 @@
 
 class JobControl;
 
-enum class FileOpKind { Copy, Move, Link, Rename, Trash, Delete, NewItem, Restore, BatchRename };
+enum class FileOpKind {
+  Copy,
+  Move,
+  Link,
+  Rename,
+  Trash,
+  Delete,
+  NewItem,
+  Restore,
+  BatchRename,
+  // Two folders made alike (SyncStep.cpp): items trashed, put back and
+  // copied to given places, as one operation undone in one step.
+  Sync,
+};
 
 // Who asked for an operation: the user, or the undo history taking one back
 // (Undo) or doing it again (Redo).
@@ -79,6 +92,9 @@ struct FileOpRequest {
   bool keepAll = false;
   // BatchRename: sources[i] takes the name newNames[i] in its own folder.
   QList<QByteArray> newNames;
+  // Sync: what goes to the trash first (items replaced or deleted), before
+  // `restore` puts items back and sources[i] is copied to targets[i].
+  QList<QByteArray> syncTrash;
   FileOpOrigin origin = FileOpOrigin::User;
   // Undo and redo: what the operation is about ("Copy of 3 items"), and how
   // the items it acts on must look; the operation is refused otherwise.

@@ -22,6 +22,8 @@ QString KindName(const FileOpResult& result) {
       return QStringLiteral("Restore");
     case FileOpKind::BatchRename:
       return QStringLiteral("Rename");
+    case FileOpKind::Sync:
+      return QStringLiteral("Synchronise");
     case FileOpKind::NewItem:
       switch (result.newItemKind) {
         case NewItemKind::Folder:
@@ -51,6 +53,8 @@ QString Quoted(const QByteArray& path) {
 }  // namespace
 
 QString UndoStack::Label(const FileOpResult& result) {
+  // A synchronisation is named by its two folders, which its request gives.
+  if (result.kind == FileOpKind::Sync && !result.label.isEmpty()) return result.label;
   const QList<QByteArray> items = Items(result);
   const QString kind = KindName(result);
   if (items.size() == 1 && result.kind == FileOpKind::NewItem)
@@ -107,6 +111,15 @@ std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
         inverse.sources.append(to);
         inverse.newNames.append(BaseName(from));
       }
+      return inverse;
+    case FileOpKind::Sync:
+      // What it made (or put back) goes to the trash first, freeing the
+      // places of what it trashed, which then comes back.
+      if (result.created.isEmpty() && result.trashed.isEmpty() && result.restored.isEmpty())
+        return std::nullopt;
+      inverse.kind = FileOpKind::Sync;
+      inverse.syncTrash = result.created + result.restored;
+      inverse.restore = result.trashed;
       return inverse;
   }
   return std::nullopt;

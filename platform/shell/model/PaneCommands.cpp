@@ -333,7 +333,8 @@ bool PaneCommands::Rename(const QModelIndex& index, const QString& newName) {
   return true;
 }
 
-quint64 PaneCommands::NewItem(const NewItemSpec& item) {
+quint64 PaneCommands::NewItem(const NewItemSpec& item,
+                              std::function<void(const FileOpResult&)> done) {
   const QByteArray dir = model_->RawDirectory();
   if (dir.isEmpty()) {
     emit message(CommandsTr("Nothing can be created in “%1”: it is not a folder on disk.")
@@ -342,7 +343,7 @@ quint64 PaneCommands::NewItem(const NewItemSpec& item) {
     return 0;
   }
   const quint64 id = Operations()->NewItem(dir, item);
-  Track(id);
+  Track(id, std::move(done));
   return id;
 }
 

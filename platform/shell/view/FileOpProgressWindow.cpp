@@ -44,6 +44,8 @@ QString TitleOf(const FileOpRequest& r) {
       return QStringLiteral("Restoring %1 from the trash").arg(Items(r.restore.size()));
     case FileOpKind::BatchRename:
       return QStringLiteral("Renaming %1").arg(what);
+    case FileOpKind::Sync:
+      return r.label.isEmpty() ? QStringLiteral("Synchronising folders") : r.label;
   }
   return {};
 }
