@@ -25,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kFirstBatchItems = 512;
 constexpr auto kFirstBatchDelay = std::chrono::milliseconds(15);
 constexpr auto kBatchInterval = std::chrono::milliseconds(80);
+// Arming a watch takes well under a millisecond; this is for a loaded machine.
+constexpr auto kWatchArmingWait = std::chrono::milliseconds(200);
 
 FolderRows Gather(const FolderRows& items, const std::vector<quint32>& order) {
   FolderRows out;
@@ -91,6 +93,11 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   NameStore& names = *result->names;
   FolderRows all;
   size_t sent = 0;
+  // The watch is armed on the notifier's thread a moment after navigating
+  // asked for it; listing before that would leave a gap that only a second
+  // listing closes. The wait is short and bounded: a watch that does not
+  // come in time costs that second listing, never the first rows.
+  if (job.awaitWatch) job.awaitWatch(kWatchArmingWait);
   const Clock::time_point start = Clock::now();
   if (job.started) {
     job.started->store(

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,10 @@ struct ListJob {
   bool reload = false;  // no batches; the result is matched against `snapshot`
   RowSnapshot snapshot;
   CancelFlag cancel;
+  // Called by the worker before it opens the folder: waits a moment for the
+  // folder's change watch to be armed, so that a change made while the
+  // listing runs is reported (empty: no watch is coming).
+  std::function<void(std::chrono::milliseconds)> awaitWatch;
   // Set by the worker (steady clock ns) before it reads the folder.
   std::shared_ptr<std::atomic<qint64>> started;
 };

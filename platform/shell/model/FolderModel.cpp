@@ -102,10 +102,11 @@ bool FolderModel::ListingInFlightSuffices() const {
   return started < 0 || watchedSince <= started;  // < 0: not begun yet, so after the arming
 }
 
-// The folder's watch was armed after its listing began (navigating arms it
-// on the watching thread while the listing starts on a worker): a change in
-// between may be in neither, so the folder is listed again. Armed before the
-// listing began, the watch reports everything the listing may miss.
+// The folder's watch was armed after its listing began (a listing waits for
+// a watch asked for before it, but only a moment, and a watch may be asked
+// for later): a change in between may be in neither, so the folder is
+// listed again. Armed before the listing began, the watch reports
+// everything the listing may miss.
 void FolderModel::WatchArmed() {
   if (!folder_.IsValid() || !listStarted_ || dir_.isEmpty()) return;
   const qint64 started = listStarted_->load();
@@ -113,6 +114,12 @@ void FolderModel::WatchArmed() {
   if (started < 0 || since < 0 || since <= started) return;
   pending_.reload = true;
   ScheduleNext();
+}
+
+std::function<void(std::chrono::milliseconds)> FolderModel::WatchArming() const {
+  if (dir_.isEmpty()) return {};
+  return ChangeNotifier()->WaitForArming(kind_ == FolderKind::Desktop ? DesktopDirectoryRaw()
+                                                                      : dir_);
 }
 
 void FolderModel::Reload() {
@@ -334,6 +341,7 @@ void FolderModel::StartLoad(State listing) {
   job.options = options_;
   job.key = key_;
   job.cancel = cancel_;
+  job.awaitWatch = WatchArming();
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
   ++g_listingsStarted;
   emit loadStarted();
@@ -362,6 +370,7 @@ void FolderModel::StartReload() {
   job.reload = true;
   job.snapshot = Snapshot();
   job.cancel = cancel_;
+  job.awaitWatch = WatchArming();
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
   ++g_listingsStarted;
   emit loadStarted();

@@ -53,6 +53,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -230,6 +232,9 @@ class FolderModel : public QAbstractTableModel {
   };
 
   void StartLoad(State listing);
+  // For a listing about to start: waits for the folder's watch when one was
+  // asked for (see ListJob::awaitWatch).
+  std::function<void(std::chrono::milliseconds)> WatchArming() const;
   // True when the listing in flight gives what a new one would (Reload).
   bool ListingInFlightSuffices() const;
   bool IsFirstListing() const { return state_ == State::Listing || state_ == State::Relisting; }
