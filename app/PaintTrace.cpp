@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -86,6 +87,8 @@ class PaintTrace : public QObject {
       if (window && window->isExposed()) {
         mapped_ = true;
         std::fprintf(stderr, "HEXAPANE_TRACE mapped %lld\n", static_cast<long long>(Now()));
+        std::fprintf(stderr, "HEXAPANE_TRACE accessible %d %lld\n", QAccessible::isActive() ? 1 : 0,
+                     static_cast<long long>(Now()));
       }
     } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
       // Once per key press, however far it travels up the widgets (a

@@ -2,6 +2,8 @@
 // For the benchmarks of the program: with HEXAPANE_TRACE_PAINT set, the
 // program writes to stderr, with the monotonic clock in nanoseconds,
 //   "HEXAPANE_TRACE mapped <ns>"          when its first window is exposed,
+//   "HEXAPANE_TRACE accessible <0|1> <ns>" then: whether assistive
+//                                          technology is being served,
 //   "HEXAPANE_TRACE rows_painted <n> <ns>" when the n-th item view has
 //                                          painted rows for the first time,
 //   "HEXAPANE_TRACE rows_shown <ns>"      when a view has painted rows of a

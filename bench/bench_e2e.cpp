@@ -197,7 +197,7 @@ class Program {
     // Details, as most users look at a big folder; the window as large as
     // the screen leaves room for.
     QByteArray text = "[Main]\nLayout=" + QByteArray::number(layout) +
-                      "\nLeft=0\nTop=0\nRight=1300\nBottom=740\n";
+                      "\nLeft=0\nTop=0\nRight=1300\nBottom=740\nIsMax=Yes\n";
     for (const char* pane : {"LV11", "LV12", "LV13", "LV21", "LV22", "LV23"})
       text += QByteArray("[") + pane + "]\nViewStyle=3\n";
     ini.write(text);
@@ -288,6 +288,13 @@ class Program {
     if (!w.isEmpty()) Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), w});
     Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys});
   }
+  // Clicks at a point of the program's window.
+  void Click(int x, int y) {
+    const QString w = WindowId();
+    if (w.isEmpty()) return;
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), w, QString::number(x),
+             QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+  }
   void Type(const QString& text) {
     Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
   }
@@ -358,6 +365,11 @@ void LaunchSix(const Setup& s, const QString& tag, const FloorRun& floor, Figure
   if (!p.Start(4, {dir, dir, dir, dir, dir, dir})) return;
   const qint64 t0 = p.StartedNs();
   const Event* mapped = p.WaitForKind("mapped", 0, 30000);
+  const Event* accessible = p.WaitForKind("accessible", 0, 5000);
+  if (!tag.isEmpty() && (!accessible || accessible->value != 1)) {
+    std::fprintf(stderr, "bench_e2e: launch%s: accessibility is not on\n", qPrintable(tag));
+    return;
+  }
   const Event* first = p.WaitFor([](const Event& e) { return e.kind == "rows_painted"; }, 30000);
   const Event* all =
       p.WaitFor([](const Event& e) { return e.kind == "rows_painted" && e.value == 6; }, 60000);
@@ -429,6 +441,9 @@ void RefreshAllSelected(const Setup& s, const QString& tag, Figures& f) {
   const Event* idle = nullptr;
   if (!Idle(p, 0, 60000, &idle)) return;
   p.Drain(300);
+  // The keyboard starts in the address box: a click on a row of the list.
+  p.Click(120, 120);
+  p.Drain(200);
   const qint64 beforeA = Now();
   p.Keys(QStringLiteral("ctrl+a"));
   const Event* keyA = p.WaitFor(
