@@ -397,8 +397,11 @@ void FolderModel::StartChanges() {
   job.withSnapshot = size_t(job.names.size()) > kMaxRowByRowChanges;
   if (job.withSnapshot) job.snapshot = Snapshot();
   StartWorker([job = std::move(job), channel = channel_] {
-    // A few rows change: the views shall show them at once.
-    channel->PostSmallTo(&FolderModel::OnChangesDone, RunChangeJob(job));
+    // A few rows change, yet every view on a big folder lays all its rows
+    // out again for them: paced like other results there, so that six panes
+    // told of one change at once take turns (a pause of one view's layout
+    // each, not of six). A small folder's views show it at once.
+    channel->PostTo(&FolderModel::OnChangesDone, RunChangeJob(job));
   });
 }
 
