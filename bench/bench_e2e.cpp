@@ -252,11 +252,13 @@ class Program {
   }
 
   // The longest late answer of the GUI thread in [from, to].
-  double LongestStallMs(qint64 from, qint64 to) const {
+  // With `beganInside`, only those that began in it.
+  double LongestStallMs(qint64 from, qint64 to, bool beganInside = false) const {
     qint64 worst = 0;
     for (const Event& e : events_) {
       // A stall is reported when it ends: it began value us before.
-      if (e.kind == "stall" && e.ns >= from && e.ns - e.value * 1000 <= to)
+      const qint64 began = e.ns - e.value * 1000;
+      if (e.kind == "stall" && (beganInside ? began >= from : e.ns >= from) && began <= to)
         worst = std::max(worst, e.value);
     }
     return double(worst) / 1000;
@@ -386,7 +388,11 @@ void LaunchSix(const Setup& s, const QString& tag, const FloorRun& floor, Figure
   f.Add(n + "_complete_per_six_floors", double(idle->ns - t0) / 1e6 / (6 * floor.ms), "ratio");
   f.Add(n + "_cpu", double(idle->value) / 1e6, "ms");
   f.Add(n + "_cpu_per_six_floors", double(idle->value) / 1e6 / (6 * floor.cpuMs), "ratio");
-  f.Add(n + "_longest_stall", p.LongestStallMs(mapped->ns, idle->ns), "ms");
+  // The window's first frame with rows (six panes painted at once, glyphs
+  // and icons loaded for the first time) apart from the pauses while the
+  // listings go on.
+  f.Add(n + "_first_frame_stall", p.LongestStallMs(mapped->ns, all->ns), "ms");
+  f.Add(n + "_longest_stall", p.LongestStallMs(all->ns, idle->ns, true), "ms");
   f.Add(n + "_vmhwm", double(p.PeakBytes()) / 1048576.0, "MiB");
 }
 
