@@ -419,6 +419,11 @@ void Navigate(const Setup& s, const QByteArray& dir, const std::string& name, co
     std::fprintf(stderr, "bench_e2e: %s: no listing after Return\n", name.c_str());
     return;
   }
+  if (key->ns < pressed || key->cpu < 0 || idle->cpu < key->cpu) {
+    std::fprintf(stderr, "bench_e2e: %s: the trace is out of order (key at %lld, idle at %lld)\n",
+                 name.c_str(), static_cast<long long>(key->ns), static_cast<long long>(idle->ns));
+    return;
+  }
   p.Drain(300);
   const std::string n = "e2e_navigate_" + name;
   f.Add(n + "_rows_shown", double(rows->ns - key->ns) / 1e6, "ms");
@@ -630,9 +635,10 @@ int main(int argc, char** argv) {
     acceptedText +=
         QByteArray::fromStdString(name) + ' ' + QByteArray::number(median, 'f', 3) + '\n';
     const auto was = accepted.find(name);
-    // Every figure here is better lower; the floor itself is not ours.
+    // Every figure here is better lower; the floor and the load are not ours.
     if (was != accepted.end() && name.find("floor") == std::string::npos &&
-        median > was->second * 1.10 && (unit == "ratio" || median - was->second > 1.0)) {
+        name.find("load_average") == std::string::npos && median > was->second * 1.10 &&
+        (unit == "ratio" || median - was->second > 1.0)) {
       worse.push_back(name + " " + std::to_string(was->second) + " -> " + std::to_string(median));
     }
   }
