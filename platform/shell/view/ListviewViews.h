@@ -145,6 +145,16 @@ class TItemView : public View {
     View::paintEvent(event);
     if (dropTarget_.isValid()) itemviews::PaintDropTarget(this, dropTarget_);
   }
+  // A hidden view lays nothing out until it is shown, but Qt's tree view
+  // asks where the old and new current rows are (to repaint them whole),
+  // which lays every row out: a million rows for a click in the other view,
+  // and their memory. Shown again, the view is laid out and painted anyway.
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    if (this->isVisible())
+      View::currentChanged(current, previous);
+    else
+      QAbstractItemView::currentChanged(current, previous);
+  }
   // One range over every row. Qt's tree view walks every row to find the
   // holes a tree may have (a quarter of a second for a million rows); a
   // folder's rows have none.
