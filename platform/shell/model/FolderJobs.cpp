@@ -14,6 +14,7 @@
 
 #include "platform/shell/core/DirectoryFd.h"
 #include "platform/shell/jobs/Jobs.h"
+#include "platform/shell/model/SharedReading.h"
 
 namespace {
 
@@ -90,7 +91,6 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   result->showHidden = job.options.showHidden;
   result->key = job.key;
   result->names = std::make_shared<NameStore>();
-  NameStore& names = *result->names;
   FolderRows all;
   size_t sent = 0;
   // The watch is armed on the notifier's thread a moment after navigating
@@ -99,10 +99,15 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   // come in time costs that second listing, never the first rows.
   if (job.awaitWatch) job.awaitWatch(kWatchArmingWait);
   const Clock::time_point start = Clock::now();
-  if (job.started) {
-    job.started->store(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
-  }
+  const qint64 startNs =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+  // A first listing of a directory another listing reads now takes its
+  // entries from that reading; the listing began when the reading did.
+  const bool shareable = !job.reload && job.kind == FolderKind::Directory;
+  std::unique_ptr<SharedReading::Follower> following =
+      shareable ? SharedReading::Join(job.dir, job.options) : nullptr;
+  if (following) result->names = following->Names();
+  if (job.started) job.started->store(following ? following->Started() : startNs);
   Clock::time_point lastSent = start;
   // Taken once the listing has shown it is not a small one: a small folder
   // is listed before it would have waited its turn.
@@ -131,34 +136,61 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
     onBatch(std::move(batch));
     // The first rows go out at full speed; the rest of the listing (six
     // panes of it at start-up) must not keep the GUI thread from painting.
+    // A follower only copies: it takes no turn.
     if (first) {
       YieldToGuiThread();
-      turn.emplace(CpuTurns::Listings(), *job.cancel);
+      if (!following) turn.emplace(CpuTurns::Listings(), *job.cancel);
     }
   };
 
   int error = 0;
   std::shared_ptr<std::vector<VolumeInfo>> volumes;
+  NameStore& names = *result->names;
   const HiddenNames hidden =
-      job.kind == FolderKind::Computer ? HiddenNames() : ReadHiddenNames(job.dir);
-  switch (job.kind) {
-    case FolderKind::Desktop:
-      AddDesktopItems(names, all);
-      error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
-                            &result->apart);
-      // No desktop directory is an empty desktop, not an error.
-      if (error == ENOENT || error == ENOTDIR) error = 0;
-      break;
-    case FolderKind::Computer:
-      volumes = std::make_shared<std::vector<VolumeInfo>>(MountedVolumes());
-      ReadVolumeSizes(*volumes);
-      AddVolumeItems(*volumes, names, all);
-      break;
-    case FolderKind::Directory:
-      error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
-                            &result->apart);
-      break;
-  }
+      job.kind == FolderKind::Computer || following ? HiddenNames() : ReadHiddenNames(job.dir);
+  // The reader reads on while followers wait, though its own listing was
+  // cancelled; what it then has is for them only.
+  std::shared_ptr<SharedReading> reading;
+  std::atomic<bool> readingCancelled{false};
+  const auto readerProgress = [&] {
+    reading->Publish(all);
+    if (job.cancel->load() && !readingCancelled) readingCancelled = reading->StopUnlessFollowed();
+    if (!job.cancel->load()) progress();
+  };
+  if (following) {
+    // Entries come as the reader hands them over; batches go out as due.
+    for (bool done = false; !done;) {
+      if (job.cancel->load()) return;
+      done = following->Take(all, sent == 0 ? kFirstBatchDelay : kBatchInterval, sent == 0, &error,
+                             &result->apart);
+      progress();
+    }
+  } else
+    switch (job.kind) {
+      case FolderKind::Desktop:
+        AddDesktopItems(names, all);
+        error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
+                              &result->apart);
+        // No desktop directory is an empty desktop, not an error.
+        if (error == ENOENT || error == ENOTDIR) error = 0;
+        break;
+      case FolderKind::Computer:
+        volumes = std::make_shared<std::vector<VolumeInfo>>(MountedVolumes());
+        ReadVolumeSizes(*volumes);
+        AddVolumeItems(*volumes, names, all);
+        break;
+      case FolderKind::Directory:
+        if (shareable) {
+          reading = SharedReading::Begin(job.dir, job.options, result->names, startNs);
+          error = ListDirectory(job.dir, job.options, names, all, readingCancelled, readerProgress,
+                                &hidden, &result->apart);
+          reading->Finish(all, error, result->apart);
+        } else {
+          error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
+                                &result->apart);
+        }
+        break;
+    }
   if (job.cancel->load() || error == ECANCELED) return;
   result->volumes = volumes;
   result->error = error;
