@@ -29,6 +29,18 @@ constexpr auto kBatchInterval = std::chrono::milliseconds(80);
 // Arming a watch takes well under a millisecond; this is for a loaded machine.
 constexpr auto kWatchArmingWait = std::chrono::milliseconds(200);
 
+// How many entries a directory of this size on disk holds at most, roughly:
+// ext4 takes some 32 bytes and more an entry. Room is reserved for that many
+// rows at once, in memory that counts only where rows are written
+// (RowMemory.h), instead of growing the rows step by step, each step a copy
+// of them all. Other file systems say less or nothing; rows then grow.
+size_t ExpectedEntries(const QByteArray& dir) {
+  struct stat st {};
+  if (dir.isEmpty() || ::stat(dir.constData(), &st) != 0 || st.st_size < 65536) return 0;
+  constexpr size_t kMostReserved = size_t(4) << 20;
+  return std::min(size_t(st.st_size) / 32, kMostReserved);
+}
+
 FolderRows Gather(const FolderRows& items, const std::vector<quint32>& order) {
   FolderRows out;
   // Room for the files that will be created while the folder is shown: a
@@ -108,6 +120,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
       shareable ? SharedReading::Join(job.dir, job.options) : nullptr;
   if (following) result->names = following->Names();
   if (job.started) job.started->store(following ? following->Started() : startNs);
+  const size_t expected = job.kind == FolderKind::Computer ? 0 : ExpectedEntries(job.dir);
   Clock::time_point lastSent = start;
   // Taken once the listing has shown it is not a small one: a small folder
   // is listed before it would have waited its turn.
@@ -130,6 +143,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
     batch->names = result->names;
     batch->items.assign(all.begin() + std::ptrdiff_t(sent), all.end());
     batch->listedSoFar = all.size();
+    batch->expected = expected;
     const bool first = sent == 0;
     sent = all.size();
     lastSent = now;
@@ -146,6 +160,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   int error = 0;
   std::shared_ptr<std::vector<VolumeInfo>> volumes;
   NameStore& names = *result->names;
+  all.reserve(expected);
   const HiddenNames hidden =
       job.kind == FolderKind::Computer || following ? HiddenNames() : ReadHiddenNames(job.dir);
   // The reader reads on while followers wait, though its own listing was

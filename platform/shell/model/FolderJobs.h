@@ -55,6 +55,7 @@ struct ListBatch {
   NameStorePtr names;
   FolderRows items;        // in listing order
   size_t listedSoFar = 0;  // items listed when the batch was sent
+  size_t expected = 0;     // items the folder's size suggests (0: unknown)
 };
 
 struct ListResult {

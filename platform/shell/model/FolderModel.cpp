@@ -457,11 +457,12 @@ void FolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
   if (batch->generation != generation_ || !IsFirstListing()) return;
   AddStore(batch->names);
   DropShownNames(batch->items);
-  // Room for a quarter more than is listed so far: few copies of the rows
-  // while a big folder comes in, and little room left unused at the end.
+  // Room for what the folder's size suggests (reserved, it costs nothing
+  // until rows fill it), else for a quarter more than is listed so far: few
+  // copies of the rows while a big folder comes in, each a pause.
   if (items_.capacity() < items_.size() + batch->items.size()) {
-    items_.reserve(
-        std::max(items_.size() + batch->items.size(), batch->listedSoFar + batch->listedSoFar / 4));
+    items_.reserve(std::max({items_.size() + batch->items.size(),
+                             batch->listedSoFar + batch->listedSoFar / 4, batch->expected}));
   }
   const bool first = items_.empty();
   AppendRows(std::move(batch->items));
