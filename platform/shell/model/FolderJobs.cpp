@@ -82,8 +82,13 @@ RowKey KeyOf(const FolderItem& i) {
   return {quint8(i.flags & (FolderItem::VirtualHome | FolderItem::VirtualComputer)), i.Name()};
 }
 
+RowKey KeyOf(const ShownName& n) {
+  return {n.virtualFlags, QByteArrayView(n.name, qsizetype(n.nameLen))};
+}
+
 // snapshot row -> row in `now` (sorted new items), -1 when gone.
-std::vector<int> MatchRows(const FolderRows& snapshot, const FolderRows& now) {
+template <class Snapshot>
+std::vector<int> MatchRows(const Snapshot& snapshot, const FolderRows& now) {
   QHash<RowKey, int> newRow;
   newRow.reserve(qsizetype(now.size()));
   for (size_t r = 0; r < now.size(); ++r) newRow.insert(KeyOf(now[r]), int(r));
@@ -218,7 +223,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   if (job.reload) {
     result->items = Gather(all, order);
     all = {};
-    result->oldToNew = MatchRows(job.snapshot.items, result->items);
+    result->oldToNew = MatchRows(job.snapshot.names, result->items);
   } else if (sent == 0) {
     result->items = Gather(all, order);
   } else {

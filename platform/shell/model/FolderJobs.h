@@ -26,10 +26,22 @@ using VolumeTable = std::shared_ptr<const std::vector<VolumeInfo>>;
 
 enum class FolderKind { Desktop, Computer, Directory };
 
-// The rows a model shows, copied for a job (the names stay alive with `keep`).
+// What a reload needs of a shown row to find it again: its name and
+// whether it is one of the Desktop's own items (16 bytes, not a row's 40:
+// the copy is made on the GUI thread).
+struct ShownName {
+  const char* name = nullptr;
+  quint16 nameLen = 0;
+  quint8 virtualFlags = 0;
+};
+using ShownNames = std::vector<ShownName, RowAllocator<ShownName>>;
+
+// The rows a model shows, copied for a job (the names stay alive with `keep`):
+// whole rows, or for a reload only their names.
 struct RowSnapshot {
   quint64 revision = 0;
   FolderRows items;
+  ShownNames names;
   std::vector<NameStorePtr> keep;
 };
 

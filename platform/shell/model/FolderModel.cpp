@@ -326,6 +326,20 @@ RowSnapshot FolderModel::Snapshot() const {
   return s;
 }
 
+RowSnapshot FolderModel::NameSnapshot() const {
+  RowSnapshot s;
+  s.revision = revision_;
+  s.names.resize(items_.size());
+  constexpr quint8 kVirtual = FolderItem::VirtualHome | FolderItem::VirtualComputer;
+  for (size_t r = 0; r < items_.size(); ++r) {
+    const FolderItem& i = items_[r];
+    s.names[r] = {i.name, i.nameLen, quint8(i.flags & kVirtual)};
+  }
+  s.keep = stores_;
+  if (renamed_) s.keep.push_back(renamed_);
+  return s;
+}
+
 void FolderModel::AddStore(const NameStorePtr& store) {
   if (store && std::find(stores_.begin(), stores_.end(), store) == stores_.end()) {
     stores_.push_back(store);
@@ -368,7 +382,7 @@ void FolderModel::StartReload() {
   job.options = options_;
   job.key = key_;
   job.reload = true;
-  job.snapshot = Snapshot();
+  job.snapshot = NameSnapshot();
   job.cancel = cancel_;
   job.awaitWatch = WatchArming();
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);

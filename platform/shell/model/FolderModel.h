@@ -247,6 +247,8 @@ class FolderModel : public QAbstractTableModel {
   // Forgets every row; between beginResetModel and endResetModel.
   void DropRows();
   RowSnapshot Snapshot() const;
+  // The rows' names only, for a reload to find them again.
+  RowSnapshot NameSnapshot() const;
   void AddStore(const NameStorePtr& store);
   void AppendRows(FolderRows&& rows);
   void OnListBatch(const std::shared_ptr<ListBatch>& batch);
