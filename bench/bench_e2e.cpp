@@ -621,6 +621,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> worse;
   QByteArray acceptedText = "# bench_e2e's last accepted medians (bench_e2e --accept)\n";
   std::printf("BENCH e2e_load_average %.1f load\n", load);
+  // Below this many ms, bytes or MiB a change is noise here (a stall is
+  // reported from 4 ms on, rows painted move by a frame).
+  constexpr double kNoise = 5.0;
   for (const std::string& name : f.order) {
     const std::vector<double>& v = f.values[name];
     const double median = Median(v);
@@ -638,7 +641,7 @@ int main(int argc, char** argv) {
     // Every figure here is better lower; the floor and the load are not ours.
     if (was != accepted.end() && name.find("floor") == std::string::npos &&
         name.find("load_average") == std::string::npos && median > was->second * 1.10 &&
-        (unit == "ratio" || median - was->second > 1.0)) {
+        (unit == "ratio" || median - was->second > kNoise)) {
       worse.push_back(name + " " + std::to_string(was->second) + " -> " + std::to_string(median));
     }
   }

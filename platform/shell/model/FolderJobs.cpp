@@ -121,8 +121,9 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   // A first listing of a directory another listing reads now takes its
   // entries from that reading; the listing began when the reading did.
   const bool shareable = !job.reload && job.kind == FolderKind::Directory;
-  std::unique_ptr<SharedReading::Follower> following =
-      shareable ? SharedReading::Join(job.dir, job.options) : nullptr;
+  SharedReading::Place place;
+  if (shareable) place = SharedReading::JoinOrBegin(job.dir, job.options, result->names, startNs);
+  const std::unique_ptr<SharedReading::Follower> following = std::move(place.follower);
   if (following) result->names = following->Names();
   if (job.started) job.started->store(following ? following->Started() : startNs);
   const size_t expected = job.kind == FolderKind::Computer ? 0 : ExpectedEntries(job.dir);
@@ -170,7 +171,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
       job.kind == FolderKind::Computer || following ? HiddenNames() : ReadHiddenNames(job.dir);
   // The reader reads on while followers wait, though its own listing was
   // cancelled; what it then has is for them only.
-  std::shared_ptr<SharedReading> reading;
+  const std::shared_ptr<SharedReading> reading = std::move(place.reader);
   std::atomic<bool> readingCancelled{false};
   const auto readerProgress = [&] {
     reading->Publish(all);
@@ -200,8 +201,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
         AddVolumeItems(*volumes, names, all);
         break;
       case FolderKind::Directory:
-        if (shareable) {
-          reading = SharedReading::Begin(job.dir, job.options, result->names, startNs);
+        if (reading) {
           error = ListDirectory(job.dir, job.options, names, all, readingCancelled, readerProgress,
                                 &hidden, &result->apart);
           reading->Finish(all, error, result->apart);

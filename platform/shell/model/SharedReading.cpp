@@ -36,36 +36,25 @@ SharedReading::~SharedReading() {
   Close();
 }
 
-std::shared_ptr<SharedReading> SharedReading::Begin(const QByteArray& dir,
-                                                    const ListOptions& options, NameStorePtr names,
-                                                    qint64 started) {
-  auto reading = std::make_shared<SharedReading>(KeyOf(dir, options), std::move(names), started);
-  std::lock_guard lock(RegistryMutex());
-  // A reading of the same directory may run already (it began before this
-  // listing's watch, or this one did not find it): the newer one is joined.
-  Registry().insert(reading->key_, reading);
-  return reading;
-}
-
-std::unique_ptr<SharedReading::Follower> SharedReading::Join(const QByteArray& dir,
-                                                             const ListOptions& options) {
-  std::shared_ptr<SharedReading> reading;
-  {
-    std::lock_guard lock(RegistryMutex());
-    const auto it = Registry().constFind(KeyOf(dir, options));
-    if (it == Registry().cend()) return nullptr;
-    reading = it->lock();
-  }
-  if (!reading) return nullptr;
-  auto me = std::make_shared<Member>();
-  {
+SharedReading::Place SharedReading::JoinOrBegin(const QByteArray& dir, const ListOptions& options,
+                                                NameStorePtr names, qint64 started) {
+  const QByteArray key = KeyOf(dir, options);
+  Place place;
+  std::lock_guard registryLock(RegistryMutex());
+  if (const std::shared_ptr<SharedReading> reading = Registry().value(key).lock()) {
+    auto me = std::make_shared<Member>();
     std::lock_guard lock(reading->mutex_);
-    if (reading->finished_) return nullptr;
-    reading->members_.push_back(me);
-    ++reading->memberCount_;
+    if (!reading->finished_) {
+      reading->members_.push_back(me);
+      ++reading->memberCount_;
+      ++g_joins;
+      place.follower = std::make_unique<Follower>(reading, std::move(me));
+      return place;
+    }
   }
-  ++g_joins;
-  return std::make_unique<Follower>(std::move(reading), std::move(me));
+  place.reader = std::make_shared<SharedReading>(key, std::move(names), started);
+  Registry().insert(key, place.reader);
+  return place;
 }
 
 void SharedReading::HandOut(const FolderRows& rows) {

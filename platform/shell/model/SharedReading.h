@@ -34,10 +34,17 @@ class SharedReading {
   };
   class Follower;
 
-  // The reader's side: a reading of `dir` with `options` that begins now
-  // (`started`, steady ns), open for others to join until Finish.
-  static std::shared_ptr<SharedReading> Begin(const QByteArray& dir, const ListOptions& options,
-                                              NameStorePtr names, qint64 started);
+  // A listing about to read `dir` with `options`: joins the reading of it
+  // under way (`follower` is set), or begins one that others may join until
+  // Finish (`reader` is set; `names` will hold its names, `started` is when
+  // it begins, steady ns). One step, so that listings starting together
+  // find each other.
+  struct Place {
+    std::shared_ptr<SharedReading> reader;
+    std::unique_ptr<class Follower> follower;
+  };
+  static Place JoinOrBegin(const QByteArray& dir, const ListOptions& options, NameStorePtr names,
+                           qint64 started);
   // Hands the reader's new entries (rows past those handed before) to the
   // followers. From the reader's progress callback.
   void Publish(const FolderRows& rows);
@@ -48,10 +55,6 @@ class SharedReading {
   // more, when no follower waits for the entries; false when one does (the
   // reader reads on for it then).
   bool StopUnlessFollowed();
-
-  // The follower's side: joins a reading of `dir` with `options` under way,
-  // or returns null.
-  static std::unique_ptr<Follower> Join(const QByteArray& dir, const ListOptions& options);
 
   // Tests only: a reading calls `hold` once, after handing out its first
   // entries, so that a test can let others join first.
