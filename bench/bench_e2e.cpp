@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -90,6 +91,12 @@ FloorRun Floor(const QByteArray& dir) {
   return {double(Now() - t0) / 1e6, double(CpuNs() - c0) / 1e6};
 }
 
+// The servers and programs started here end with the benchmark, also when
+// it is interrupted: no X server is left behind.
+void EndsWithBench(QProcess& p) {
+  p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 // --- the display -------------------------------------------------------------
 
 class Display {
@@ -100,6 +107,7 @@ class Display {
           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
         continue;
       name_ = QStringLiteral(":%1").arg(n);
+      EndsWithBench(xvfb_);
       xvfb_.start(QStringLiteral("Xvfb"), {name_, QStringLiteral("-screen"), QStringLiteral("0"),
                                            QStringLiteral("1366x768x24"),
                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -112,6 +120,7 @@ class Display {
       QThread::msleep(200);
       qputenv("DISPLAY", name_.toLatin1());
       if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+        EndsWithBench(wm_);
         wm_.start(QStringLiteral("openbox"), {});
         wm_.waitForStarted(5000);
         QThread::msleep(300);
@@ -143,6 +152,8 @@ class AccessibilityBus {
     if (!QFile::exists(launcher) ||
         QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
       return false;
+    EndsWithBench(bus_);
+    EndsWithBench(launcher_);
     bus_.start(QStringLiteral("dbus-daemon"),
                {QStringLiteral("--session"), QStringLiteral("--nofork"),
                 QStringLiteral("--print-address")});
@@ -217,6 +228,7 @@ class Program {
     p_.setProcessEnvironment(env);
     p_.setProcessChannelMode(QProcess::SeparateChannels);
     p_.setStandardOutputFile(QProcess::nullDevice());
+    EndsWithBench(p_);
     started_ = Now();
     p_.start(bin_, folders);
     return p_.waitForStarted(10000);
