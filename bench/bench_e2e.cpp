@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -89,6 +90,13 @@ FloorRun Floor(const QByteArray& dir) {
     closedir(d);
   }
   return {double(Now() - t0) / 1e6, double(CpuNs() - c0) / 1e6};
+}
+
+// Ctrl+C or a stop: the runs end early and everything made is removed (a
+// million files in the temporary folder, the servers) before the exit.
+std::atomic<bool> g_interrupted{false};
+void Interrupted(int) {
+  g_interrupted = true;
 }
 
 // The servers and programs started here end with the benchmark, also when
@@ -250,7 +258,7 @@ class Program {
       for (; seen_ < events_.size(); ++seen_) {
         if (done(events_[seen_])) return &events_[seen_++];
       }
-      if (t.elapsed() > ms || p_.state() == QProcess::NotRunning) return nullptr;
+      if (t.elapsed() > ms || p_.state() == QProcess::NotRunning || g_interrupted) return nullptr;
       p_.waitForReadyRead(20);
       Read();
     }
@@ -572,6 +580,10 @@ int main(int argc, char** argv) {
 
   QTemporaryDir root;
   if (!root.isValid()) return 1;
+  struct sigaction stop {};
+  stop.sa_handler = &Interrupted;
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
   Setup s;
   s.home = root.filePath(QStringLiteral("home"));
   QDir().mkpath(s.home + QStringLiteral("/Desktop"));
@@ -600,7 +612,7 @@ int main(int argc, char** argv) {
 
   Figures f;
   double load = 0;
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < runs && !g_interrupted; ++run) {
     double l[3] = {};
     if (getloadavg(l, 3) > 0) load = std::max(load, l[0]);
     const FloorRun floor100k = Floor(s.f100k);
@@ -660,6 +672,10 @@ int main(int argc, char** argv) {
   for (const std::string& w : worse) std::printf("WORSE %s\n", w.c_str());
   if (accepted.empty())
     std::printf("bench_e2e: no accepted figures in %s\n", qPrintable(AcceptedFile()));
+  if (g_interrupted) {
+    std::fprintf(stderr, "bench_e2e: interrupted; the figures above are of the rounds done\n");
+    return 130;
+  }
   if (accept) {
     QFile file(AcceptedFile());
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(acceptedText);
