@@ -61,6 +61,7 @@ class TChangeNotifier final : public IVirtualChangeNotifier {
   QByteArray WatchFolder(QObject* control) const override;
   bool IsWatching(const QByteArray& rawFolder) const override;
   qint64 WatchedSince(const QByteArray& rawFolder) const override;
+  ArmingWait WaitForArming(const QByteArray& rawFolder) const override;
 
  private:
   struct Registration {
@@ -225,6 +226,11 @@ bool TChangeNotifier::IsWatching(const QByteArray& rawFolder) const {
 
 qint64 TChangeNotifier::WatchedSince(const QByteArray& rawFolder) const {
   return watcher_ ? watcher_->ArmedSince(CleanFolder(rawFolder)) : -1;
+}
+
+IVirtualChangeNotifier::ArmingWait TChangeNotifier::WaitForArming(
+    const QByteArray& rawFolder) const {
+  return watcher_ ? watcher_->WaitForArming(CleanFolder(rawFolder)) : ArmingWait();
 }
 
 // Hands the watching thread the union of what every control and special
