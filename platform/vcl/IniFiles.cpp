@@ -138,6 +138,15 @@ bool TemporaryOf(const QByteArray& entry, const QByteArray& base, qint64* pid) {
 // Settings hold a few kilobytes; a file of more is no settings file.
 constexpr qsizetype kMostSettingsBytes = 16 << 20;
 
+// Every byte order mark that starts the file: one left in place would read as
+// part of the first line now and be stripped on the next read, which changes
+// what the file says once it is written back.
+void DropByteOrderMarks(QByteArray& text) {
+  qsizetype n = 0;
+  while (text.mid(n, 3) == "\xEF\xBB\xBF") n += 3;
+  text.remove(0, n);
+}
+
 QString UnableToWrite(const QString& path) {
   return QStringLiteral("Unable to write to %1").arg(path);
 }
@@ -150,14 +159,14 @@ TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {
   if (std::optional<QByteArray> text =
           ReadOwnFile(QFile::encodeName(fileName), kMostSettingsBytes, true))
     text_ = std::move(*text);
-  if (text_.startsWith("\xEF\xBB\xBF")) text_.remove(0, 3);
+  DropByteOrderMarks(text_);
 }
 
 TIniFile::~TIniFile() = default;
 
 void TIniFile::SetText(const QByteArray& text) {
   text_ = text;
-  if (text_.startsWith("\xEF\xBB\xBF")) text_.remove(0, 3);
+  DropByteOrderMarks(text_);
   spans_.clear();
 }
 

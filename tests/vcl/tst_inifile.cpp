@@ -236,6 +236,11 @@ void TestIniFile::reading_data() {
   QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[S]\nK=1\n") << "S"
                                    << "K"
                                    << "1";
+  // Read and written back, a file keeps its meaning: no mark is left to
+  // be taken for part of the first line on the next read (found by fuzzing).
+  QTest::newRow("two byte order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[S]\nK=1\n") << "S"
+                                        << "K"
+                                        << "1";
   QTest::newRow("UTF-8 value") << QByteArray("[S]\nK=caf\xC3\xA9\n") << "S"
                                << "K" << QString::fromUtf8("café");
   QTest::newRow("no break at the end") << QByteArray("[S]\nK=1") << "S"
@@ -268,6 +273,9 @@ void TestIniFile::writingKeepsTheRest_data() {
   QTest::newRow("only the first of two sections of a name")
       << QByteArray("[Main]\nTop=1\n[Main]\nLeft=1\n")
       << QByteArray("[Main]\nTop=1\nLeft=5\nNew=n\n[Main]\nLeft=1\n");
+  QTest::newRow("marks before the first section")
+      << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Main\nTop=1\n[Main]\n")
+      << QByteArray("[Main\nTop=1\nLeft=5\nNew=n\n[Main]\n");
   QTest::newRow("a header on the last line")
       << QByteArray("[Main]") << QByteArray("[Main]\nLeft=5\nNew=n\n");
   QTest::newRow("the key's spelling and CR LF kept")
