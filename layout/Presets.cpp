@@ -187,3 +187,25 @@ void TMain::N2x3Click(TObject*) {
   Layout = 4;
   ShareMaximisedWindow();
 }
+
+bool TMain::ApplyLayout(int layout) {
+  switch (layout) {
+    case 0:
+      N1x1Click(nullptr);
+      return true;
+    case 1:
+      N1x2Click(nullptr);
+      return true;
+    case 2:
+      N1x3Click(nullptr);
+      return true;
+    case 3:
+      N2x2Click(nullptr);
+      return true;
+    case 4:
+      N2x3Click(nullptr);
+      return true;
+    default:
+      return false;
+  }
+}

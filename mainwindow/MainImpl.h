@@ -78,6 +78,9 @@ class TMain : public TForm {
   void N1x3Click(TObject* Sender);
   void N2x2Click(TObject* Sender);
   void N2x3Click(TObject* Sender);
+  // The preset of a stored layout number (0 1x1 ... 4 2x3); false for a
+  // number that names none, which changes nothing.
+  bool ApplyLayout(int layout);
   void MIAutosizeClick(TObject* Sender);
   void HPanelResize(TObject* Sender);
   // The client size the preset gives the window, from the remembered sizes

@@ -86,25 +86,8 @@ void TMain::LoadSettings() {
             std::clamp(bottom - top, kMinWindowHeight, kMaxPixels));
   SetWindowPlacement(this, &placement);
 
-  switch (errors.Integer(ini, kMain, QStringLiteral("Layout"), 4)) {
-    case 0:
-      N1x1Click(nullptr);
-      break;
-    case 1:
-      N1x2Click(nullptr);
-      break;
-    case 2:
-      N1x3Click(nullptr);
-      break;
-    case 3:
-      N2x2Click(nullptr);
-      break;
-    case 4:
-      N2x3Click(nullptr);
-      break;
-    default:
-      break;  // no such layout: the window keeps its arrangement and Layout
-  }
+  // A number that names no layout: the window keeps its arrangement and Layout.
+  ApplyLayout(errors.Integer(ini, kMain, QStringLiteral("Layout"), 4));
 
   VP01->SetTag(errors.Integer(ini, kMain, QStringLiteral("R1Height"), VP01->Height(), kMinPanelSize,
                               kMaxPixels));

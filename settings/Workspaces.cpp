@@ -36,23 +36,7 @@ void TMain::CaptureWorkspace(TWorkspace& w) const {
 }
 
 void TMain::ApplyWorkspace(const TWorkspace& w) {
-  switch (w.layout) {
-    case 0:
-      N1x1Click(nullptr);
-      break;
-    case 1:
-      N1x2Click(nullptr);
-      break;
-    case 2:
-      N1x3Click(nullptr);
-      break;
-    case 3:
-      N2x2Click(nullptr);
-      break;
-    default:
-      N2x3Click(nullptr);
-      break;
-  }
+  if (!ApplyLayout(w.layout)) N2x3Click(nullptr);
   for (size_t i = 0; i < kPanes.size(); ++i) {
     TVirtualExplorerListviewEx* L = this->*kPanes[i].LV;
     const TWorkspace::Pane& pane = w.panes[i];

@@ -552,14 +552,20 @@ void PaneCommands::OpenSelection() {
     if (i.isValid()) Open(i);
 }
 
-void PaneCommands::OpenSelectionWith(const QString& applicationId) {
-  // The files of the selection: the application was chosen for a file's type.
+// The files of the selection, not its folders: an application is chosen for a
+// file's type.
+QList<QByteArray> PaneCommands::SelectedFilesNotFolders() const {
   QList<QByteArray> paths;
   for (const QModelIndex& i : controller_->Selection()->selectedRows(0)) {
     const TNamespace ns = model_->ItemNamespace(i);
     if (ns.IsFileSystem() && !i.data(FolderModel::IsFolderRole).toBool())
       paths.append(ns.RawPath());
   }
+  return paths;
+}
+
+void PaneCommands::OpenSelectionWith(const QString& applicationId) {
+  const QList<QByteArray> paths = SelectedFilesNotFolders();
   if (paths.isEmpty()) return;
   const QString first = NameOfPath(paths.first());
   const qsizetype n = paths.size();
@@ -666,12 +672,7 @@ QString PaneCommands::TypeNameOf(const QModelIndex& index) const {
 
 void PaneCommands::OpenSelectionWithChosen(const QString& applicationId, const QString& command,
                                            const QString& mimeType, bool asDefault) {
-  QList<QByteArray> paths;
-  for (const QModelIndex& i : controller_->Selection()->selectedRows(0)) {
-    const TNamespace ns = model_->ItemNamespace(i);
-    if (ns.IsFileSystem() && !i.data(FolderModel::IsFolderRole).toBool())
-      paths.append(ns.RawPath());
-  }
+  const QList<QByteArray> paths = SelectedFilesNotFolders();
   if (paths.isEmpty()) return;
   if (!channel_) channel_ = MakeChannel(this);
   const QString first = NameOfPath(paths.first());

@@ -184,6 +184,8 @@ class PaneCommands : public QObject {
   void messageCleared();
 
  private:
+  // The selected files, not folders, as raw paths.
+  QList<QByteArray> SelectedFilesNotFolders() const;
   using Done = std::function<void(const FileOpResult&)>;
   // Follows the operation: its failures are said here, then `done` runs.
   void Track(quint64 id, Done done = {});

@@ -77,12 +77,7 @@ quint64 PaneCommands::Synchronise(const FileOpRequest& request,
 }
 
 void PaneCommands::OpenSelectionWithEditor() {
-  QList<QByteArray> paths;
-  for (const QModelIndex& i : controller_->Selection()->selectedRows(0)) {
-    const TNamespace ns = model_->ItemNamespace(i);
-    if (ns.IsFileSystem() && !i.data(FolderModel::IsFolderRole).toBool())
-      paths.append(ns.RawPath());
-  }
+  const QList<QByteArray> paths = SelectedFilesNotFolders();
   if (paths.isEmpty()) return;
   const TApplicationInfo editor = DefaultApplicationForType(QStringLiteral("text/plain"));
   if (editor.id.isEmpty()) {
