@@ -75,7 +75,7 @@ clean:
 # make fuzz  builds the libFuzzer targets with clang in a build of their own
 # and runs each for FUZZ_SECONDS over the seed corpus in fuzz/corpus/<target>.
 # New inputs go to $(FUZZ_BUILD)/corpus; a crash leaves its input in
-# $(FUZZ_BUILD)/ and fails the target.
+# $(FUZZ_BUILD)/ and fails the target; so does one allocation of over 512 MB.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = inifile viewstate settings uris desktopentry trashinfo mounttable address \
@@ -91,6 +91,6 @@ fuzz: deps
 	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
 	  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	    $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 \
-	    -rss_limit_mb=4096 -max_len=65536 -artifact_prefix=$(FUZZ_BUILD)/fuzz_$$t- \
+	    -rss_limit_mb=4096 -malloc_limit_mb=512 -max_len=65536 -artifact_prefix=$(FUZZ_BUILD)/fuzz_$$t- \
 	    -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done

@@ -507,6 +507,10 @@ void TestThumbs::plantedThumbnailsAreNotTaken_data() {
   QTest::newRow("2000 x 2000 in normal/") << "large";
   QTest::newRow("a link to a picture elsewhere") << "link";
   QTest::newRow("a FIFO") << "fifo";
+  // A text chunk that claims 1.4 GB in a file of a few hundred bytes: the
+  // PNG library would allocate what it claims (found by fuzzing).
+  QTest::newRow("a chunk longer than the file") << "long chunk";
+  QTest::newRow("cut short before its end") << "no end";
 }
 
 // What another program (or an attacker) planted in the cache under the
@@ -528,6 +532,13 @@ void TestThumbs::plantedThumbnailsAreNotTaken() {
   const QByteArray png = Encode(picture, "png");
   if (kind == "large") {
     QVERIFY(WriteFile(QFile::decodeName(file), png));
+  } else if (kind == "long chunk") {
+    // After the header (signature 8, IHDR 25): a tEXt chunk that claims
+    // 0x58000011 bytes, then the rest of the file.
+    const QByteArray claim = QByteArray("\x58\x00\x00\x11tEXt", 8) + "Thumb::Comment";
+    QVERIFY(WriteFile(QFile::decodeName(file), png.left(33) + claim + png.mid(33)));
+  } else if (kind == "no end") {
+    QVERIFY(WriteFile(QFile::decodeName(file), png.chopped(12)));
   } else if (kind == "link") {
     const QString elsewhere = files_.filePath("elsewhere.png");
     QVERIFY(WriteFile(elsewhere, png));

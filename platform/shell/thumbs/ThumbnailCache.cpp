@@ -134,6 +134,26 @@ QByteArray EncodePng(QImage image) {
   return png;
 }
 
+// Every chunk of the PNG lies within its bytes, up to IEND. The PNG library
+// allocates a chunk's buffer from its declared length before it reads it: a
+// planted file of a few bytes that claims a chunk of 2 GB would have it
+// allocate 2 GB.
+bool ChunksWithin(const QByteArray& png) {
+  static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (!png.startsWith(QByteArrayView(kSignature, 8))) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(png.constData());
+  qsizetype pos = 8;
+  while (png.size() - pos >= 12) {  // length, type, CRC
+    const quint32 length = quint32(p[pos]) << 24 | quint32(p[pos + 1]) << 16 |
+                           quint32(p[pos + 2]) << 8 | quint32(p[pos + 3]);
+    if (length > quint64(png.size() - pos - 12)) return false;
+    const bool end = std::memcmp(p + pos + 4, "IEND", 4) == 0;
+    pos += 12 + qsizetype(length);
+    if (end) return true;
+  }
+  return false;
+}
+
 // Reads the PNG at `path` if its keys match the file: Thumb::URI and
 // Thumb::MTime always, Thumb::Size where both the thumbnail and the caller
 // have one (`fileSize` < 0: not known). A thumbnail is at most 512 pixels
@@ -146,7 +166,7 @@ QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime,
   // size a thumbnail has.
   constexpr qint64 kMaxThumbBytes = 16 * 1024 * 1024;
   std::optional<QByteArray> bytes = ReadOwnFile(path, kMaxThumbBytes);
-  if (!bytes) return {};
+  if (!bytes || !ChunksWithin(*bytes)) return {};
   QBuffer buffer(&*bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "png");
