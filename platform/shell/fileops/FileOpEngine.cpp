@@ -7,6 +7,7 @@
 #include "platform/shell/fileops/FileOpContext.h"
 #include "platform/shell/fileops/FileOpSteps.h"
 #include "platform/shell/fileops/Trash.h"
+#include "platform/shell/locations/LocationOperations.h"
 
 namespace {
 
@@ -197,6 +198,13 @@ FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
   result.label = request.label;
   FileOpContext ctx(env, result);
   if (request.origin != FileOpOrigin::User && !StillAsLeft(ctx, request)) {
+    ctx.Progress().Finish();
+    return result;
+  }
+  // A location beyond the local disk on either side: GIO does the work.
+  if (IsLocationOperation(request)) {
+    RunLocationOperation(ctx, request);
+    TakeStamps(ctx, result);
     ctx.Progress().Finish();
     return result;
   }

@@ -14,6 +14,7 @@
 
 #include "platform/shell/core/DirectoryFd.h"
 #include "platform/shell/jobs/Jobs.h"
+#include "platform/shell/locations/LocationLister.h"
 
 namespace {
 
@@ -132,8 +133,9 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
 
   int error = 0;
   std::shared_ptr<std::vector<VolumeInfo>> volumes;
-  const HiddenNames hidden =
-      job.kind == FolderKind::Computer ? HiddenNames() : ReadHiddenNames(job.dir);
+  const HiddenNames hidden = job.kind == FolderKind::Computer || job.kind == FolderKind::Location
+                                 ? HiddenNames()
+                                 : ReadHiddenNames(job.dir);
   switch (job.kind) {
     case FolderKind::Desktop:
       AddDesktopItems(names, all);
@@ -150,6 +152,10 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
     case FolderKind::Directory:
       error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
                             &result->apart);
+      break;
+    case FolderKind::Location:
+      error = ListLocation(job.dir, job.options, names, all, job.entries.get(), *job.cancel,
+                           progress, &result->apart, &result->errorText);
       break;
   }
   if (job.cancel->load() || error == ECANCELED) return;
@@ -188,13 +194,15 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
   result->names = job.names;
   result->nextSeq = job.nextSeq;
   result->store = std::make_shared<NameStore>();
-  const TFd dir(OpenDirectory(job.dir));
-  if (!dir.IsOpen()) {
+  // A location's names are looked at through GIO, one by one.
+  const bool location = job.kind == FolderKind::Location;
+  const TFd dir(location ? -1 : OpenDirectory(job.dir));
+  if (!location && !dir.IsOpen()) {
     result->error = errno;
     return result;
   }
   const int fd = dir.Get();
-  const HiddenNames hidden = ReadHiddenNames(job.dir);
+  const HiddenNames hidden = location ? HiddenNames() : ReadHiddenNames(job.dir);
   const FolderRows& rows = job.snapshot.items;
   QHash<QByteArrayView, int> rowOf;
   if (job.withSnapshot) {
@@ -215,7 +223,9 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
     ChangeResult::Change c;
     c.name = name;
     c.oldRow = rowOf.value(name, -1);
-    c.exists = StatEntry(fd, name.constData(), *result->store, c.item);
+    c.exists = location
+                   ? StatLocationEntry(job.dir, name, *result->store, c.item, job.entries.get())
+                   : StatEntry(fd, name.constData(), *result->store, c.item);
     if (c.exists) {
       if (hidden.contains(name)) c.item.flags |= FolderItem::Hidden;
       const bool isHidden = c.item.Has(FolderItem::Hidden);

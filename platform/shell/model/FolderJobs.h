@@ -17,13 +17,16 @@
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/Volumes.h"
 #include "platform/shell/jobs/Jobs.h"
+#include "platform/shell/locations/LocationEntries.h"
 #include "platform/shell/model/FolderItem.h"
 #include "platform/shell/model/FolderLister.h"
 #include "platform/shell/model/FolderSort.h"
 
 using VolumeTable = std::shared_ptr<const std::vector<VolumeInfo>>;
 
-enum class FolderKind { Desktop, Computer, Directory };
+// Location: a folder beyond the local disk, listed through GIO; `dir` is
+// its URI.
+enum class FolderKind { Desktop, Computer, Directory, Location };
 
 // The rows a model shows, copied for a job (the names stay alive with `keep`).
 struct RowSnapshot {
@@ -43,6 +46,7 @@ struct ListJob {
   CancelFlag cancel;
   // Set by the worker (steady clock ns) before it reads the folder.
   std::shared_ptr<std::atomic<qint64>> started;
+  LocationEntriesPtr entries;  // Location: what the items' rows do not hold
 };
 
 struct ListBatch {
@@ -58,6 +62,7 @@ struct ListResult {
   bool reload = false;
   bool showHidden = true;  // the choice the listing was made for
   int error = 0;           // errno of a failed listing
+  QString errorText;       // a location's failure in GIO's words
   NameStorePtr names;
   VolumeTable volumes;
   SortKey key;  // the order the result is in
@@ -88,6 +93,7 @@ struct ChangeJob {
   quint32 nextSeq = 0;
   bool withSnapshot = false;
   RowSnapshot snapshot;
+  LocationEntriesPtr entries;  // Location
 };
 
 struct ChangeResult {

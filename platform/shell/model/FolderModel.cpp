@@ -9,6 +9,7 @@
 
 #include "platform/shell/core/FileTypeCache.h"
 #include "platform/shell/core/IconProvider.h"
+#include "platform/shell/locations/LocationLister.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
@@ -69,7 +70,13 @@ void FolderModel::SetFolder(const TNamespace& folder) {
       kind_ = FolderKind::Directory;
       dir_ = folder.RawPath();
       break;
+    case TNamespace::Kind::Location:
+      kind_ = FolderKind::Location;
+      dir_ = folder.Uri();
+      break;
   }
+  entries_.reset();
+  reloadEntries_.reset();
   nextSeq_ = 0;
   listingError_ = 0;
   ForgetOrder();
@@ -218,6 +225,14 @@ QStringList FolderModel::ColumnCaptions() const {
     return {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Total Size"),
             QStringLiteral("Free Space")};
   }
+  if (IsTrashFolder()) {
+    return {QStringLiteral("Name"),
+            QStringLiteral("Size"),
+            QStringLiteral("Type"),
+            QStringLiteral("Date Modified"),
+            QStringLiteral("Original Location"),
+            QStringLiteral("Date Deleted")};
+  }
   return {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
           QStringLiteral("Date Modified")};
 }
@@ -335,6 +350,8 @@ void FolderModel::StartLoad(State listing) {
   job.key = key_;
   job.cancel = cancel_;
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
+  if (kind_ == FolderKind::Location)
+    job.entries = entries_ = std::make_shared<LocationEntryTable>();
   ++g_listingsStarted;
   emit loadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
@@ -363,6 +380,9 @@ void FolderModel::StartReload() {
   job.snapshot = Snapshot();
   job.cancel = cancel_;
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
+  if (kind_ == FolderKind::Location) {
+    job.entries = reloadEntries_ = std::make_shared<LocationEntryTable>();
+  }
   ++g_listingsStarted;
   emit loadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
@@ -387,6 +407,7 @@ void FolderModel::StartChanges() {
   // result is applied. Many are merged into the rows on the worker.
   job.withSnapshot = size_t(job.names.size()) > kMaxRowByRowChanges;
   if (job.withSnapshot) job.snapshot = Snapshot();
+  job.entries = entries_;
   StartWorker([job = std::move(job), channel = channel_] {
     // A few rows change: the views shall show them at once.
     channel->PostSmallTo(&FolderModel::OnChangesDone, RunChangeJob(job));
@@ -495,7 +516,10 @@ void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
       FolderGone();
     } else {
       listingError_ = result->error;
-      emit loadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
+      emit loadFailed(
+          result->errorText.isEmpty()
+              ? ListingErrorMessage(folder_.GetNameForParsing(), result->error)
+              : LocationErrorMessage(folder_.GetNameInFolder(), result->errorText, result->error));
     }
   } else {
     emit loadFinished();
@@ -510,7 +534,10 @@ void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
     if (kind_ == FolderKind::Directory && (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
     } else {
-      emit loadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
+      emit loadFailed(
+          result->errorText.isEmpty()
+              ? ListingErrorMessage(folder_.GetNameForParsing(), result->error)
+              : LocationErrorMessage(folder_.GetNameInFolder(), result->errorText, result->error));
     }
     ScheduleNext();
     return;
@@ -527,6 +554,7 @@ void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
   // still read them while the layout is about to change.
   const std::vector<NameStorePtr> oldStores = std::move(stores_);
   stores_ = {result->names};
+  if (reloadEntries_) entries_ = std::exchange(reloadEntries_, {});
   renamed_.reset();
   thumbnails_.clear();
   apart_ = std::move(result->apart);

@@ -21,9 +21,11 @@
 #include <memory>
 #include <utility>
 
+#include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/Terminal.h"
 #include "platform/shell/fileops/DropPlan.h"
 #include "platform/shell/fileops/FileOpTypes.h"
+#include "platform/shell/locations/LocationMount.h"
 
 class FileOperations;
 class JobChannel;
@@ -33,12 +35,16 @@ class QMimeData;
 class PaneController;
 class FolderModel;
 
-// What the commands ask of the person at the pane.
-class PaneUser {
+// What the commands ask of the person at the pane: also, while a location
+// is connected, its password and whether to trust its server (by default
+// nothing is given, and the location stays unconnected).
+class PaneUser : public MountQuestions {
  public:
-  virtual ~PaneUser() = default;
+  ~PaneUser() override = default;
   // A Yes/No question ("Delete 3 items for good?"); true: yes.
   virtual bool Confirm(const QString& title, const QString& question) = 0;
+  MountPasswordReply AskMountPassword(const MountPasswordRequest&) override { return {}; }
+  int AskMountChoice(const QString&, const QStringList&) override { return -1; }
 };
 
 class PaneCommands : public QObject {
@@ -145,6 +151,18 @@ class PaneCommands : public QObject {
   std::function<QString(const QString& applicationId, const QList<QByteArray>& paths)>
       OnLaunchApplication;
 
+  // ---- locations beyond the disk (PaneCommandsLocations.cpp)
+  // Connects to the location shown (asking the user through PaneUser),
+  // then lists it; what failed is said.
+  void Mount(const TNamespace& location);
+  // The trash shown: puts the selected items back where they came from
+  // (asking when a name there is taken); deletes them, or everything in
+  // it, for good after asking.
+  bool ShowsTrash() const;
+  void RestoreFromTrash();
+  void DeleteFromTrash();
+  void EmptyTrash();
+
   // The queue the commands use (the program's, or one a test installed).
   FileOperations* Operations();
 
@@ -183,6 +201,9 @@ class PaneCommands : public QObject {
   // Rows of `dir`'s items that `result` renamed in place take their new
   // names, while the pane shows `dir`.
   void ShowRenamedRows(const FileOpResult& result, const QByteArray& dir);
+  // A location shown without a change watch (SFTP has none) is listed
+  // again when an operation changed it.
+  void RefreshUnwatchedLocation(const FileOpResult& result);
 
   PaneController* controller_;
   FolderModel* model_;
