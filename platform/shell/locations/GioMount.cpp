@@ -10,6 +10,7 @@ namespace {
 // there. The GUI-side members are used on the GUI thread only.
 struct Session {
   std::shared_ptr<JobChannel> channel;
+  GMountOperation* op = nullptr;  // held until the mount ends (GIO thread)
   QPointer<QObject> receiver;
   MountQuestions* questions = nullptr;
   MountDone done;
@@ -54,6 +55,9 @@ void OnAskPassword(GMountOperation* op, const char* message, const char* user, c
   request.needPassword = flags & G_ASK_PASSWORD_NEED_PASSWORD;
   request.anonymousAllowed = flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED;
   request.savingSupported = flags & G_ASK_PASSWORD_SAVING_SUPPORTED;
+  // GMountOperation's own handler would answer "unhandled" at once: the
+  // answer is the person's, later.
+  g_signal_stop_emission_by_name(op, "ask-password");
   if ((*session)->channel->IsClosed()) {
     g_mount_operation_reply(op, G_MOUNT_OPERATION_ABORTED);
     return;
@@ -74,6 +78,7 @@ void OnAskQuestion(GMountOperation* op, const char* message, const char** choice
   auto* session = static_cast<std::shared_ptr<Session>*>(data);
   QStringList list;
   for (const char** c = choices; c && *c; ++c) list << QString::fromUtf8(*c);
+  g_signal_stop_emission_by_name(op, "ask-question");
   if ((*session)->channel->IsClosed()) {
     g_mount_operation_reply(op, G_MOUNT_OPERATION_ABORTED);
     return;
@@ -135,10 +140,12 @@ void MountLocation(const QByteArray& uri, QObject* receiver, MountQuestions* que
           GError* error = nullptr;
           g_file_mount_enclosing_volume_finish(G_FILE(source), result, &error);
           Finish(*s, error);
+          // Its questions are answered or dropped by now.
+          g_clear_object(&(*s)->op);
           delete s;
         },
         new std::shared_ptr<Session>(session));
-    g_object_unref(op);  // the call holds it while it runs
+    session->op = op;
     g_object_unref(file);
   });
 }
@@ -168,6 +175,7 @@ void UnmountLocation(const QByteArray& uri, bool eject, QObject* receiver, Mount
       else
         g_mount_unmount_with_operation_finish(m, result, &e);
       Finish(*s, e);
+      g_clear_object(&(*s)->op);
       delete s;
     };
     if (eject && g_mount_can_eject(mount)) {
@@ -177,7 +185,7 @@ void UnmountLocation(const QByteArray& uri, bool eject, QObject* receiver, Mount
       g_object_set_data(G_OBJECT(mount), "hexapane-eject", nullptr);
       g_mount_unmount_with_operation(mount, G_MOUNT_UNMOUNT_NONE, op, nullptr, finished, held);
     }
-    g_object_unref(op);
+    session->op = op;
     g_object_unref(mount);
   });
 }

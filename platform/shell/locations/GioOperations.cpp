@@ -1,6 +1,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/LocationUri.h"
@@ -71,12 +75,10 @@ class Runner {
   bool CopyTree(const QByteArray& src, const QByteArray& dst, bool merge);
   bool DeleteTree(GFile* file, const QByteArray& shown);
   qint64 Measure(const QList<QByteArray>& items, qint64* files);
-  static void OnBytes(goffset current, goffset total, gpointer data);
 
   FileOpContext& ctx_;
   inline static const std::atomic<bool> never_{false};
   CancelLink link_;
-  goffset fileDone_ = 0;  // bytes of the file being copied, told so far
 };
 
 bool Runner::Failed(const QString& what, const QByteArray& item, GError* error,
@@ -89,14 +91,6 @@ bool Runner::Failed(const QString& what, const QByteArray& item, GError* error,
   int e = ErrnoOfGioError(error);
   if (e <= 0) e = EIO;
   return ctx_.AskError(what, item, e, other) == FileOpAnswer::Retry;
-}
-
-void Runner::OnBytes(goffset current, goffset, gpointer data) {
-  auto* self = static_cast<Runner*>(data);
-  self->ctx_.Progress().AddBytes(current - self->fileDone_);
-  self->fileDone_ = current;
-  // A pause holds the copy here; a cancel ends it.
-  if (self->Stop()) g_cancellable_cancel(self->Cancel());
 }
 
 qint64 Runner::Measure(const QList<QByteArray>& items, qint64* files) {
@@ -114,24 +108,99 @@ qint64 Runner::Measure(const QList<QByteArray>& items, qint64* files) {
   return bytes;
 }
 
+// One file's copy, run on a worker of its own so that the operation can
+// give up on it: GVfs waits for a server that stopped answering, and does
+// not return on a cancel until the server does. Given up, the worker ends
+// whenever GVfs lets it and removes its temporary; nothing is renamed into
+// place after that.
+struct FileCopy {
+  GFile* source = nullptr;
+  GFile* temporary = nullptr;
+  GFile* target = nullptr;
+  GFileCopyFlags flags = G_FILE_COPY_NONE;
+  GCancellable* cancel = nullptr;
+  const JobControl* control = nullptr;  // valid while not given up
+  std::atomic<goffset> bytes{0};
+  std::atomic<bool> givenUp{false};
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  bool ok = false;
+  GError* error = nullptr;
+  ~FileCopy() {
+    g_clear_object(&source);
+    g_clear_object(&temporary);
+    g_clear_object(&target);
+    g_clear_object(&cancel);
+    if (error) g_error_free(error);
+  }
+  static void OnBytes(goffset current, goffset, gpointer data) {
+    auto* c = static_cast<FileCopy*>(data);
+    c->bytes.store(current);
+    // A pause holds the copy here (GIO has no pause of its own).
+    std::unique_lock lock(c->mutex);
+    while (!c->givenUp.load() && c->control && c->control->IsPaused() && !c->control->IsCancelled())
+      c->ended.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  void Run() {
+    GError* e = nullptr;
+    bool good = g_file_copy(
+        source, temporary, GFileCopyFlags(G_FILE_COPY_NOFOLLOW_SYMLINKS | G_FILE_COPY_ALL_METADATA),
+        cancel, &FileCopy::OnBytes, this, &e);
+    if (good && !givenUp.load())
+      good = g_file_move(temporary, target, flags, cancel, nullptr, nullptr, &e);
+    if (!good || givenUp.load()) g_file_delete(temporary, nullptr, nullptr);
+    std::lock_guard lock(mutex);
+    done = true;
+    ok = good;
+    error = e;
+    ended.notify_all();
+  }
+};
+
+// After a cancel, the copy has this long to end before it is given up.
+constexpr auto kCancelGrace = std::chrono::seconds(2);
+
 bool Runner::CopyFile(GFile* src, const QByteArray& dst, GFileCopyFlags flags) {
   // Written under a temporary name beside it and renamed into place, so that
   // a copy cut off leaves no half file under the real name.
   const QByteArray dir = IsUri(dst) ? LocationParent(dst).value_or(QByteArray()) : ParentPath(dst);
-  const QByteArray temporary = ChildOf(dir, temporaries::NewTemporaryName());
-  const GPtr<GFile> tmp(FileForUri(temporary));
-  const GPtr<GFile> target(FileForUri(dst));
   for (;;) {
-    fileDone_ = 0;
-    GError* error = nullptr;
-    if (g_file_copy(src, tmp.get(),
-                    GFileCopyFlags(G_FILE_COPY_NOFOLLOW_SYMLINKS | G_FILE_COPY_ALL_METADATA),
-                    Cancel(), &Runner::OnBytes, this, &error)) {
-      if (g_file_move(tmp.get(), target.get(), flags, Cancel(), nullptr, nullptr, &error))
-        return true;
+    auto copy = std::make_shared<FileCopy>();
+    copy->source = G_FILE(g_object_ref(src));
+    copy->temporary = FileForUri(ChildOf(dir, temporaries::NewTemporaryName()));
+    copy->target = FileForUri(dst);
+    copy->flags = flags;
+    copy->cancel = g_cancellable_new();
+    copy->control = ctx_.Env().control;
+    StartWorker([copy] { copy->Run(); });
+    goffset told = 0;
+    std::optional<std::chrono::steady_clock::time_point> cancelledAt;
+    std::unique_lock lock(copy->mutex);
+    while (!copy->done) {
+      copy->ended.wait_for(lock, std::chrono::milliseconds(50));
+      const goffset now = copy->bytes.load();
+      ctx_.Progress().AddBytes(now - told);
+      told = now;
+      const JobControl* control = ctx_.Env().control;
+      if (!cancelledAt && control && control->IsCancelled()) {
+        g_cancellable_cancel(copy->cancel);
+        cancelledAt = std::chrono::steady_clock::now();
+      }
+      if (cancelledAt && !copy->done &&
+          std::chrono::steady_clock::now() - *cancelledAt > kCancelGrace) {
+        copy->givenUp.store(true);
+        copy->control = nullptr;
+        copy->ended.notify_all();
+        ctx_.Progress().AddBytes(-told);
+        ctx_.Result().cancelled = true;
+        return false;
+      }
     }
-    ctx_.Progress().AddBytes(-fileDone_);
-    g_file_delete(tmp.get(), nullptr, nullptr);
+    if (copy->ok) return true;
+    ctx_.Progress().AddBytes(-told);
+    GError* error = std::exchange(copy->error, nullptr);
+    lock.unlock();
     if (!Failed(QStringLiteral("copy"), dst, error)) return false;
   }
 }

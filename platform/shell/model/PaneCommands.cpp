@@ -58,6 +58,9 @@ PaneCommands::PaneCommands(PaneController* controller, QObject* parent)
       sizes_(new FolderSizes(controller, this)),
       channel_(MakeChannel(this)) {
   connect(controller_, &PaneController::mountNeeded, this, &PaneCommands::Mount);
+  // Hears of every operation from the start: one started elsewhere may
+  // change a location shown here that has no change watch.
+  Operations();
 }
 
 PaneCommands::~PaneCommands() {

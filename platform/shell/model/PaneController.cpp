@@ -24,6 +24,8 @@ QString Tr(const char* text) {
   return QCoreApplication::translate("PaneController", text);
 }
 
+int g_slowListingMs = 3000;  // GUI thread only
+
 // A step back comes back with the selection the folder had; past this many
 // selected items only the focused one is kept (a selection of a whole large
 // folder would cost more to keep than it is worth).
@@ -63,7 +65,17 @@ PaneController::PaneController(QObject* parent) : QObject(parent), channel_(Make
   connect(locationWatch_, &LocationWatch::pollDue, this, [this] {
     if (active_ && !model_->IsLoading()) model_->Reload();
   });
-  connect(model_, &FolderModel::loadStarted, this, [this] { emit busyChanged(true); });
+  slowListing_ = new QTimer(this);
+  slowListing_->setSingleShot(true);
+  connect(slowListing_, &QTimer::timeout, this, [this] {
+    if (!active_ || !folder_.IsLocation() || !model_->IsLoading()) return;
+    emit message(Tr("“%1” is slow to answer; still listing… (Esc stops it)").arg(Shown(folder_)),
+                 false);
+  });
+  connect(model_, &FolderModel::loadStarted, this, [this] {
+    if (folder_.IsLocation()) slowListing_->start(g_slowListingMs);
+    emit busyChanged(true);
+  });
   connect(model_, &FolderModel::loadFinished, this, &PaneController::LoadFinished);
   connect(model_, &FolderModel::loadFailed, this, [this](const QString& text) {
     if (HistoryTargetGone()) return;
@@ -254,6 +266,21 @@ void PaneController::StopWatching() {
 
 bool PaneController::LocationMonitored() const {
   return folder_.IsLocation() && locationWatch_->Monitored();
+}
+
+bool PaneController::StopLoading() {
+  if (!active_ || !model_->IsLoading()) return false;
+  slowListing_->stop();
+  // Clearing cancels the listing's job, and with it its GIO call.
+  model_->Clear();
+  pending_.active = false;
+  emit busyChanged(false);
+  emit message(Tr("Listing “%1” was stopped.").arg(Shown(folder_)), false);
+  return true;
+}
+
+void PaneController::SetSlowListingNotice(int ms) {
+  g_slowListingMs = std::max(ms, 0);
 }
 
 void PaneController::WatchLocation() {

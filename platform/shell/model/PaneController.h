@@ -16,6 +16,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -105,6 +106,12 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   void StopWatching();
   // A location shown has a change watch of GIO's (false until it is known).
   bool LocationMonitored() const;
+  // Stops a listing under way (a server that does not answer): the pane
+  // shows nothing of the folder and says so. False when none runs.
+  bool StopLoading();
+  // A location's listing that takes longer than this says so in the pane
+  // (3 s; tests shorten it).
+  static void SetSlowListingNotice(int ms);
 
  signals:
   // The pane now shows another folder (or the same one afresh).
@@ -164,6 +171,7 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   FolderModel* model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;
   LocationWatch* locationWatch_ = nullptr;  // a child: the watch of a location shown
+  QTimer* slowListing_ = nullptr;           // a child: a location's listing is slow
   std::shared_ptr<JobChannel> channel_;
   bool active_ = false;
   TNamespace folder_ = TNamespace::Desktop();
