@@ -13,8 +13,10 @@
 
 #include "platform/shell/core/Applications.h"
 #include "platform/shell/core/VisibleName.h"
+#include "platform/shell/locations/Places.h"
 #include "platform/shell/view/BatchRenameDialog.h"
 #include "platform/shell/view/ExplorerListview.h"
+#include "platform/shell/view/MountPasswordDialog.h"
 #include "platform/shell/view/OpenWithDialog.h"
 #include "platform/shell/view/PropertiesDialog.h"
 #include "platform/vcl/Application.h"
@@ -107,10 +109,35 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
     on(AddAction(menu, tr("Rena&me"), QStringLiteral("Rename"), tr("F2"), renamable),
        [this, item] { EditNode(PVirtualNode(item), -1); });
   }
-  on(AddAction(menu, tr("Move to T&rash"), QStringLiteral("Trash"), tr("Del"), movable),
-     [this] { commands_->Trash(); });
-  on(AddAction(menu, tr("&Delete"), QStringLiteral("Delete"), tr("Shift+Del"), movable),
-     [this] { commands_->Delete(); });
+  if (commands_->ShowsTrash()) {
+    // What is in the trash goes back where it came from, or for good.
+    on(AddAction(menu, tr("&Restore"), QStringLiteral("Restore"), {}, count > 0),
+       [this] { commands_->RestoreFromTrash(); });
+    on(AddAction(menu, tr("&Delete for Good"), QStringLiteral("Delete"), tr("Del"), count > 0),
+       [this] { commands_->DeleteFromTrash(); });
+    on(AddAction(menu, tr("&Empty Trash"), QStringLiteral("EmptyTrash"), {}, true),
+       [this] { commands_->EmptyTrash(); });
+  } else {
+    on(AddAction(menu, tr("Move to T&rash"), QStringLiteral("Trash"), tr("Del"), movable),
+       [this] { commands_->Trash(); });
+    on(AddAction(menu, tr("&Delete"), QStringLiteral("Delete"), tr("Shift+Del"), movable),
+       [this] { commands_->Delete(); });
+  }
+  if (count == 1 && item.data(FolderModel::IsFolderRole).toBool() &&
+      (itemNs.IsFileSystem() || itemNs.IsLocation()) && !commands_->ShowsTrash()) {
+    const bool marked = Places::Instance().IsBookmarked(itemNs);
+    on(AddAction(menu, marked ? tr("Remove from &Bookmarks") : tr("Add to &Bookmarks"),
+                 QStringLiteral("Bookmark"), {}, true),
+       [this, itemNs, marked] {
+         const auto said = [this](const QString& error) {
+           if (!error.isEmpty()) ShowMessage(error, true);
+         };
+         if (marked)
+           Places::Instance().RemoveBookmark(itemNs, said);
+         else
+           Places::Instance().AddBookmark(itemNs, said);
+       });
+  }
 
   menu->addSeparator();
   // Named by what they take back or do again, so that no one undoes blind.
@@ -150,6 +177,17 @@ bool TVirtualExplorerListviewEx::Confirm(const QString& title, const QString& qu
   if (OnConfirm) return OnConfirm(question);
   return QMessageBox::question(this, title, question, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+MountPasswordReply TVirtualExplorerListviewEx::AskMountPassword(
+    const MountPasswordRequest& request) {
+  if (OnMountPassword) return OnMountPassword(request);
+  return TMountPasswordDialog::Ask(request, this);
+}
+
+int TVirtualExplorerListviewEx::AskMountChoice(const QString& message, const QStringList& choices) {
+  if (OnMountChoice) return OnMountChoice(message, choices);
+  return TMountPasswordDialog::AskChoice(message, choices, this);
 }
 
 void TVirtualExplorerListviewEx::ShowProperties() {
