@@ -15,9 +15,8 @@ namespace {
 // a remote folder that would read every file.
 constexpr char kListAttributes[] =
     "standard::name,standard::display-name,standard::type,standard::size,standard::is-hidden,"
-    "standard::is-backup,standard::is-symlink,standard::target-uri,time::modified,"
-    "time::modified-usec,unix::mode,access::can-rename,access::can-trash,trash::orig-path,"
-    "trash::deletion-date";
+    "standard::is-symlink,standard::target-uri,time::modified,unix::mode,access::can-rename,"
+    "trash::orig-path,trash::deletion-date";
 
 // Progress is told every so many items (GVfs fetches them in lumps of its
 // own, so most calls return at once).
@@ -36,12 +35,10 @@ void FillItem(GFileInfo* info, NameStore& names, FolderItem& item, LocationEntry
                        g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_STANDARD_TARGET_URI));
   if (folder) item.flags |= FolderItem::IsDir;
   if (g_file_info_get_is_symlink(info)) item.flags |= FolderItem::IsLink;
-  if (g_file_info_get_is_hidden(info) || g_file_info_get_is_backup(info) || raw.startsWith('.'))
-    item.flags |= FolderItem::Hidden;
+  if (g_file_info_get_is_hidden(info) || raw.startsWith('.')) item.flags |= FolderItem::Hidden;
   item.size = folder ? 0 : g_file_info_get_size(info);
   const guint64 seconds = g_file_info_get_attribute_uint64(info, G_FILE_ATTRIBUTE_TIME_MODIFIED);
-  const guint32 usec = g_file_info_get_attribute_uint32(info, G_FILE_ATTRIBUTE_TIME_MODIFIED_USEC);
-  item.mtime = qint64(seconds) * 1000 + usec / 1000;
+  item.mtime = qint64(seconds) * 1000;
   const guint32 mode = g_file_info_get_attribute_uint32(info, G_FILE_ATTRIBUTE_UNIX_MODE);
   item.mode = mode != 0 ? mode : quint32(folder ? (S_IFDIR | 0755) : (S_IFREG | 0644));
   if (!entries) return;
@@ -63,10 +60,8 @@ void FillItem(GFileInfo* info, NameStore& names, FolderItem& item, LocationEntry
   }
   if (g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_ACCESS_CAN_RENAME))
     entry.canRename = g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_RENAME);
-  if (g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH))
-    entry.canTrash = g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
   if (!entry.displayName.isEmpty() || !entry.targetUri.isEmpty() || !entry.origPath.isEmpty() ||
-      !entry.canRename || !entry.canTrash) {
+      !entry.canRename) {
     entries->Put(raw, std::move(entry));
   }
 }

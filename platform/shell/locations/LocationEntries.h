@@ -17,7 +17,6 @@ struct LocationEntry {
   QByteArray origPath;   // a trashed item's original path (raw bytes)
   qint64 deletedMs = 0;  // when it was trashed, ms since the epoch (0: not trashed)
   bool canRename = true;
-  bool canTrash = true;
 };
 
 class LocationEntryTable {
