@@ -79,7 +79,7 @@ clean:
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = inifile viewstate settings uris desktopentry trashinfo mounttable address \
-  visiblename thumbcache
+  visiblename thumbcache hidden userdirs
 
 .PHONY: fuzz
 fuzz: deps

@@ -4,6 +4,9 @@
 // warm. The scaled decode is compared with a full decode and smooth scale
 // of the same files (RATIO). Everything lives in a temporary directory,
 // the cache included (XDG_CACHE_HOME).
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +80,11 @@ QStringList MakeFiles(const QString& dir) {
     const QString path = QStringLiteral("%1/photo %2.jpg").arg(dir).arg(i, 3, 10, QLatin1Char('0'));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(encoded[size_t(i % kDistinct)]);
+    f.close();
+    // Photos taken a while ago: a file written to in the last seconds gets
+    // its picture but no place in the cache (it may still be written).
+    const struct timespec taken[2] = {{1700000000, 0}, {1700000000, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), taken, 0);
     files << path;
   }
   return files;
@@ -169,7 +177,7 @@ int main(int argc, char** argv) {
   const double fullCpu = CpuSeconds() - cpu;
   std::printf("BENCH thumbs_full_decode %.0f thumbs/s\n", full);
   std::printf("BENCH thumbs_full_decode_cpu %.2f ms/thumb\n", fullCpu * 1000 / some.size());
-  std::printf("RATIO thumbs_scaled_vs_full_decode %.2f\n", fullCpu / scaledCpu);
+  std::printf("RATIO thumbs_scaled_vs_full_decode %.2f\n", scaledCpu / fullCpu);
   if (made != files.size()) {
     std::fprintf(stderr, "only %d of %d thumbnails made\n", made, int(files.size()));
     return 1;

@@ -134,4 +134,17 @@ void TMain::PopupMenuPopup(TObject*) {
   }
   (L->Header()->SortDirection() == sdAscending ? MISortAscending : MISortDescending)
       ->SetChecked(true);
+
+  // The panes working together need a second pane; the workspaces are read
+  // as they are now.
+  const bool other = TargetPane() != nullptr;
+  for (TMenuItem* mi : {MICopyToTarget, MIMoveToTarget, MICopyToPane, MICompare, MICompareContents,
+                        MISynchronise, MILinkPanes, MISwapPanes, MISameFolder})
+    mi->SetEnabled(other);
+  MISelectMarked->SetEnabled(!L->CompareMarksShown().isEmpty());
+  MIClearMarks->SetEnabled(!L->CompareMarksShown().isEmpty());
+  MILinkPanes->SetCaption(PaneLinked(L) ? QStringLiteral("Unlink This Pane")
+                                        : QStringLiteral("Link with Target Pane"));
+  MICloseTab->SetEnabled(TabCount(L) > 1);
+  RebuildWorkspaceMenu();
 }

@@ -22,13 +22,16 @@ std::vector<TVirtualExplorerListviewEx*> TMain::ShownPanes() const {
 void TMain::SetActivePane(TVirtualExplorerListviewEx* L) {
   if (!L) return;
   // Marked afresh even when it is the same pane: cheap, and a pane made
-  // before the palette settled gets the right colours.
+  // before the palette settled gets the right colours. The pane left
+  // becomes the target of copies and moves to "the other pane".
+  if (activePane_ && activePane_ != L) targetPane_ = activePane_;
   activePane_ = L;
   for (const TPaneMembers& p : kPanes) {
     const bool active = this->*p.LV == L;
     if ((this->*p.LV)->ActiveMarker() != active || active) (this->*p.LV)->SetActiveMarker(active);
     (this->*p.CB)->SetDrawnActive(active);
   }
+  PanesChanged();
 }
 
 void TMain::KeepActivePaneShown() {
@@ -36,6 +39,8 @@ void TMain::KeepActivePaneShown() {
   if (shown.empty()) return;
   if (std::find(shown.begin(), shown.end(), activePane_) == shown.end())
     SetActivePane(shown.front());
+  else
+    PanesChanged();
 }
 
 void TMain::PaneFocusChanged(QWidget* now) {

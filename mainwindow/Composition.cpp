@@ -73,6 +73,7 @@ void TMain::CreateComponents() {
   RefreshTimer->OnTimer = [this](TObject* Sender) { RefreshTimerTimer(Sender); };
 
   CreatePaneKeys();
+  WirePanesTogether();
   // Disconnected in ~TMain: the form's own destructor deletes the panes,
   // which moves the focus while TMain is already gone.
   focusChanged_ = connect(qApp, &QApplication::focusChanged, this,
@@ -170,7 +171,7 @@ void TMain::CreateMenu() {
   auto item = [this](TMenuItem* parent, const char* name, const char* caption, int group,
                      void (TMain::*handler)(TObject*)) {
     auto* mi = new TMenuItem(this, QString::fromLatin1(name));
-    mi->SetCaption(QString::fromLatin1(caption));
+    mi->SetCaption(QString::fromUtf8(caption));
     if (group >= 0) {
       mi->SetRadioItem(true);
       mi->SetAutoCheck(true);
@@ -220,4 +221,49 @@ void TMain::CreateMenu() {
   MITextSizeLarge = item(MITextSize, "MITextSizeLarge", "Large", 0, &TMain::MITextSizeLargeClick);
   N3 = item(root, "N3", "-", -1, nullptr);
   MIRefresh = item(root, "MIRefresh", "Refresh", -1, &TMain::MIRefreshClick);
+
+  // After the composition's own items: the panes working together, the
+  // workspaces and the keys. They act on the pane the menu opened over (the
+  // active pane) and its target pane.
+  auto command = [this, &item](TMenuItem* parent, const char* name, const char* caption,
+                               std::function<void()> fn) {
+    TMenuItem* mi = item(parent, name, caption, -1, nullptr);
+    mi->OnClick = [fn = std::move(fn)](TObject*) { fn(); };
+    return mi;
+  };
+  N7 = item(root, "N7", "-", -1, nullptr);
+  MIPanes = item(root, "MIPanes", "Panes", -1, nullptr);
+  MICopyToTarget =
+      command(MIPanes, "MICopyToTarget", "Copy to Target Pane", [this] { CopyToTarget(); });
+  MIMoveToTarget =
+      command(MIPanes, "MIMoveToTarget", "Move to Target Pane", [this] { MoveToTarget(); });
+  MICopyToPane =
+      command(MIPanes, "MICopyToPane", "Copy to Pane…", [this] { ChoosePaneFor(false); });
+  N8 = item(MIPanes, "N8", "-", -1, nullptr);
+  MICompare = command(MIPanes, "MICompare", "Compare with Target Pane",
+                      [this] { CompareWithTarget(false); });
+  MICompareContents = command(MIPanes, "MICompareContents", "Compare Contents and Sub-folders",
+                              [this] { CompareWithTarget(true); });
+  MISelectMarked =
+      command(MIPanes, "MISelectMarked", "Select Marked Items", [this] { SelectMarkedItems(); });
+  MIClearMarks = command(MIPanes, "MIClearMarks", "Clear Marks", [this] { ClearCompareMarks(); });
+  MISynchronise =
+      command(MIPanes, "MISynchronise", "Synchronise…", [this] { SynchroniseWithTarget(); });
+  N9 = item(MIPanes, "N9", "-", -1, nullptr);
+  MILinkPanes =
+      command(MIPanes, "MILinkPanes", "Link with Target Pane", [this] { ToggleLinkWithTarget(); });
+  MISwapPanes =
+      command(MIPanes, "MISwapPanes", "Swap with Target Pane", [this] { SwapWithTarget(); });
+  MISameFolder = command(MIPanes, "MISameFolder", "Same Folder in Target Pane",
+                         [this] { SameFolderInTarget(); });
+  N10 = item(MIPanes, "N10", "-", -1, nullptr);
+  MINewTab = command(MIPanes, "MINewTab", "New Tab", [this] {
+    if (CurrentListView) NewTab(CurrentListView);
+  });
+  MICloseTab = command(MIPanes, "MICloseTab", "Close Tab", [this] {
+    if (CurrentListView) CloseTab(CurrentListView, CurrentTab(CurrentListView));
+  });
+  MIWorkspaces = item(root, "MIWorkspaces", "Workspaces", -1, nullptr);
+  MIKeys = command(MIConfiguration, "MIKeys", "Keys…", [this] { ShowKeysWindow(); });
+  RebuildWorkspaceMenu();
 }

@@ -26,6 +26,7 @@ TMain::TMain(QWidget* Owner) : TForm(Owner), startChannel_(MakeChannel(this)) {
 TMain::~TMain() {
   disconnect(focusChanged_);
   startChannel_->Close();
+  if (linkChannel_) linkChannel_->Close();
   // The menu component first: it takes its entries, and with them their
   // templates, out of the "New" submenu; the list refers to none of them.
   delete NewMenu;
@@ -62,6 +63,20 @@ void TMain::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
 }
 
 void TMain::Dispatch(TMessage& Message) {
+  // File operations still running are asked about first; the window then
+  // saves and closes once they have stopped or finished.
+  if (Message.Msg == WM_SYSCOMMAND && Message.WParam == SC_CLOSE &&
+      !ApproveCloseWithOperations(this, [this] {
+        try {
+          TMessage close{WM_SYSCOMMAND, SC_CLOSE, 0, 0};
+          WMSysCommand(close);
+          return true;
+        } catch (...) {
+          if (Application) Application->HandleException();
+          return false;
+        }
+      }))
+    return;
   if (Message.Msg == WM_SYSCOMMAND)
     WMSysCommand(Message);
   else

@@ -4,13 +4,17 @@
 // their concern: layout/, commands/, settings/; composition, life cycle, the
 // pane registry and deferred activation here.
 #include <QPointer>
+#include <QSet>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/os/Messages.h"
 #include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ExplorerListview.h"
+#include "platform/shell/view/KeyMap.h"
 #include "platform/vcl/Form.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Panel.h"
@@ -23,6 +27,12 @@ class TVirtualShellNewItemList;
 class TVirtualShellNewItem;
 class TIniFile;
 struct TPaneMembers;
+class QShortcut;
+class QTabBar;
+class FolderCompare;
+class TPaneTabBar;
+struct CompareResult;
+struct TWorkspace;
 
 class TMain : public TForm {
   Q_OBJECT
@@ -46,6 +56,11 @@ class TMain : public TForm {
       *MISortByDateModified, *N4, *MISortAscending, *MISortDescending, *N6, *MIConfiguration,
       *MILayout, *N1x1, *N1x2, *N1x3, *N2x2, *N2x3, *N5, *MIAutosize, *MITextSize, *MITextSizeSmall,
       *MITextSizeMedium, *MITextSizeLarge, *N3, *MIRefresh;
+  // Items after the composition's own: the panes working together, the
+  // workspaces, and the keys.
+  TMenuItem *N7, *MIPanes, *MICopyToTarget, *MIMoveToTarget, *MICopyToPane, *N8, *MICompare,
+      *MICompareContents, *MISelectMarked, *MIClearMarks, *MISynchronise, *N9, *MILinkPanes,
+      *MISwapPanes, *MISameFolder, *N10, *MINewTab, *MICloseTab, *MIWorkspaces, *MIKeys;
   TTimer* EditTimer;
   TTimer* RefreshTimer;
 
@@ -155,6 +170,89 @@ class TMain : public TForm {
   void ShowKeysWindow();
   QWidget* KeysWindow() const;
 
+  // ---- panes working together (mainwindow/PaneTargets.cpp)
+  // The target pane: the one the user worked in before the active one,
+  // where copies and moves to "the other pane" go. A shown pane other than
+  // the active one; none while one pane is shown.
+  TVirtualExplorerListviewEx* TargetPane() const;
+  // The shown pane numbered `number` on screen (from 1), or none.
+  TVirtualExplorerListviewEx* ShownPane(int number) const;
+  int PaneNumber(const TVirtualExplorerListviewEx* L) const;  // 0: not shown
+  // The active pane's selection into the target pane's folder.
+  void CopyToTarget();
+  void MoveToTarget();
+  // The pane numbers shown large over the panes; a digit or a click picks
+  // the pane the selection is copied (or moved) to, Esc gives up.
+  void ChoosePaneFor(bool move);
+  QWidget* PaneChooser() const;
+  void SendToPane(int number, bool move);
+  // The active and the target pane trade folders.
+  void SwapWithTarget();
+  // The target pane shows the active pane's folder.
+  void SameFolderInTarget();
+  // Shows `folder` in the pane numbered `number`.
+  void OpenInPane(int number, const TNamespace& folder);
+
+  // ---- comparing and synchronising (commands/ComparePanes.cpp)
+  // Marks, in the active and the target pane at once, what differs between
+  // their folders; on workers, Esc in a pane stops it.
+  void CompareWithTarget(bool deep);
+  FolderCompare* Comparison();
+  // Selects the marked items in both panes.
+  void SelectMarkedItems();
+  void ClearCompareMarks();
+  // The synchronisation window for the last comparison of the active and
+  // the target pane (comparing them first when needed).
+  void SynchroniseWithTarget();
+  QWidget* SyncWindow() const;
+
+  // ---- linked browsing (commands/LinkedBrowsing.cpp)
+  // Linked panes go into the sub-folder of the same name when one of them
+  // enters one, and up when it goes up.
+  bool PaneLinked(const TVirtualExplorerListviewEx* L) const;
+  void SetPaneLinked(TVirtualExplorerListviewEx* L, bool linked);
+  // Links the active and the target pane, or unlinks the active one.
+  void ToggleLinkWithTarget();
+
+  // ---- tabs (mainwindow/PaneTabs.cpp)
+  // A pane's tabs: each a state of the pane (folder, history, style, sort,
+  // selection) that its one list view shows when the tab is chosen. The tab
+  // bar appears with the second tab.
+  int TabCount(const TVirtualExplorerListviewEx* L) const;
+  int CurrentTab(const TVirtualExplorerListviewEx* L) const;
+  QTabBar* TabBarOf(const TVirtualExplorerListviewEx* L) const;
+  // A new tab after the current one, showing `folder` (invalid: the pane's).
+  void NewTab(TVirtualExplorerListviewEx* L, const TNamespace& folder = {});
+  void CloseTab(TVirtualExplorerListviewEx* L, int index);
+  void SelectTab(TVirtualExplorerListviewEx* L, int index);
+  void StepTab(int step);
+  QString TabTitle(const TVirtualExplorerListviewEx* L, int index) const;
+
+  // ---- workspaces (settings/Workspaces.cpp)
+  // A workspace: the layout and every pane's tabs under a name, kept in the
+  // settings file.
+  QStringList WorkspaceNames() const;
+  QString CurrentWorkspace() const { return currentWorkspace_; }
+  void SaveWorkspace(const QString& name);
+  // Keeps the arrangement in the workspace left, then shows `name`'s.
+  bool SwitchToWorkspace(const QString& name);
+  void DeleteWorkspace(const QString& name);
+  // The workspace menu at the active pane.
+  void ShowWorkspaceMenu();
+  void AskWorkspaceName();
+
+  // ---- keys (mainwindow/PaneKeys.cpp)
+  KeyMap& Keys() { return keyMap_; }
+  // The window's shortcuts made again from the keymap.
+  void ApplyKeyMap();
+  // Changes a command's keys; false (and `why`) when refused.
+  bool SetCommandKeys(const QString& id, const QList<QKeySequence>& keys, QString* why = nullptr);
+  void SetKeyPreset(const QString& preset);
+
+  // A tab's state and a pane's tabs (mainwindow/PaneTabs.h).
+  struct TTabState;
+  struct TPaneTabs;
+
   // Read access for tests and the other concerns.
   int GetLayout() const { return Layout; }
   TVirtualExplorerListviewEx* GetCurrentListView() const { return CurrentListView; }
@@ -195,6 +293,57 @@ class TMain : public TForm {
   TVirtualExplorerListviewEx* activePane_ = nullptr;
   bool statusLinesShown_ = true;
   QPointer<QWidget> keysWindow_;
+
+  // Panes working together.
+  void WirePanesTogether();
+  void PanesChanged();  // the active or the shown panes changed: the target follows
+  void PaneFolderChanged(TVirtualExplorerListviewEx* L, const TNamespace& folder);
+  void FollowLinkedPanes(TVirtualExplorerListviewEx* L, const TNamespace& from,
+                         const TNamespace& to);
+  void LinkedFolderChecked(quint64 generation, QByteArray rawPath, bool exists);
+  void CompareFinished(std::shared_ptr<const CompareResult> result);
+  void ShowCompareProgress(qint64 done, qint64 total, bool hashing);
+  void RebuildWorkspaceMenu();
+  void CaptureWorkspace(TWorkspace& w) const;
+  void ApplyWorkspace(const TWorkspace& w);
+  void LoadPanesTogether(TIniFile& ini);
+  void SavePanesTogether(TIniFile& ini);
+  void UpdateKeyHints();
+  TTabState CaptureTab(TVirtualExplorerListviewEx* L) const;
+  void ApplyTab(TVirtualExplorerListviewEx* L, const TTabState& tab);
+  TPaneTabs& TabsOf(TVirtualExplorerListviewEx* L);
+  void UpdateTabBar(TVirtualExplorerListviewEx* L);
+  void DropOnTab(TVirtualExplorerListviewEx* L, int index, QDropEvent* event);
+
+  TVirtualExplorerListviewEx* targetPane_ = nullptr;
+  QPointer<QWidget> paneChooser_;
+  FolderCompare* comparison_ = nullptr;  // a child
+  QPointer<TVirtualExplorerListviewEx> compareLeft_, compareRight_;
+  bool syncAfterCompare_ = false;
+  QString compareProgressText_;
+  QPointer<QWidget> syncWindow_;
+  std::map<const TVirtualExplorerListviewEx*, TNamespace> shownFolder_;  // the last one each showed
+  QSet<const TVirtualExplorerListviewEx*> linked_;
+  // Linked panes being taken to a folder: the one asked for each, so that
+  // their own change is not followed again.
+  std::map<const TVirtualExplorerListviewEx*, TNamespace> following_;
+  quint64 linkGeneration_ = 0;
+  struct TLinkCheck {
+    QPointer<TVirtualExplorerListviewEx> pane;
+    TNamespace there;   // the folder the pane showed when asked
+    TNamespace leader;  // the folder the leading pane left
+  };
+  std::map<quint64, TLinkCheck> linkChecks_;
+  // Linked panes that stayed when the leading pane entered a folder they
+  // lack: the folder the leader left then, which they stand for.
+  std::map<const TVirtualExplorerListviewEx*, TNamespace> stayed_;
+  std::shared_ptr<JobChannel> linkChannel_;
+  std::map<const TVirtualExplorerListviewEx*, std::unique_ptr<TPaneTabs>> tabs_;
+  bool switchingTab_ = false;
+  QString currentWorkspace_;
+  std::vector<std::unique_ptr<TWorkspace>> workspaces_;
+  KeyMap keyMap_;
+  std::vector<QShortcut*> shortcuts_;
 };
 
 // The application's main window.

@@ -129,6 +129,8 @@ void TMain::LoadSettings() {
   // defaults (the status lines shown).
   SetStatusLinesShown(ini.ReadString(kMain, QStringLiteral("StatusLine"), QStringLiteral("Yes")) !=
                       QLatin1String("No"));
+  // The keys, tabs and workspaces: without their keys, as before.
+  errors.Step([&] { LoadPanesTogether(ini); });
 
   // The preset above sized the window from the panel sizes it had then;
   // with the saved ones in, the window gets the size they make up. The
@@ -169,6 +171,7 @@ void TMain::SaveSettings() {
 
   for (const TPaneSection& s : PaneSections)
     SavePaneSettings(&ini, QString::fromLatin1(s.Name), this->*s.List, this->*s.Panel);
+  SavePanesTogether(ini);
   // One step: a failure anywhere above leaves the previous file whole.
   ini.UpdateFile();
 }

@@ -71,3 +71,29 @@ void RestoreViewStateText(TVirtualExplorerListviewEx* L, const QString& text) {
     // Cut short or damaged: the pane keeps what it shows.
   }
 }
+
+QString ViewStateToText(const TListviewViewState& state) {
+  TViewManager views;
+  TMemoryStream stream;
+  views.Snapshot(kViewName, state);
+  views.SaveToStream(&stream, kViewStreamVersion, false);
+  return TMain::BytesToHex(stream.Memory(), stream.Position());
+}
+
+bool ViewStateFromText(const QString& text, TListviewViewState* state) {
+  const QByteArray bytes = ViewStateBytes(text);
+  if (bytes.isEmpty()) return false;
+  TViewManager views;
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.constData(), bytes.size());
+  stream.SetPosition(0);
+  try {
+    views.LoadFromStream(&stream, kViewStreamVersion, false);
+  } catch (const EReadError&) {
+    return false;
+  }
+  const std::optional<TListviewViewState> s = views.StateOf(kViewName);
+  if (!s || !s->Folder.IsValid()) return false;
+  *state = *s;
+  return true;
+}

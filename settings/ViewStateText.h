@@ -17,3 +17,9 @@ QString CaptureViewStateText(const TVirtualExplorerListviewEx* L);
 // Puts the pane back into the view the text holds. Blank text: nothing. Bytes
 // that end early or are damaged restore nothing and raise no error.
 void RestoreViewStateText(TVirtualExplorerListviewEx* L, const QString& text);
+
+struct TListviewViewState;
+// A view state (a tab not shown now) as the same text, and back; a text
+// that is blank or damaged gives nothing.
+QString ViewStateToText(const TListviewViewState& state);
+bool ViewStateFromText(const QString& text, TListviewViewState* state);

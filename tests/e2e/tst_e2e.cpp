@@ -18,10 +18,15 @@ class TestEndToEnd : public QObject {
 };
 
 void TestEndToEnd::startShowCloseExit() {
-  const QString bin = qEnvironmentVariable("HEXAPANE_BIN");
-  QVERIFY2(!bin.isEmpty(), "HEXAPANE_BIN is not set");
+  const QString built = qEnvironmentVariable("HEXAPANE_BIN");
+  QVERIFY2(!built.isEmpty(), "HEXAPANE_BIN is not set");
   XDisplay x;
   QVERIFY2(x.IsOpen(), "no X display");
+  // A copy of the program in a folder of its own: a first start, whatever
+  // settings file a run by hand left beside the built one.
+  QTemporaryDir programDir;
+  const QString bin = programDir.filePath("hexapane");
+  QVERIFY(QFile::copy(built, bin));
   QTemporaryDir home;  // a fresh user: a home with an empty desktop folder
   QVERIFY(QDir(home.path()).mkdir("Desktop"));
   struct stat desktop {};

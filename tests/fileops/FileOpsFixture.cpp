@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
@@ -135,13 +136,19 @@ QList<FileOpQuestion> TTestAnswerer::Asked() const {
   return asked_;
 }
 
+QByteArray TestHomeTrash() {
+  static QTemporaryDir home;  // removed as the test program exits
+  static const QByteArray trash = QFile::encodeName(home.path()) + "/Trash";
+  return trash;
+}
+
 FileOpResult RunOp(const FileOpRequest& request, TTestAnswerer& answerer,
                    std::shared_ptr<FileSystem> fs, JobControl* control, QByteArray homeTrash) {
   FileOpEnv env;
   env.fs = std::move(fs);
   env.control = control;
   env.ask = [&answerer](const FileOpQuestion& q) { return answerer(q); };
-  env.homeTrash = homeTrash;
+  env.homeTrash = homeTrash.isEmpty() ? TestHomeTrash() : homeTrash;
   return RunFileOperation(request, env);
 }
 
@@ -165,6 +172,13 @@ int TFaultyFs::CreateExclusive(const QByteArray& path, mode_t mode) {
   ++creates;
   if (denyCreate && armed_) return -createError;
   return FileSystem::CreateExclusive(path, mode);
+}
+
+int TFaultyFs::CreateAnonymous(const QByteArray& dir, mode_t mode) {
+  if (!anonymousFiles) return -EOPNOTSUPP;
+  ++creates;
+  if (denyCreate && armed_) return -createError;
+  return FileSystem::CreateAnonymous(dir, mode);
 }
 
 // No sharing of blocks here: every byte goes through the counted calls.
@@ -196,8 +210,65 @@ qint64 TFaultyFs::Write(int fd, const char* buf, qint64 len) {
   return n;
 }
 
+bool TFaultyFs::OnOtherDisk(const QByteArray& path) const {
+  return !otherDisk.isEmpty() && (path == otherDisk || path.startsWith(otherDisk + '/'));
+}
+
+int TFaultyFs::Lstat(const QByteArray& path, struct stat* st) {
+  const int r = FileSystem::Lstat(path, st);
+  if (r == 0 && OnOtherDisk(path)) st->st_dev ^= 0x5a5a;
+  return r;
+}
+
+int TFaultyFs::Stat(const QByteArray& path, struct stat* st) {
+  const int r = FileSystem::Stat(path, st);
+  if (r == 0 && OnOtherDisk(path)) st->st_dev ^= 0x5a5a;
+  return r;
+}
+
+int TFaultyFs::HardLink(const QByteArray& from, const QByteArray& to) {
+  if (OnOtherDisk(from) != OnOtherDisk(to)) return -EXDEV;
+  return FileSystem::HardLink(from, to);
+}
+
 int TFaultyFs::Rename(const QByteArray& from, const QByteArray& to, bool noReplace) {
   ++renames;
   if (otherDevice && !CopyEngine::IsTemporaryName(BaseName(from))) return -EXDEV;
+  if (OnOtherDisk(from) != OnOtherDisk(to)) return -EXDEV;
   return FileSystem::Rename(from, to, noReplace);
+}
+
+int TFaultyFs::SyncFs(const QByteArray& path) {
+  if (onSync) onSync();
+  return FileSystem::SyncFs(path);
+}
+
+int TFaultyFs::Fchown(int fd, uid_t uid, gid_t gid) {
+  return refuseChown ? -EPERM : FileSystem::Fchown(fd, uid, gid);
+}
+
+int TFaultyFs::Lchown(const QByteArray& path, uid_t uid, gid_t gid) {
+  return refuseChown ? -EPERM : FileSystem::Lchown(path, uid, gid);
+}
+
+FileOpResult Await(FileOperations& ops, quint64 id, FileOpAnswer answer) {
+  FileOpResult result;
+  bool done = false;
+  auto q = QObject::connect(&ops, &FileOperations::questionAsked,
+                            [answer](quint64, const FileOpQuestion& question) {
+                              if (answer == FileOpAnswer::Cancel)
+                                qWarning("unexpected question: %s", qPrintable(question.message));
+                              question.Answer(answer);
+                            });
+  auto c = QObject::connect(&ops, &FileOperations::finished,
+                            [&](quint64 finishedId, const FileOpResult& r) {
+                              if (finishedId != id) return;
+                              result = r;
+                              done = true;
+                            });
+  if (id == 0 || !QTest::qWaitFor([&] { return done; }, 10000))
+    qWarning("operation %llu did not end", id);
+  QObject::disconnect(c);
+  QObject::disconnect(q);
+  return result;
 }

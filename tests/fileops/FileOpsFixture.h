@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/shell/fileops/FileOpEngine.h"
+#include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/fileops/FileSystem.h"
 #include "platform/shell/jobs/Jobs.h"
 
@@ -40,7 +41,17 @@ class TTestAnswerer {
   QList<FileOpQuestion> asked_;
 };
 
-// Runs one operation on this thread with the answerer.
+// A trash of the test's own, standing in for the home trash (what a
+// Replace sets aside goes there, never to the user's trash).
+QByteArray TestHomeTrash();
+
+// Waits for the queued operation's result; its questions are answered with
+// `answer` (Cancel: none is expected, and one that comes is a failure, the
+// job told to stop rather than left waiting).
+FileOpResult Await(FileOperations& ops, quint64 id, FileOpAnswer answer = FileOpAnswer::Cancel);
+
+// Runs one operation on this thread with the answerer; the trash is
+// TestHomeTrash unless `homeTrash` names one.
 FileOpResult RunOp(const FileOpRequest& request, TTestAnswerer& answerer,
                    std::shared_ptr<FileSystem> fs = RealFileSystem(), JobControl* control = nullptr,
                    QByteArray homeTrash = {});
@@ -58,22 +69,45 @@ class TFaultyFs : public FileSystem {
   std::atomic<int> dataError{ENOSPC};
   // Writing its copy fails with `createError` (a folder that refuses it).
   bool denyCreate = false;
+  // Files without a name (O_TMPFILE) may be made; else copies go through
+  // named temporaries, as on file systems without them.
+  bool anonymousFiles = true;
+  // Calls may come from several threads (the faults above follow the order
+  // of the calls: a test that needs them keeps it false).
+  bool concurrent = false;
+  bool ConcurrentUse() const override { return concurrent; }
   int createError = EACCES;
   // A rename of anything but a temporary file gets EXDEV: another disk.
   bool otherDevice = false;
+  // This folder stands for another disk: what is inside has a device of
+  // its own, and renames and hard links across its edge get EXDEV.
+  QByteArray otherDisk;
   // Called after each chunk of data (to cancel or hold a job mid-file).
   std::function<void(qint64 bytesSoFar)> onData;
+  // Called before the disk is flushed (a move across disks, before it
+  // removes sources).
+  std::function<void()> onSync;
+  // Changing an owner or group is refused, as for a user without privilege.
+  bool refuseChown = false;
   std::atomic<int> renames{0}, creates{0};
 
   int OpenRead(const QByteArray& path) override;
   int CreateExclusive(const QByteArray& path, mode_t mode) override;
+  int CreateAnonymous(const QByteArray& dir, mode_t mode) override;
   int CloneFile(int in, int out) override;
   qint64 CopyRange(int in, int out, qint64 len) override;
   qint64 Write(int fd, const char* buf, qint64 len) override;
   int Rename(const QByteArray& from, const QByteArray& to, bool noReplace) override;
+  int SyncFs(const QByteArray& path) override;
+  int Lstat(const QByteArray& path, struct stat* st) override;
+  int Stat(const QByteArray& path, struct stat* st) override;
+  int HardLink(const QByteArray& from, const QByteArray& to) override;
+  int Fchown(int fd, uid_t uid, gid_t gid) override;
+  int Lchown(const QByteArray& path, uid_t uid, gid_t gid) override;
 
  private:
   qint64 Account(qint64 n);
+  bool OnOtherDisk(const QByteArray& path) const;
   std::atomic<qint64> bytes_{0};
   std::atomic<bool> armed_{false};  // the file being copied is the one to fail
 };

@@ -82,21 +82,6 @@ QString Why(const FileOpResult& r) {
   return r.refused + r.errors.join(u'\n');
 }
 
-FileOpResult Await(FileOperations& ops, quint64 id) {
-  FileOpResult result;
-  bool done = false;
-  auto c = QObject::connect(&ops, &FileOperations::finished,
-                            [&](quint64 finishedId, const FileOpResult& r) {
-                              if (finishedId != id) return;
-                              result = r;
-                              done = true;
-                            });
-  if (id == 0 || !QTest::qWaitFor([&] { return done; }, 10000))
-    qWarning("operation %llu did not end", id);
-  QObject::disconnect(c);
-  return result;
-}
-
 }  // namespace
 
 class TestBatchRename : public QObject {

@@ -83,6 +83,8 @@ class TestCopyMove : public QObject {
   void progressIsThrottled();
   void queuedOperationAsksThroughSignal();
   void cancelReleasesAWaitingQuestion();
+  void smallFilesInParallelStillAsk_data();
+  void smallFilesInParallelStillAsk();
 };
 
 void TestCopyMove::copyAndMoveKeepTree_data() {
@@ -517,11 +519,89 @@ void TestCopyMove::cancelReleasesAWaitingQuestion() {
   QCOMPARE(ops.Pending(), 0);
 }
 
+namespace {
+
+// Small files go several at once here. One name is taken by someone else
+// just before its copy is named; one file cannot be written.
+class TakenFs : public FileSystem {
+ public:
+  QByteArray taken, unwritable;
+  std::atomic<int> links{0};
+  int LinkAnonymous(int fd, const QByteArray& path) override {
+    ++links;
+    if (path == taken) WriteFile(path, "someone else's");
+    return FileSystem::LinkAnonymous(fd, path);
+  }
+  int OpenRead(const QByteArray& path) override {
+    if (path == unwritable) return -EIO;
+    return FileSystem::OpenRead(path);
+  }
+};
+
+}  // namespace
+
+void TestCopyMove::smallFilesInParallelStillAsk_data() {
+  QTest::addColumn<bool>("intoNewFolder");
+  QTest::newRow("files into a folder that is there") << false;
+  QTest::newRow("a folder of files") << true;
+}
+
+void TestCopyMove::smallFilesInParallelStillAsk() {
+  QFETCH(bool, intoNewFolder);
+  QTemporaryDir src, dst;
+  const QByteArray in = QFile::encodeName(src.path()) + "/in";
+  QVERIFY(::mkdir(in.constData(), 0755) == 0);
+  QList<QByteArray> sources;
+  for (int i = 0; i < 200; ++i) {
+    WriteFile(in + "/f" + QByteArray::number(i), QByteArray::number(i));
+    sources << in + "/f" + QByteArray::number(i);
+  }
+  const QByteArray out = QFile::encodeName(dst.path()) + (intoNewFolder ? "/in" : "");
+  auto fs = std::make_shared<TakenFs>();
+  fs->taken = out + "/f7";
+  fs->unwritable = in + "/f9";
+  // Keep both where the name was taken; skip what cannot be read. The two
+  // questions may come in either order.
+  QList<FileOpQuestion> asked;
+  FileOpEnv env;
+  env.fs = fs;
+  env.homeTrash = TestHomeTrash();
+  env.ask = [&](const FileOpQuestion& q) -> std::optional<FileOpReply> {
+    asked.append(q);
+    return FileOpReply{
+        q.kind == FileOpQuestion::Conflict ? FileOpAnswer::KeepBoth : FileOpAnswer::Skip, false};
+  };
+  const auto result =
+      RunFileOperation(MakeRequest(FileOpKind::Copy, intoNewFolder ? QByteArrayList{in} : sources,
+                                   QFile::encodeName(dst.path())),
+                       env);
+  QVERIFY(fs->links.load() >= 199);  // through files without a name
+  QCOMPARE(asked.size(), 2);
+  std::sort(asked.begin(), asked.end(),
+            [](const FileOpQuestion& a, const FileOpQuestion& b) { return a.kind < b.kind; });
+  QCOMPARE(asked[0].kind, FileOpQuestion::Conflict);
+  QCOMPARE(asked[0].target, out + "/f7");
+  QCOMPARE(asked[1].kind, FileOpQuestion::Error);
+  QCOMPARE(asked[1].source, in + "/f9");
+  QCOMPARE(result.errors.size(), 1);
+  QCOMPARE(ReadFile(out + "/f7"), "someone else's");
+  QCOMPARE(ReadFile(out + "/f7 (2)"), "7");
+  QVERIFY(!Exists(out + "/f9"));
+  for (int i = 0; i < 200; ++i)
+    if (i != 9)
+      QCOMPARE(ReadFile(out + "/f" + QByteArray::number(i)),
+               i == 7 ? QByteArray("someone else's") : QByteArray::number(i));
+  QCOMPARE(result.itemsDone, qint64(199));
+  if (!intoNewFolder) QCOMPARE(result.created.size(), 199);
+  QVERIFY(Temporaries(out).isEmpty());
+}
+
 // The child of killedProcessLeavesOnlyHiddenTemporaries: copies, and holds
 // still once the first data is written, until it is killed.
 static int RunHeldCopy(const QByteArray& job) {
   const QList<QByteArray> parts = job.split('\n');
   auto fs = std::make_shared<TFaultyFs>();
+  fs->anonymousFiles = false;  // a named temporary, which a kill leaves behind
   fs->onData = [](qint64) {
     for (;;) ::pause();  // until the parent kills this process
   };

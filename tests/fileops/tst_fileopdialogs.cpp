@@ -47,15 +47,19 @@ void TestFileOpDialogs::buttonsAnswer_data() {
   QTest::addColumn<int>("answer");
   QTest::addColumn<bool>("all");
   QTest::addColumn<QString>("caption");
+  QTest::addColumn<bool>("deletes");  // the old file cannot go to the trash
   const int conflict = FileOpQuestion::Conflict, merge = FileOpQuestion::FolderMerge,
             error = FileOpQuestion::Error;
-  QTest::newRow("replace") << conflict << int(FileOpAnswer::Replace) << false << "Replace";
-  QTest::newRow("skip all") << conflict << int(FileOpAnswer::Skip) << true << "Skip";
-  QTest::newRow("keep both") << conflict << int(FileOpAnswer::KeepBoth) << false << "Keep Both";
-  QTest::newRow("merge all") << merge << int(FileOpAnswer::Replace) << true << "Merge";
-  QTest::newRow("retry") << error << int(FileOpAnswer::Retry) << false << "Retry";
-  QTest::newRow("skip errors") << error << int(FileOpAnswer::Skip) << true << "Skip";
-  QTest::newRow("cancel") << error << int(FileOpAnswer::Cancel) << false << "Cancel";
+  QTest::newRow("replace") << conflict << int(FileOpAnswer::Replace) << false << "Replace" << false;
+  QTest::newRow("skip all") << conflict << int(FileOpAnswer::Skip) << true << "Skip" << false;
+  QTest::newRow("keep both") << conflict << int(FileOpAnswer::KeepBoth) << false << "Keep Both"
+                             << false;
+  QTest::newRow("merge all") << merge << int(FileOpAnswer::Replace) << true << "Merge" << false;
+  QTest::newRow("retry") << error << int(FileOpAnswer::Retry) << false << "Retry" << false;
+  QTest::newRow("skip errors") << error << int(FileOpAnswer::Skip) << true << "Skip" << false;
+  QTest::newRow("cancel") << error << int(FileOpAnswer::Cancel) << false << "Cancel" << false;
+  QTest::newRow("replace for good")
+      << conflict << int(FileOpAnswer::Replace) << false << "Replace for Good" << true;
 }
 
 void TestFileOpDialogs::buttonsAnswer() {
@@ -63,8 +67,10 @@ void TestFileOpDialogs::buttonsAnswer() {
   QFETCH(int, answer);
   QFETCH(bool, all);
   QFETCH(QString, caption);
+  QFETCH(bool, deletes);
   FileOpQuestion q;
   q.kind = FileOpQuestion::Kind(kind);
+  q.replaceDeletes = deletes;
   q.source = "/src/a.txt";
   q.target = "/dst/a.txt";
   q.message = "An item named “a.txt” already exists here.";

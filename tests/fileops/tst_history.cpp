@@ -19,29 +19,6 @@ QByteArray P(const QTemporaryDir& dir, const QByteArray& rel = {}) {
   return rel.isEmpty() ? QFile::encodeName(dir.path()) : QFile::encodeName(dir.path()) + '/' + rel;
 }
 
-// Waits for the operation's result; questions are answered with `answer`.
-FileOpResult Await(FileOperations& ops, quint64 id, FileOpAnswer answer = FileOpAnswer::Cancel) {
-  FileOpResult result;
-  bool done = false;
-  auto q = QObject::connect(&ops, &FileOperations::questionAsked,
-                            [answer](quint64, const FileOpQuestion& question) {
-                              if (answer == FileOpAnswer::Cancel)
-                                qWarning("unexpected question: %s", qPrintable(question.message));
-                              question.Answer(answer);
-                            });
-  auto c = QObject::connect(&ops, &FileOperations::finished,
-                            [&](quint64 finishedId, const FileOpResult& r) {
-                              if (finishedId != id) return;
-                              result = r;
-                              done = true;
-                            });
-  if (id == 0 || !QTest::qWaitFor([&] { return done; }, 10000))
-    qWarning("operation %llu did not end", id);
-  QObject::disconnect(c);
-  QObject::disconnect(q);
-  return result;
-}
-
 QString Why(const FileOpResult& r) {
   return r.refused + r.errors.join(u'\n');
 }

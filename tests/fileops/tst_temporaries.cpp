@@ -94,6 +94,7 @@ void TestTemporaries::aCopyNotesItsFoldersWhileItRuns() {
   MakeTree(Raw(src), {"d tree 0755", "f tree/a.txt 0644 aaaa", "d tree/sub 0755",
                       "f tree/sub/b.txt 0644 bbbb"});
   auto fs = std::make_shared<TFaultyFs>();
+  fs->anonymousFiles = false;  // named temporaries, which a kill would leave
   QSet<QByteArray> noted;
   fs->onData = [&](qint64) {
     for (const QByteArray& name : Names(journals_)) {

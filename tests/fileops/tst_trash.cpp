@@ -27,29 +27,6 @@ QMap<QByteArray, QByteArray> FilesOf(const QByteArray& root) {
   return snap;
 }
 
-// Runs one operation on the queue and waits for its result.
-FileOpResult Await(FileOperations& ops, quint64 id) {
-  FileOpResult result;
-  bool done = false;
-  // No question is expected here: one that comes is a failure, and the
-  // job is told to stop rather than left waiting.
-  auto q = QObject::connect(&ops, &FileOperations::questionAsked,
-                            [](quint64, const FileOpQuestion& question) {
-                              qWarning("unexpected question: %s", qPrintable(question.message));
-                              question.Answer(FileOpAnswer::Cancel);
-                            });
-  auto c = QObject::connect(&ops, &FileOperations::finished,
-                            [&](quint64 finishedId, const FileOpResult& r) {
-                              if (finishedId != id) return;
-                              result = r;
-                              done = true;
-                            });
-  if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("operation %llu did not end", id);
-  QObject::disconnect(c);
-  QObject::disconnect(q);
-  return result;
-}
-
 }  // namespace
 
 class TestTrash : public QObject {
@@ -58,6 +35,9 @@ class TestTrash : public QObject {
   void init();
   void trashWritesInfoAndUndoRestores();
   void trashKeepsSameNamesApart();
+  void aTrashThatIsALinkIsNoTrash_data();
+  void aTrashThatIsALinkIsNoTrash();
+  void trashedFoldersSizesAreNoted();
   void trashOnOtherDiskUsesTopDirTrash_data();
   void trashOnOtherDiskUsesTopDirTrash();
   void nonUtf8NameTrashedAndRestored();
@@ -108,6 +88,81 @@ void TestTrash::trashWritesInfoAndUndoRestores() {
   QVERIFY(Names(trash_ + "/files").isEmpty());
   QVERIFY(Names(trash_ + "/info").isEmpty());
   QVERIFY(!ops.UndoHistory().CanUndo());
+}
+
+namespace {
+
+// Bytes on disk of a tree, each entry's blocks, as du -B1 counts them.
+qint64 DiskBytes(const QByteArray& path) {
+  struct stat st;
+  if (::lstat(path.constData(), &st) != 0) return 0;
+  qint64 bytes = qint64(st.st_blocks) * 512;
+  if (S_ISDIR(st.st_mode))
+    for (const QByteArray& name : Names(path)) bytes += DiskBytes(path + '/' + name);
+  return bytes;
+}
+
+}  // namespace
+
+void TestTrash::trashedFoldersSizesAreNoted() {
+  QTemporaryDir dir;
+  for (const char* d : {"photos 2024", "100% done", "100% done/sub"})
+    QCOMPARE(::mkdir(P(dir, d).constData(), 0755), 0);
+  WriteFile(P(dir, "photos 2024/a.jpg"), "jpeg");
+  WriteFile(P(dir, "100% done/sub/b"), QByteArray(9000, 'b'));
+  WriteFile(P(dir, "loose.txt"), QByteArray(20000, 'l'));
+  FileOperations ops;
+  const auto result =
+      Await(ops, ops.Trash({P(dir, "photos 2024"), P(dir, "100% done"), P(dir, "loose.txt")}));
+  QVERIFY(result.Ok());
+  // A line a folder: its size on disk, its info file's time, its name
+  // percent-encoded; none for a file.
+  QByteArrayList expected;
+  for (const QByteArray& name : {QByteArray("photos 2024"), QByteArray("100% done")}) {
+    struct stat info;
+    QCOMPARE(::stat((trash_ + "/info/" + name + ".trashinfo").constData(), &info), 0);
+    expected << QByteArray::number(DiskBytes(trash_ + "/files/" + name)) + ' ' +
+                    QByteArray::number(qint64(info.st_mtim.tv_sec)) + ' ' +
+                    name.toPercentEncoding();
+  }
+  QCOMPARE(ReadFile(trash_ + "/directorysizes").split('\n'), expected + QByteArrayList{""});
+  QVERIFY(expected[1].endsWith(" 100%25%20done"));
+
+  // Restored, a folder's line goes.
+  QVERIFY(Await(ops, ops.Undo().id).Ok());
+  QCOMPARE(ReadFile(trash_ + "/directorysizes"), QByteArray());
+}
+
+void TestTrash::aTrashThatIsALinkIsNoTrash_data() {
+  QTest::addColumn<QString>("link");
+  QTest::newRow("the trash folder") << "";
+  QTest::newRow("its files/") << "/files";
+  QTest::newRow("its info/") << "/info";
+}
+
+// The home trash, or a folder of it, made a link to somewhere else: nothing
+// goes there (it would land wherever the link points).
+void TestTrash::aTrashThatIsALinkIsNoTrash() {
+  QFETCH(QString, link);
+  QTemporaryDir dir, elsewhere;
+  WriteFile(P(dir, "a.txt"), "keep me");
+  if (link.isEmpty()) {
+    QCOMPARE(::symlink(QFile::encodeName(elsewhere.path()).constData(), trash_.constData()), 0);
+  } else {
+    QCOMPARE(::mkdir(trash_.constData(), 0700), 0);
+    for (const char* sub : {"/files", "/info"}) {
+      const QByteArray path = trash_ + sub;
+      if (link == QLatin1String(sub))
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere.path()).constData(), path.constData()), 0);
+      else
+        QCOMPARE(::mkdir(path.constData(), 0700), 0);
+    }
+  }
+  FileOperations ops;
+  const auto result = Await(ops, ops.Trash({P(dir, "a.txt")}), FileOpAnswer::Skip);
+  QVERIFY(result.trashed.isEmpty());
+  QCOMPARE(ReadFile(P(dir, "a.txt")), "keep me");
+  QVERIFY(Names(QFile::encodeName(elsewhere.path())).isEmpty());
 }
 
 void TestTrash::trashKeepsSameNamesApart() {

@@ -34,6 +34,7 @@ class TestListview : public QObject {
   void styleSwitchKeepsSelection_data();
   void styleSwitchKeepsSelection();
   void refreshKeepsSelectionAndFocus();
+  void refreshKeepsFullSelection_data();
   void refreshKeepsFullSelection();
   void wheelStepInThumbnails();
   void listColumnsFollowNewRows();
@@ -134,11 +135,20 @@ void TestListview::refreshKeepsSelectionAndFocus() {
   QCOMPARE(lv->Header()->Columns()->Count(), 4);
 }
 
+void TestListview::refreshKeepsFullSelection_data() {
+  QTest::addColumn<int>("style");
+  QTest::newRow("details") << int(vsxReport);
+  QTest::newRow("list") << int(vsxList);
+  QTest::newRow("large icons") << int(vsxIcon);
+}
+
 void TestListview::refreshKeepsFullSelection() {
+  QFETCH(int, style);
   QTemporaryDir dir;
   for (int i = 0; i < 300; ++i) QVERIFY(WriteFile(dir.filePath(QStringLiteral("f%1").arg(i)), 1));
   Pane lv = OpenPane(dir.path());
   QVERIFY(lv);
+  lv->SetViewStyle(TViewStyleEx(style));
   lv->CurrentView()->setFocus();
   QTest::keyClick(lv->CurrentView(), Qt::Key_A, Qt::ControlModifier);
   QCOMPARE(lv->SelectedNodes().size(), 300);

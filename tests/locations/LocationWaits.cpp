@@ -16,7 +16,7 @@ bool WaitForListing(FolderModel& model, int ms, QString* failure) {
   return !done.isEmpty();
 }
 
-QStringList ShownNames(const FolderModel& model) {
+QStringList RowNames(const FolderModel& model) {
   QStringList names;
   for (int row = 0; row < model.rowCount(); ++row) names << model.index(row, 0).data().toString();
   return names;

@@ -10,6 +10,6 @@ class FolderModel;
 // `ms`. `failure` gets the message of a failed listing.
 bool WaitForListing(FolderModel& model, int ms = 20000, QString* failure = nullptr);
 // The rows' shown names, top to bottom.
-QStringList ShownNames(const FolderModel& model);
+QStringList RowNames(const FolderModel& model);
 QByteArray ReadAll(const QByteArray& path);
 void WriteFile(const QByteArray& path, const QByteArray& data);

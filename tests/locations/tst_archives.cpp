@@ -77,13 +77,13 @@ void TestArchives::opensAsAFolderAndCopiesOut() {
   QCOMPARE(pane.Folder(), TNamespace::FromUri(ArchiveUriForPath(base + '/' + name.toUtf8())));
   QTRY_COMPARE_WITH_TIMEOUT(
       [&] {
-        QStringList n = ShownNames(*pane.Model());
+        QStringList n = RowNames(*pane.Model());
         n.sort();
         return n;
       }(),
       (QStringList{"inner", "readme.txt"}), 20000);
   commands.Open(pane.Model()->IndexOfName("inner"));
-  QTRY_COMPARE_WITH_TIMEOUT(ShownNames(*pane.Model()), QStringList{"picture.raw"}, 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(RowNames(*pane.Model()), QStringList{"picture.raw"}, 20000);
   QCOMPARE(pane.Model()->index(0, 1).data(FolderModel::SizeRole).toLongLong(), bytes.size());
 
   QTemporaryDir out;

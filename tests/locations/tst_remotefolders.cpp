@@ -162,17 +162,17 @@ void TestRemoteFolders::listsSortsAndNavigates_data() {
 void TestRemoteFolders::listsSortsAndNavigates() {
   QFETCH(QString, kind);
   Show(Folder(kind));
-  QStringList names = ShownNames(*pane_->Model());
+  QStringList names = RowNames(*pane_->Model());
   names.sort();
   QCOMPARE(names, (QStringList{"a.txt", "b c.txt", "sub", "ünï.txt"}));
   pane_->SortTree(1, sdDescending);
-  QTRY_COMPARE(ShownNames(*pane_->Model()),
+  QTRY_COMPARE(RowNames(*pane_->Model()),
                (QStringList{"sub", "b c.txt", "ünï.txt", "a.txt"}));  // folders first
   QCOMPARE(pane_->Model()->index(RowOf("b c.txt"), 1).data(FolderModel::SizeRole).toLongLong(),
            3000);
   commands_->Open(pane_->Model()->index(RowOf("sub"), 0));
   QCOMPARE(pane_->Folder(), Folder(kind, "sub"));
-  QTRY_COMPARE_WITH_TIMEOUT(ShownNames(*pane_->Model()), QStringList{"inner.txt"}, 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(RowNames(*pane_->Model()), QStringList{"inner.txt"}, 20000);
   QVERIFY(pane_->BrowseUp());
   QCOMPARE(pane_->Folder(), Folder(kind));
   QTRY_COMPARE_WITH_TIMEOUT(pane_->SelectedItems(), QList<TNamespace>{Folder(kind, "sub")}, 20000);
@@ -268,14 +268,21 @@ void TestRemoteFolders::deadServerDuringAListing() {
   QVERIFY(said.last().at(0).toString().contains("stopped"));
   ssh_->Continue();
   pane_->Refresh();
-  QTRY_COMPARE_WITH_TIMEOUT(ShownNames(*pane_->Model()), QStringList{"inner.txt"}, 30000);
+  QTRY_COMPARE_WITH_TIMEOUT(RowNames(*pane_->Model()), QStringList{"inner.txt"}, 30000);
 }
 
 void TestRemoteFolders::deadServerDuringACopy() {
   Show(Folder(QStringLiteral("sftp")));
   QTemporaryDir outside;
   const QByteArray source = QFile::encodeName(outside.path()) + "/large.bin";
-  WriteFile(source, QByteArray(48 * 1024 * 1024, 'x'));
+  // Large enough that no loopback copy ends before the server is stopped
+  // (its first progress can reach the test late); sparse, so it costs
+  // nothing to make.
+  constexpr qint64 kSize = qint64(1) << 30;
+  {
+    QFile f(QFile::decodeName(source));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(kSize));
+  }
   ops_->SetProgressInterval(20);
   QSignalSpy progress(ops_.get(), &FileOperations::progressed);
   const quint64 id = ops_->Copy({source}, Folder(QStringLiteral("sftp")).RawPath());
@@ -286,8 +293,8 @@ void TestRemoteFolders::deadServerDuringACopy() {
   QVERIFY(ops_->IsRunning(id));
   ops_->Cancel(id);
   const FileOpResult result = Run(id, 15000);
-  QVERIFY2(result.cancelled, qPrintable(result.refused));
-  QVERIFY(stoppedAt < 48 * 1024 * 1024);
+  QVERIFY2(result.cancelled, qPrintable(result.refused + result.errors.join(u'\n')));
+  QVERIFY(stoppedAt < kSize);
   ssh_->Continue();
   // No half file under the real name.
   QVERIFY(!QFile::exists(QFile::decodeName(Local("large.bin"))));

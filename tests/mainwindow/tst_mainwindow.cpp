@@ -119,8 +119,15 @@ void TestMainWindow::menuItems() {
   QStringList captions;
   for (int i = 0; i < m->PopupMenu->Items()->Count(); ++i)
     captions << m->PopupMenu->Items()->Items(i)->Caption();
-  QCOMPARE(captions, (QStringList{"New", "-", "Paste", "Paste Shortcut", "-", "Pane Style",
-                                  "Arrange By", "-", "Configuration", "-", "Refresh"}));
+  // The composition's items in their order, then the panes working
+  // together and the workspaces after them.
+  QCOMPARE(captions,
+           (QStringList{"New", "-", "Paste", "Paste Shortcut", "-", "Pane Style", "Arrange By", "-",
+                        "Configuration", "-", "Refresh", "-", "Panes", "Workspaces"}));
+  QStringList configuration;
+  for (int i = 0; i < m->MIConfiguration->Count(); ++i)
+    configuration << m->MIConfiguration->Items(i)->Caption();
+  QCOMPARE(configuration, (QStringList{"Layout", "Text Size", "Keys…"}));
   QStringList layout;
   for (int i = 0; i < m->MILayout->Count(); ++i) layout << m->MILayout->Items(i)->Caption();
   QCOMPARE(layout, (QStringList{"1x1", "1x2", "1x3", "2x2", "2x3", "-", "Autosize"}));

@@ -3,6 +3,7 @@
 // by one of the test's. What the commands do to the disk, what they say,
 // and what they ask.
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -13,8 +14,10 @@
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/fileops/ClipboardFormats.h"
 #include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/fileops/FileSystem.h"
 #include "platform/shell/model/PaneCommands.h"
 #include "platform/shell/model/PaneController.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
 
@@ -31,6 +34,32 @@ class TestUser : public PaneUser {
 qint64 SizeOf(const QByteArray& path) {
   return QFileInfo(QFile::decodeName(path)).size();
 }
+
+// The real disk, but "c.txt" cannot be written or moved: the error comes
+// to a queue with no one to ask, which stops the job there.
+class FailAtCFs : public FileSystem {
+ public:
+  int CreateExclusive(const QByteArray& path, mode_t mode) override {
+    if (writing_c) return -EIO;
+    return FileSystem::CreateExclusive(path, mode);
+  }
+  bool ConcurrentUse() const override { return false; }  // faults follow OpenRead
+  int CreateAnonymous(const QByteArray& dir, mode_t mode) override {
+    if (writing_c) return -EIO;
+    return FileSystem::CreateAnonymous(dir, mode);
+  }
+  int OpenRead(const QByteArray& path) override {
+    writing_c = BaseName(path) == "c.txt";
+    return FileSystem::OpenRead(path);
+  }
+  int Rename(const QByteArray& from, const QByteArray& to, bool noReplace) override {
+    if (BaseName(from) == "c.txt") return -EIO;
+    return FileSystem::Rename(from, to, noReplace);
+  }
+
+ private:
+  std::atomic<bool> writing_c{false};
+};
 
 struct Said {
   QString text;
@@ -54,6 +83,9 @@ class TestPaneCommands : public QObject {
   void undoSaysWhatItDoes();
   void undoPastADeleteSaysWhatComesNext();
   void nothingIsMadeWhereThereIsNoFolder();
+  void pastedFilesShowWithoutWaitingForTheKernel();
+  void stoppedPasteSaysHowFarItGot_data();
+  void stoppedPasteSaysHowFarItGot();
 
  private:
   bool Finished() { return done_->count() > 0 || done_->wait(10000); }
@@ -257,6 +289,62 @@ void TestPaneCommands::nothingIsMadeWhereThereIsNoFolder() {
            QStringLiteral("Nothing can be created in “Computer”: it is not a folder on disk."));
   QVERIFY(!commands_->Paste());
   QCOMPARE(ops_->Pending(), 0);
+}
+
+// The writer says what it made: the pane shows it then, long before the
+// kernel's report would come after a quiet interval.
+void TestPaneCommands::pastedFilesShowWithoutWaitingForTheKernel() {
+  const int quiet = VirtualShellNotifyRefreshRate.exchange(600000);
+  QTemporaryDir other;
+  PaneController there;
+  PaneCommands thereCommands(&there);
+  there.BrowseTo(TNamespace::FromPath(QFile::encodeName(other.path())));
+  there.SetActive(true);
+  QVERIFY(WaitForLoad(*there.Model()));
+  QTRY_VERIFY(ChangeNotifier()->IsWatching(QFile::encodeName(other.path())));
+  Select({"a.txt", "b.txt"});
+  commands_->CopyToClipboard(false);
+  QVERIFY(thereCommands.Paste());
+  QVERIFY(Finished());
+  QTRY_VERIFY(there.Model()->IndexOfName("a.txt").isValid() &&
+              there.Model()->IndexOfName("b.txt").isValid());
+  VirtualShellNotifyRefreshRate = quiet;
+}
+
+void TestPaneCommands::stoppedPasteSaysHowFarItGot_data() {
+  QTest::addColumn<bool>("cut");
+  QTest::addColumn<QString>("said");
+  QTest::newRow("copy") << false << "Copy cancelled: %1 of 5 items copied. Ctrl+Z takes it back.";
+  QTest::newRow("move") << true << "Move cancelled: %1 of 5 items moved. Ctrl+Z takes it back.";
+}
+
+void TestPaneCommands::stoppedPasteSaysHowFarItGot() {
+  QFETCH(bool, cut);
+  QFETCH(QString, said);
+  for (const char* name : {"c.txt", "d.txt", "e.txt"}) tree_->File(name, 5);
+  pane_->Refresh();
+  FileOperations ops(std::make_shared<FailAtCFs>());
+  SetProgramFileOperations(&ops);
+  QSignalSpy finished(&ops, &FileOperations::finished);
+  QTRY_COMPARE(pane_->Model()->rowCount(), 6);
+  Select({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+  commands_->CopyToClipboard(cut);
+  QTemporaryDir other;
+  PaneController there;
+  PaneCommands thereCommands(&there);
+  QSignalSpy thereSaid(&thereCommands, &PaneCommands::message);
+  there.BrowseTo(TNamespace::FromPath(QFile::encodeName(other.path())));
+  there.SetActive(true);
+  QVERIFY(WaitForLoad(*there.Model()));
+  QVERIFY(thereCommands.Paste());
+  QVERIFY(finished.wait(10000));
+  const int copied = int(QDir(other.path()).entryList(QDir::Files).size());
+  QVERIFY(copied < 5);
+  QVERIFY(!thereSaid.isEmpty());
+  QCOMPARE(thereSaid.last().at(0).toString(), said.arg(copied));
+  // Undo is there for the part done.
+  QVERIFY(ops.UndoHistory().CanUndo() || copied == 0);
+  SetProgramFileOperations(ops_.get());
 }
 
 #include "TestMain.h"

@@ -2,6 +2,7 @@
 // images, the freedesktop cache (reuse, renewal on change, its keys and
 // mode), freedesktop thumbnailers (read once per process), cancelling a
 // folder's work, and a pool that leaves the GUI thread its processor.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -9,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -146,6 +148,58 @@ Result Load(ThumbnailLoader& loader, const QString& path, const QString& mime, i
   return r;
 }
 
+// Runs as another user while it lives, when the test runs as root: root
+// reads and writes everything, so what a user cannot read or write shows
+// only as someone else. The given folders become that user's. Every thread
+// of the process changes with it (the pool's too).
+class AsUser {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  explicit AsUser(const QStringList& folders) {
+    if (::geteuid() != 0) return;
+    for (const QString& f : folders) Chown(QFile::encodeName(f));
+    // Real and effective ids both (access(2) asks with the real ones); the
+    // saved ones stay root's, to come back.
+    active_ = ::setresgid(kNobody, kNobody, 0) == 0 && ::setresuid(kNobody, kNobody, 0) == 0;
+  }
+  ~AsUser() {
+    if (!active_) return;
+    if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0) qFatal("cannot become root again");
+  }
+  bool Ok() const { return active_ || ::geteuid() != 0; }
+
+ private:
+  static void Chown(const QByteArray& path) {
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) return;
+    if (::lchown(path.constData(), kNobody, kNobody) != 0) return;
+    if (!S_ISDIR(st.st_mode)) return;
+    for (const QString& name :
+         QDir(QFile::decodeName(path))
+             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+      Chown(path + '/' + QFile::encodeName(name));
+  }
+  bool active_ = false;
+};
+
+// The text chunks of a PNG, in order: type and "key=value".
+QStringList TextChunks(const QByteArray& png) {
+  QStringList out;
+  for (qsizetype at = 8; at + 12 <= png.size();) {
+    const quint32 length = (quint32(quint8(png[at])) << 24) | (quint32(quint8(png[at + 1])) << 16) |
+                           (quint32(quint8(png[at + 2])) << 8) | quint32(quint8(png[at + 3]));
+    const QByteArray type = png.mid(at + 4, 4);
+    if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+      QByteArray data = png.mid(at + 8, length);
+      data.replace('\0', '=');
+      out << QString::fromLatin1(type + ' ' +
+                                 (type == "tEXt" ? data : data.left(data.indexOf('='))));
+    }
+    at += 12 + qsizetype(length);
+  }
+  return out;
+}
+
 }  // namespace
 
 class TestThumbs : public QObject {
@@ -162,9 +216,21 @@ class TestThumbs : public QObject {
   void cacheFileCarriesKeysAndPrivateMode();
   void cachedThumbnailHoldsWhileItsKeysMatch_data();
   void cachedThumbnailHoldsWhileItsKeysMatch();
+  void plantedThumbnailsAreNotTaken_data();
+  void plantedThumbnailsAreNotTaken();
   void nothingCachedForFilesInsideTheCache();
   void thumbnailersRunWithArgumentsAndCheckedOutput();
   void cancellingAGroupRunsNoneOfItsQueuedJobs();
+  void chunkWrittenPictureNeverLeavesATruncatedThumbnail_data();
+  void chunkWrittenPictureNeverLeavesATruncatedThumbnail();
+  void fileChangedWhileReadIsNotCached();
+  void whatTheUserCannotReadLeavesNothing_data();
+  void whatTheUserCannotReadLeavesNothing();
+  void stuckThumbnailerHoldsUpNoPicture();
+  void keysAreTextChunksGLibReads();
+  void largerScreensGetLargerFlavors_data();
+  void largerScreensGetLargerFlavors();
+  void cacheFoldersAreMadePrivate();
 
  private:
   QTemporaryDir cache_;
@@ -335,9 +401,11 @@ void TestThumbs::cacheReusedUntilFileChanges() {
            QSize(85, 128));
   QVERIFY(thumbcache::Read(uri, 1700000000, size, thumbcache::Flavor::Normal).isNull());
 
-  // A broken file is remembered as failed until it changes.
+  // A broken file is remembered as failed until it changes (once it has
+  // settled: one written to just now may be half-written).
   const QString broken = files_.filePath("broken.png");
   QVERIFY(WriteFile(broken, "not a png"));
+  SetMTime(broken, 1700000200);
   QVERIFY(Load(loader, broken, "image/png").image.isNull());
   const int decodes = loader.Count().decodes.load();
   QVERIFY(Load(loader, broken, "image/png").image.isNull());
@@ -433,6 +501,44 @@ void TestThumbs::cachedThumbnailHoldsWhileItsKeysMatch() {
   QVERIFY(!thumbcache::Read(ownUri, 1650000000, bytes, thumbcache::Flavor::Normal).isNull());
 }
 
+void TestThumbs::plantedThumbnailsAreNotTaken_data() {
+  QTest::addColumn<QString>("kind");
+  // Larger than its folder's size: refused from its header, never decoded.
+  QTest::newRow("2000 x 2000 in normal/") << "large";
+  QTest::newRow("a link to a picture elsewhere") << "link";
+  QTest::newRow("a FIFO") << "fifo";
+}
+
+// What another program (or an attacker) planted in the cache under the
+// right name, with the right keys: not taken.
+void TestThumbs::plantedThumbnailsAreNotTaken() {
+  QFETCH(QString, kind);
+  const QString path = files_.filePath("planted.png");
+  QVERIFY(WriteFile(path, Encode(TwoColors({64, 32}), "png")));
+  SetMTime(path, 1650000000);
+  const qint64 bytes = QFileInfo(path).size();
+  const QByteArray uri = PathToFileUrl(QFile::encodeName(path));
+  const QByteArray file = thumbcache::ThumbPath(uri, thumbcache::Flavor::Normal);
+  QVERIFY(QDir().mkpath(QFile::decodeName(file.left(file.lastIndexOf('/')))));
+  QImage picture(kind == "large" ? 2000 : 64, kind == "large" ? 2000 : 32, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  picture.setText("Thumb::URI", QString::fromLatin1(uri));
+  picture.setText("Thumb::MTime", "1650000000");
+  picture.setText("Thumb::Size", QString::number(bytes));
+  const QByteArray png = Encode(picture, "png");
+  if (kind == "large") {
+    QVERIFY(WriteFile(QFile::decodeName(file), png));
+  } else if (kind == "link") {
+    const QString elsewhere = files_.filePath("elsewhere.png");
+    QVERIFY(WriteFile(elsewhere, png));
+    QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), file.constData()), 0);
+  } else {
+    QCOMPARE(::mkfifo(file.constData(), 0600), 0);
+  }
+  QVERIFY(thumbcache::Read(uri, 1650000000, bytes, thumbcache::Flavor::Normal).isNull());
+  ::unlink(file.constData());
+}
+
 void TestThumbs::nothingCachedForFilesInsideTheCache() {
   const QString dir = cache_.path() + "/thumbnails/normal";
   QVERIFY(QDir().mkpath(dir));
@@ -515,6 +621,206 @@ void TestThumbs::cancellingAGroupRunsNoneOfItsQueuedJobs() {
   loader.Request(JobPool::NewGroup(), 1, QFile::encodeName(path), "image/jpeg", 128);
   QVERIFY(spy.wait(5000));
   QCOMPARE(loader.Count().decodes.load(), 1);
+}
+
+void TestThumbs::chunkWrittenPictureNeverLeavesATruncatedThumbnail_data() {
+  QTest::addColumn<bool>("preallocated");
+  QTest::newRow("appended in chunks") << false;
+  // As some downloaders write: the file has its final size from the start.
+  QTest::newRow("written into a file of its final size") << true;
+}
+
+// A photo arrives in a folder on screen in two chunks; the pane asks for
+// its thumbnail after each (its change notice brings it), and again after
+// a restart. The last pictures are whole.
+void TestThumbs::chunkWrittenPictureNeverLeavesATruncatedThumbnail() {
+  QFETCH(bool, preallocated);
+  const QString path = files_.filePath("arriving.jpg");
+  const QByteArray jpeg = Encode(TwoColors({600, 400}), "jpeg");
+  const QByteArray raw = QFile::encodeName(path);
+  const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  QVERIFY(fd >= 0);
+  if (preallocated) QCOMPARE(::ftruncate(fd, jpeg.size()), 0);
+  const qsizetype half = jpeg.size() * 2 / 5;
+  QCOMPARE(::pwrite(fd, jpeg.constData(), size_t(half), 0), ssize_t(half));
+  ThumbnailLoader loader(&pool_);
+  Load(loader, path, "image/jpeg");  // whatever the half shows
+  QCOMPARE(::pwrite(fd, jpeg.constData() + half, size_t(jpeg.size() - half), half),
+           ssize_t(jpeg.size() - half));
+  ::close(fd);
+  const auto whole = [](const QImage& shown) {
+    const QImage img = shown.convertToFormat(QImage::Format_RGB32);
+    return img.size() == QSize(128, 85) && IsRed(img.pixel(10, 80)) && IsBlue(img.pixel(120, 80));
+  };
+  QVERIFY(whole(Load(loader, path, "image/jpeg").image));
+  ThumbnailLoader restarted(&pool_);
+  QVERIFY(whole(Load(restarted, path, "image/jpeg").image));
+}
+
+void TestThumbs::fileChangedWhileReadIsNotCached() {
+  // A thumbnailer that finds the file being written to while it reads.
+  QTemporaryDir data;
+  const QString ready = data.filePath("ready.png");
+  QVERIFY(WriteFile(ready, Encode(TwoColors({256, 128}), "png")));
+  const QString script = data.filePath("busy.sh");
+  QVERIFY(WriteFile(script,
+                    ("#!/bin/sh\necho more >> \"$1\"\ncp \"" + ready + "\" \"$2\"\n").toUtf8()));
+  QVERIFY(::chmod(QFile::encodeName(script).constData(), 0755) == 0);
+  QVERIFY(WriteFile(
+      data.filePath("busy.thumbnailer"),
+      ("[Thumbnailer Entry]\nExec=" + script + " %i %o\nMimeType=application/x-busy;\n").toUtf8()));
+  const QString doc = files_.filePath("growing.x");
+  QVERIFY(WriteFile(doc, "a document"));
+  SetMTime(doc, 1600000000);
+  ThumbnailLoader loader(&pool_);
+  loader.SetThumbnailers(Thumbnailers::LoadFrom({data.path()}));
+  QCOMPARE(Load(loader, doc, "application/x-busy").image.size(), QSize(128, 64));
+  QCOMPARE(loader.Count().cacheWrites.load(), 0);
+  QVERIFY(!QFile::exists(cache_.path() + "/thumbnails/normal"));
+}
+
+void TestThumbs::whatTheUserCannotReadLeavesNothing_data() {
+  QTest::addColumn<QString>("before");  // "nothing", "a picture" or "a failure" cached
+  QTest::newRow("nothing cached before") << "nothing";
+  QTest::newRow("a picture cached before") << "a picture";
+  QTest::newRow("a failure cached before") << "a failure";
+}
+
+void TestThumbs::whatTheUserCannotReadLeavesNothing() {
+  QFETCH(QString, before);
+  QTemporaryDir folder;
+  const QString path = folder.filePath("private.png");
+  QVERIFY(WriteFile(path, before == "a failure" ? QByteArray("not yet a png")
+                                                : Encode(TwoColors({200, 100}), "png")));
+  SetMTime(path, 1600000000);
+  const QByteArray raw = QFile::encodeName(path);
+  const QByteArray uri = PathToFileUrl(raw);
+  if (before != "nothing") {
+    ThumbnailLoader first(&pool_);
+    QCOMPARE(Load(first, path, "image/png").image.isNull(), before == "a failure");
+  }
+  QCOMPARE(QFile::exists(QFile::decodeName(thumbcache::FailPath(uri))), before == "a failure");
+  QFile::remove(QFile::decodeName(thumbcache::FailPath(uri)));
+  {
+    // The user takes the file away from everyone, themselves included.
+    QVERIFY(::chmod(raw.constData(), 0) == 0);
+    AsUser user({folder.path(), cache_.path()});
+    QVERIFY(user.Ok());
+    ThumbnailLoader loader(&pool_);
+    const Result r = Load(loader, path, "image/png");
+    QVERIFY(r.arrived);
+    QVERIFY(r.image.isNull());
+    QCOMPARE(loader.Count().decodes.load(), 0);
+    // No failure is remembered: it must not stay iconless once readable.
+    QVERIFY(!QFile::exists(QFile::decodeName(thumbcache::FailPath(uri))));
+
+    // Readable again (a real picture now), in a folder the user cannot
+    // write to: it gets its picture, kept as other desktops keep it.
+    QVERIFY(WriteFile(path + ".new", Encode(TwoColors({200, 100}), "png")) &&
+            ::rename(QFile::encodeName(path + ".new").constData(), raw.constData()) == 0);
+    QVERIFY(::chmod(raw.constData(), 0644) == 0);
+    SetMTime(path, 1600000100);
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0555) == 0);
+    ThumbnailLoader later(&pool_);
+    QCOMPARE(Load(later, path, "image/png").image.size(), QSize(128, 64));
+    QCOMPARE(later.Count().cacheWrites.load(), 1);
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+  }
+}
+
+void TestThumbs::stuckThumbnailerHoldsUpNoPicture() {
+  QTemporaryDir data;
+  QVERIFY(WriteFile(data.filePath("stuck.thumbnailer"),
+                    "[Thumbnailer Entry]\nTryExec=sleep\nExec=sleep 1000\n"
+                    "MimeType=application/x-stuck;\n"));
+  JobPool pool(2);
+  ThumbnailLoader loader(&pool);
+  loader.SetThumbnailers(Thumbnailers::LoadFrom({data.path()}));
+  QSignalSpy ready(&loader, &ThumbnailLoader::ready);
+  const JobPool::Group folder = JobPool::NewGroup();
+  // Four documents first, then sixteen photos, as a folder lists them.
+  for (int i = 0; i < 4; ++i) {
+    const QString doc = files_.filePath(QStringLiteral("doc%1.odt").arg(i));
+    QVERIFY(WriteFile(doc, "a document"));
+    loader.Request(folder, 1, QFile::encodeName(doc), "application/x-stuck", 128);
+  }
+  for (int i = 0; i < 16; ++i) {
+    const QString photo = files_.filePath(QStringLiteral("photo%1.jpg").arg(i));
+    QVERIFY(WriteFile(photo, Encode(TwoColors({300 + i, 200}), "jpeg")));
+    loader.Request(folder, 1, QFile::encodeName(photo), "image/jpeg", 128);
+  }
+  // Every photo comes while the documents' thumbnailer still hangs.
+  QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 16, 60000);
+  for (const auto& args : ready) {
+    QVERIFY2(args.at(1).toByteArray().endsWith(".jpg"), args.at(1).toByteArray().constData());
+    QVERIFY(!args.at(2).value<QImage>().isNull());
+  }
+  QCOMPARE(loader.Count().thumbnailerRuns.load(), 1);  // one at a time
+  loader.CancelGroup(folder);
+  QTRY_COMPARE(loader.Pending(folder), 0);
+}
+
+void TestThumbs::keysAreTextChunksGLibReads() {
+  // A long path: Qt's writer would compress its URI.
+  const QString path = files_.filePath("a folder with a long name; and more/pic ture;1.png");
+  QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+  QVERIFY(WriteFile(path, Encode(TwoColors({300, 150}), "png")));
+  SetMTime(path, 1650000000);
+  ThumbnailLoader loader(&pool_);
+  QVERIFY(!Load(loader, path, "image/png").image.isNull());
+  const QByteArray uri = PathToFileUrl(QFile::encodeName(path));
+  QVERIFY(uri.contains("%3B"));
+  QFile file(QFile::decodeName(thumbcache::ThumbPath(uri, thumbcache::Flavor::Normal)));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QStringList chunks = TextChunks(file.readAll());
+  QCOMPARE(
+      chunks.mid(0, 3),
+      (QStringList{"tEXt Thumb::URI=" + QString::fromLatin1(uri), "tEXt Thumb::MTime=1650000000",
+                   "tEXt Thumb::Size=" + QString::number(QFileInfo(path).size())}));
+  for (const QString& chunk : chunks) QVERIFY2(chunk.startsWith("tEXt "), qPrintable(chunk));
+}
+
+void TestThumbs::largerScreensGetLargerFlavors_data() {
+  QTest::addColumn<int>("edge");
+  QTest::addColumn<QString>("folder");
+  QTest::addColumn<QSize>("cached");
+  QTest::newRow("3x screen") << 384 << "x-large" << QSize(512, 256);
+  QTest::newRow("4x screen") << 768 << "xx-large" << QSize(1024, 512);
+}
+
+void TestThumbs::largerScreensGetLargerFlavors() {
+  QFETCH(int, edge);
+  QFETCH(QString, folder);
+  QFETCH(QSize, cached);
+  const QString path = files_.filePath("poster.png");
+  QVERIFY(WriteFile(path, Encode(TwoColors({2000, 1000}), "png")));
+  SetMTime(path, 1650000000);
+  ThumbnailLoader loader(&pool_);
+  QCOMPARE(Load(loader, path, "image/png", edge).image.size(), QSize(edge, edge / 2));
+  const QByteArray uri = PathToFileUrl(QFile::encodeName(path));
+  const QString file = cache_.path() + "/thumbnails/" + folder + '/' +
+                       QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
+  QCOMPARE(QImageReader(file).size(), cached);
+  ThumbnailLoader again(&pool_);
+  QCOMPARE(Load(again, path, "image/png", edge).image.size(), QSize(edge, edge / 2));
+  QCOMPARE(again.Count().cacheHits.load(), 1);
+}
+
+void TestThumbs::cacheFoldersAreMadePrivate() {
+  // Made open to others by some other program.
+  QVERIFY(QDir().mkpath(cache_.path() + "/thumbnails/normal"));
+  for (const char* dir : {"/thumbnails", "/thumbnails/normal"})
+    QVERIFY(::chmod(QFile::encodeName(cache_.path() + dir).constData(), 0755) == 0);
+  const QString path = files_.filePath("seen.png");
+  QVERIFY(WriteFile(path, Encode(TwoColors({200, 100}), "png")));
+  SetMTime(path, 1650000000);
+  ThumbnailLoader loader(&pool_);
+  QVERIFY(!Load(loader, path, "image/png").image.isNull());
+  for (const char* dir : {"/thumbnails", "/thumbnails/normal"}) {
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(cache_.path() + dir).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+  }
 }
 
 #include "TestMain.h"

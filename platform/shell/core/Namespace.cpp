@@ -19,8 +19,13 @@ QByteArray ReadUserDirsValue(const QByteArray& home, const QByteArray& configHom
   // Raw file I/O: the home directory's path need not be valid UTF-8.
   const std::optional<QByteArray> content =
       ReadOwnFile(JoinPath(configHome, "user-dirs.dirs"), 64 * 1024);
-  if (!content) return {};
-  for (const QByteArray& rawLine : content->split('\n')) {
+  return content ? UserDirsValue(*content, key, home) : QByteArray();
+}
+
+}  // namespace
+
+QByteArray UserDirsValue(QByteArrayView content, QByteArrayView key, const QByteArray& home) {
+  for (const QByteArray& rawLine : content.toByteArray().split('\n')) {
     const QByteArray line = rawLine.trimmed();
     if (!line.startsWith(key)) continue;
     QByteArrayView rest = QByteArrayView(line).sliced(key.size()).trimmed();
@@ -34,13 +39,11 @@ QByteArray ReadUserDirsValue(const QByteArray& home, const QByteArray& configHom
       value += rest[i];
     }
     if (value.startsWith("$HOME")) value = home + value.mid(5);
-    if (!value.startsWith('/')) continue;
+    if (!value.startsWith('/') || value.contains('\0')) continue;
     return CleanPath(value);
   }
   return {};
 }
-
-}  // namespace
 
 QByteArray UserDirectoryRaw(QByteArrayView key) {
   const QByteArray home = HomeDirectoryRaw();

@@ -98,6 +98,9 @@ QByteArray DesktopDirectoryRaw();
 // A folder named in the user's user-dirs.dirs ("XDG_TEMPLATES_DIR" ...),
 // "" when the file does not name it. Reads the file: not on the GUI thread.
 QByteArray UserDirectoryRaw(QByteArrayView key);
+// The folder `key` names in the text of a user-dirs.dirs ("$HOME" taken as
+// `home`); empty when it names none, or not an absolute path.
+QByteArray UserDirsValue(QByteArrayView content, QByteArrayView key, const QByteArray& home);
 // The user's home directory ($HOME, else the password database).
 QByteArray HomeDirectoryRaw();
 // True when the path names an existing directory.

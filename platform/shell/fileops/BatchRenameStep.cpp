@@ -224,6 +224,8 @@ class BatchRenamer {
   }
 
   void Done(const Item& item) {
+    ctx_.Progress().Changed(item.from);
+    ctx_.Progress().Changed(item.to);
     Result().moved.append({item.from, item.to});
     ctx_.Progress().AddFile();
   }

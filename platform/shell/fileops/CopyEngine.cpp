@@ -1,55 +1,84 @@
+// The walk of a copy, move or link: refusals, conflicts, folders, and the
+// end of a move across disks. Files and links themselves: CopyFiles.cpp.
 #include "platform/shell/fileops/CopyEngine.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/fileops/Metadata.h"
 
 namespace {
 
-// copy_file_range in large steps: few system calls, yet a cancel or a
-// pause is seen within a fraction of a second.
-constexpr qint64 kRangeChunk = 64 << 20;
-// The read/write fallback's buffer.
-constexpr qint64 kBufferSize = 4 << 20;
+// A move across disks flushes and removes sources after a top-level item
+// once this much waits: one flush of the disk for many small items, yet
+// not everything held twice until the very end.
+constexpr size_t kFlushItems = 1000;
+constexpr qint64 kFlushBytes = 256LL << 20;
 
-struct timespec TimesOf(const struct stat& st, int i) {
-  return i == 0 ? st.st_atim : st.st_mtim;
-}
-
-QString NameOf(const QByteArray& path) {
+QString ItemName(const QByteArray& path) {
   return DecodeFileName(BaseName(path));
 }
 
 }  // namespace
 
-CopyEngine::CopyEngine(FileOpContext& ctx, FileOpKind kind)
-    : ctx_(ctx), kind_(kind), move_(kind == FileOpKind::Move), journal_(ctx.Fs()) {}
+CopyEngine::CopyEngine(FileOpContext& ctx, FileOpKind kind, bool keepAll)
+    : ctx_(ctx),
+      kind_(kind),
+      move_(kind == FileOpKind::Move),
+      keep_(move_ || keepAll),
+      laneAllowed_(kind != FileOpKind::Link && ctx.Fs().ConcurrentUse()),
+      journal_(ctx.Fs()),
+      trash_(ctx.Env().fs, ctx.Env().homeTrash) {}
 
 bool CopyEngine::IsTemporaryName(QByteArrayView name) {
   return temporaries::IsTemporaryName(name);
 }
 
 void CopyEngine::Run(const FileOpRequest& request) {
+  RunItems(request);
+  Drain();
+  // Also after a cancel: what was copied whole is moved, the rest stays.
+  FinishMoves(true);
+}
+
+void CopyEngine::RunItems(const FileOpRequest& request) {
   const bool explicitTargets = !request.targets.isEmpty();
-  if (!explicitTargets && Refused(request)) return;
+  // Each source is looked at once for all that comes before its turn.
+  std::vector<std::optional<struct stat>> seen(size_t(request.sources.size()));
+  for (qsizetype i = 0; i < request.sources.size(); ++i) {
+    struct stat st;
+    if (ctx_.Fs().Lstat(request.sources[i], &st) == 0) seen[size_t(i)] = st;
+  }
+  if (!explicitTargets && Refused(request, seen)) return;
 
   struct stat dst {};
-  const bool dstKnown = !explicitTargets && ctx_.Fs().Stat(request.destDir, &dst) == 0;
+  bool dstKnown = !explicitTargets && ctx_.Fs().Stat(request.destDir, &dst) == 0;
   qint64 files = 0, bytes = 0;
-  for (const QByteArray& src : request.sources) {
-    struct stat st;
-    if (ctx_.Fs().Lstat(src, &st) != 0) continue;
+  for (qsizetype i = 0; i < request.sources.size(); ++i) {
+    if (!seen[size_t(i)]) continue;
+    const struct stat& st = *seen[size_t(i)];
+    // Moved back (undo): each to a folder of its own, which may be gone.
+    if (move_ && explicitTargets) {
+      QByteArray dir = ParentPath(request.targets[i]);
+      dstKnown = ctx_.Fs().Stat(dir, &dst) == 0;
+      while (!dstKnown && dir.size() > 1) {
+        dir = ParentPath(dir);
+        dstKnown = ctx_.Fs().Stat(dir, &dst) == 0;
+      }
+    }
     // A rename moves a whole tree at once: count it as one item.
     if (move_ && (!dstKnown || st.st_dev == dst.st_dev))
       ++files;
     else if (kind_ == FileOpKind::Link)
       ++files;
     else
-      Count(src, st, &files, &bytes);
+      Count(request.sources[i], st, &files, &bytes);
     if (ctx_.Stop()) return;
   }
   ctx_.Progress().SetTotals(files, bytes);
+  ctx_.Result().itemsTotal = files;
 
   for (qsizetype i = 0; i < request.sources.size(); ++i) {
     if (ctx_.Stop()) return;
@@ -58,14 +87,18 @@ void CopyEngine::Run(const FileOpRequest& request) {
     if (kind_ == FileOpKind::Link) {
       step = MakeLink(src, request.destDir);
     } else {
-      struct stat sst;
-      int r;
-      for (;;) {
-        r = ctx_.Fs().Lstat(src, &sst);
-        if (r == 0) break;
-        if (ctx_.AskError(move_ ? QStringLiteral("move") : QStringLiteral("copy"), src, r) !=
-            FileOpAnswer::Retry)
-          break;
+      struct stat sst {};
+      int r = 0;
+      if (seen[size_t(i)]) {
+        sst = *seen[size_t(i)];
+      } else {
+        for (;;) {
+          r = ctx_.Fs().Lstat(src, &sst);
+          if (r == 0) break;
+          if (ctx_.AskError(move_ ? QStringLiteral("move") : QStringLiteral("copy"), src, r) !=
+              FileOpAnswer::Retry)
+            break;
+        }
       }
       if (r != 0) {
         if (ctx_.Result().cancelled) return;
@@ -86,13 +119,17 @@ void CopyEngine::Run(const FileOpRequest& request) {
           }
         }
       }
+      crossDevice_ = false;
       step = Transfer(src, sst, dir, name, false);
+      if (crossDevice_ && !flushDirs_.contains(dir)) flushDirs_.append(dir);
     }
     if (step == Step::Cancelled) return;
+    FinishMoves(false);
   }
 }
 
-bool CopyEngine::Refused(const FileOpRequest& request) {
+bool CopyEngine::Refused(const FileOpRequest& request,
+                         const std::vector<std::optional<struct stat>>& seen) {
   FileSystem& fs = ctx_.Fs();
   FileOpResult& result = ctx_.Result();
   struct stat dst;
@@ -112,14 +149,27 @@ bool CopyEngine::Refused(const FileOpRequest& request) {
     return true;
   }
   if (kind_ == FileOpKind::Link) return false;
-  for (const QByteArray& src : request.sources) {
-    struct stat sst, tst;
-    if (fs.Lstat(src, &sst) != 0) continue;  // asked about when its turn comes
-    if (fs.Lstat(JoinPath(request.destDir, BaseName(src)), &tst) == 0 && tst.st_dev == sst.st_dev &&
-        tst.st_ino == sst.st_ino) {
-      result.refused = move_
-                           ? QStringLiteral("“%1” is already in this folder.").arg(NameOf(src))
-                           : QStringLiteral("“%1” cannot be copied onto itself.").arg(NameOf(src));
+  // The folders the sources are in, resolved once each.
+  QHash<QByteArray, QByteArray> parents;
+  for (qsizetype i = 0; i < request.sources.size(); ++i) {
+    if (!seen[size_t(i)]) continue;  // asked about when its turn comes
+    const QByteArray& src = request.sources[i];
+    const struct stat& sst = *seen[size_t(i)];
+    const QByteArray parent = ParentPath(src);
+    auto it = parents.find(parent);
+    if (it == parents.end()) {
+      QByteArray real;
+      fs.RealPath(parent, &real);
+      it = parents.insert(parent, real);
+    }
+    // Onto itself: only where it is already (another name of the same file
+    // elsewhere is found when its turn comes).
+    struct stat tst;
+    if (*it == dstReal && fs.Lstat(JoinPath(request.destDir, BaseName(src)), &tst) == 0 &&
+        tst.st_dev == sst.st_dev && tst.st_ino == sst.st_ino) {
+      result.refused =
+          move_ ? QStringLiteral("“%1” is already in this folder.").arg(ItemName(src))
+                : QStringLiteral("“%1” cannot be copied onto itself.").arg(ItemName(src));
       return true;
     }
     QByteArray srcReal;
@@ -127,7 +177,7 @@ bool CopyEngine::Refused(const FileOpRequest& request) {
         (dstReal == srcReal || dstReal.startsWith(srcReal + '/') || srcReal == "/")) {
       result.refused =
           QStringLiteral("The folder “%1” cannot be %2 into itself.")
-              .arg(NameOf(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied"));
+              .arg(ItemName(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied"));
       return true;
     }
   }
@@ -189,11 +239,12 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
       return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
     }
     if (tst.st_dev == sst.st_dev && tst.st_ino == sst.st_ino) {
-      result.errors.append(QStringLiteral("“%1” cannot be copied onto itself.").arg(NameOf(src)));
+      result.errors.append(QStringLiteral("“%1” cannot be copied onto itself.").arg(ItemName(src)));
       SkipItem(sst);
       return Step::Skipped;
     }
-    switch (ctx_.AskConflict(src, target, sst, tst)) {
+    const bool replaceDeletes = !isDir && !S_ISDIR(tst.st_mode) && !Trashable(target, tst.st_dev);
+    switch (ctx_.AskConflict(src, target, sst, tst, replaceDeletes)) {
       case FileOpAnswer::Skip:
         SkipItem(sst);
         return Step::Skipped;
@@ -208,13 +259,16 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
           // Replacing a folder by a file (or the other way) would throw
           // away a whole tree: never done on a "Replace".
           result.errors.append(QStringLiteral("“%1” was skipped: a %2 cannot replace a %3.")
-                                   .arg(NameOf(src),
+                                   .arg(ItemName(src),
                                         isDir ? QStringLiteral("folder") : QStringLiteral("file"),
                                         isDir ? QStringLiteral("file") : QStringLiteral("folder")));
           SkipItem(sst);
           return Step::Skipped;
         } else {
           replace = true;
+          // Another disk: a rename cannot do it, and would set the old file
+          // aside for nothing.
+          if (move_ && tst.st_dev != sst.st_dev) crossDevice_ = true;
         }
         break;
       default:
@@ -225,9 +279,12 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
 
   if (move_ && !crossDevice_ && !merge) {
     for (;;) {
-      const int r = fs.Rename(src, target, !replace);
+      const int r = Place(src, target, replace);
       if (r == 0) {
+        ctx_.Progress().Changed(src);
+        ctx_.Progress().Changed(target);
         result.moved.append({src, target});
+        ++result.itemsDone;
         ctx_.Progress().AddFile();
         return Step::Done;
       }
@@ -248,23 +305,33 @@ CopyEngine::Step CopyEngine::TransferOnce(const QByteArray& src, const struct st
   } else if (S_ISLNK(sst.st_mode)) {
     step = CopySymlink(src, sst, target, replace);
   } else if (S_ISREG(sst.st_mode)) {
+    if (!replace && Queue(src, sst, target, !dstDirIsNew)) return Step::Queued;
     step = CopyFile(src, sst, target, replace);
   } else {
     result.errors.append(
         QStringLiteral("“%1” is a special file (a device, pipe or socket) and was not %2.")
-            .arg(NameOf(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied")));
+            .arg(ItemName(src), move_ ? QStringLiteral("moved") : QStringLiteral("copied")));
     SkipItem(sst);
     return Step::Skipped;
   }
-  if (step == Step::Done && move_ && !isDir) step = RemoveSource(src, false);
-  if (step == Step::Done && move_ && isDir) step = RemoveSource(src, true);
-  // Undo acts on the items this job put into folders that already were.
-  if ((step == Step::Done || step == Step::Partial) && !dstDirIsNew && !merge) {
-    if (move_)
-      result.moved.append({src, target});
-    else
-      result.created.append(target);
+  if (move_ && crossDevice_) {
+    // Its source goes once the copy is on the disk (folders: CopyDir).
+    if (step == Step::Done && !isDir) NoteCopiedLeaf(src, target, sst.st_size);
+    return step;
   }
+  if (move_) {
+    // A merge on one disk renamed what was inside; the folder is empty now.
+    if (step == Step::Done) step = RemoveSource(src, true);
+    return step;
+  }
+  if (step == Step::Done && !isDir) ++result.itemsDone;
+  // Undo acts on the items this job put into folders that already were,
+  // also on a folder it filled only in part before it stopped.
+  struct stat made;
+  if (!dstDirIsNew && !merge &&
+      (step == Step::Done || step == Step::Partial ||
+       (step == Step::Cancelled && isDir && fs.Lstat(target, &made) == 0)))
+    result.created.append(target);
   return step;
 }
 
@@ -287,7 +354,8 @@ CopyEngine::Step CopyEngine::MakeLink(const QByteArray& src, const QByteArray& d
     }
     if (ctx_.Fs().Lstat(target, &tst) == 0) {
       ctx_.Fs().Lstat(src, &sst);
-      switch (ctx_.AskConflict(src, target, sst, tst)) {
+      const bool replaceDeletes = !S_ISDIR(tst.st_mode) && !Trashable(target, tst.st_dev);
+      switch (ctx_.AskConflict(src, target, sst, tst, replaceDeletes)) {
         case FileOpAnswer::Skip:
           ctx_.Progress().AddFile();
           return Step::Skipped;
@@ -299,7 +367,7 @@ CopyEngine::Step CopyEngine::MakeLink(const QByteArray& src, const QByteArray& d
           if (S_ISDIR(tst.st_mode)) {
             ctx_.Result().errors.append(
                 QStringLiteral("“%1” was skipped: a link cannot replace a folder.")
-                    .arg(NameOf(src)));
+                    .arg(ItemName(src)));
             return Step::Skipped;
           }
           replace = true;
@@ -311,7 +379,9 @@ CopyEngine::Step CopyEngine::MakeLink(const QByteArray& src, const QByteArray& d
     const Step step = PlaceSymlink(src, nullptr, target, replace, src);
     if (step == Step::Raced) continue;
     if (step == Step::Done) {
+      ctx_.Progress().Changed(target);
       ctx_.Result().created.append(target);
+      ++ctx_.Result().itemsDone;
       ctx_.Progress().AddFile();
     }
     return step;
@@ -323,12 +393,11 @@ CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& s
   FileSystem& fs = ctx_.Fs();
   if (!merge) {
     for (;;) {
-      // Owner-writable while it fills; its own mode comes at the end.
-      const int r = fs.Mkdir(target, 0700);
+      // Owner-writable while it fills; the rest of its mode comes at the
+      // end. A new copy gets the umask (or the folder's default ACL) now.
+      const int r = fs.Mkdir(target, keep_ ? 0700 : metadata::NewCopyMode(sst) | 0700);
       if (r == 0) {
-        // A move removes sources once their copies are flushed; the new
-        // folder's own entry must be on the disk as well.
-        if (crossDevice_) fs.FsyncPath(ParentPath(target));
+        ctx_.Progress().Changed(target);
         break;
       }
       if (r == -EEXIST) return Step::Raced;
@@ -348,6 +417,8 @@ CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& s
     return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
   }
   Step step = Step::Done;
+  bool partial = false;
+  bool* const outer = std::exchange(partial_, &partial);
   for (const QByteArray& name : names) {
     const QByteArray child = JoinPath(src, name);
     struct stat cst;
@@ -363,183 +434,114 @@ CopyEngine::Step CopyEngine::CopyDir(const QByteArray& src, const struct stat& s
       step = Step::Cancelled;
       break;
     }
-    if (childStep != Step::Done) step = Step::Partial;
+    if (childStep != Step::Done && childStep != Step::Queued) step = Step::Partial;
   }
-  if (!merge) {
-    fs.Chmod(target, sst.st_mode & 07777);
-    const struct timespec times[2] = {TimesOf(sst, 0), TimesOf(sst, 1)};
-    fs.SetTimes(target, times);
+  // Its files are all in before it takes its own mode and times.
+  Drain();
+  partial_ = outer;
+  if (ctx_.Result().cancelled)
+    step = Step::Cancelled;
+  else if (partial && step == Step::Done)
+    step = Step::Partial;
+  // Also when the job stops early: what is there has its own mode.
+  if (!merge) FinishDir(src, sst, target);
+  if (move_ && crossDevice_) {
+    if (step == Step::Done) {
+      copiedDirs_.push_back(src);
+      // Copied whole: the folder is one item for undo, not its contents
+      // (which the lane may have finished in any order).
+      if (!merge) {
+        const QByteArray inside = src + '/';
+        parts_.erase(std::remove_if(parts_.begin(), parts_.end(),
+                                    [&](const Part& p) { return p.src.startsWith(inside); }),
+                     parts_.end());
+        parts_.push_back({src, target});
+      }
+    } else if (!merge) {
+      partialDirs_.push_back(target);
+    }
   }
   return step;
 }
 
-int CreateTemporaryFile(FileSystem& fs, const QByteArray& dir, QByteArray* path, mode_t mode,
-                        temporaries::Journal* journal) {
-  if (journal) journal->Note(dir);
-  for (;;) {
-    *path = JoinPath(dir, temporaries::NewTemporaryName());
-    const int fd = fs.CreateExclusive(*path, mode);
-    if (fd != -EEXIST) return fd;
-  }
-}
-
-int CopyEngine::CreateTemporary(const QByteArray& dir, QByteArray* path) {
-  return CreateTemporaryFile(ctx_.Fs(), dir, path, 0600, &journal_);
-}
-
-int CopyEngine::CopyData(int in, int out, qint64 size, qint64* copied) {
+void CopyEngine::FinishDir(const QByteArray& src, const struct stat& sst,
+                           const QByteArray& target) {
   FileSystem& fs = ctx_.Fs();
-  if (size > 0 && cloneWorks_) {
-    const int r = fs.CloneFile(in, out);
-    if (r == 0) {
-      *copied = size;
-      ctx_.Progress().AddBytes(size);
-      return 0;
-    }
-    // Not this file system (or not across file systems): stop trying.
-    if (r == -EOPNOTSUPP || r == -ENOTTY || r == -EINVAL || r == -ENOSYS) cloneWorks_ = false;
+  if (keep_) {
+    const bool owner = metadata::KeepOwner(fs, -1, target, sst);
+    metadata::CopyXattrs(fs, src, target);
+    fs.Chmod(target, metadata::KeptMode(sst, owner));
+  } else if ((sst.st_mode & 0700) != 0700) {
+    // Made owner-writable to fill it: the mode it was to have.
+    fs.Chmod(target, metadata::NewCopyMode(sst) & ~metadata::ProcessUmask());
   }
-  bool useRange = true;
-  for (;;) {
-    if (ctx_.Stop()) return 1;
-    qint64 n;
-    if (useRange) {
-      n = fs.CopyRange(in, out, kRangeChunk);
-      if ((n == -EXDEV || n == -EINVAL || n == -ENOSYS || n == -EOPNOTSUPP || n == -EBADF) ||
-          (n == 0 && *copied == 0 && size > 0)) {
-        // Files the kernel cannot copy itself (pseudo files, some network
-        // and FUSE file systems): read and write.
-        if (*copied != 0) return n == 0 ? 0 : int(n);
-        useRange = false;
+  const struct timespec times[2] = {sst.st_atim, sst.st_mtim};
+  fs.SetTimes(target, times);
+}
+
+void CopyEngine::NoteCopiedLeaf(const QByteArray& src, const QByteArray& target, qint64 bytes) {
+  copiedLeaves_.push_back(src);
+  parts_.push_back({src, target});
+  pendingBytes_ += bytes;
+}
+
+void CopyEngine::FinishMoves(bool force) {
+  if (!force && copiedLeaves_.size() < kFlushItems && pendingBytes_ < kFlushBytes) return;
+  Drain();
+  if (copiedLeaves_.empty() && copiedDirs_.empty() && partialDirs_.empty()) return;
+  FileSystem& fs = ctx_.Fs();
+  FileOpResult& result = ctx_.Result();
+  bool flushed = true;
+  // The copies reach the disk before any source goes: a crash, a kill or a
+  // pulled stick after this point loses nothing.
+  for (const QByteArray& dir : flushDirs_) {
+    for (;;) {
+      const int r = fs.SyncFs(dir);
+      if (r == 0 || r == -ENOENT || r == -EINVAL || r == -ENOSYS) break;
+      if (ctx_.AskError(QStringLiteral("write to the disk of"), dir, r) == FileOpAnswer::Retry)
         continue;
+      flushed = false;
+      break;
+    }
+  }
+  if (flushed) {
+    bool stop = false;
+    for (const QByteArray& leaf : copiedLeaves_) {
+      while (!stop) {
+        const int r = fs.Unlink(leaf);
+        if (r == 0 || r == -ENOENT) {
+          ctx_.Progress().Changed(leaf);
+          ++result.itemsDone;
+          break;
+        }
+        // The copy is whole and in place; the source stays. Nothing is lost.
+        const auto answer = ctx_.AskError(QStringLiteral("remove the moved item"), leaf, r);
+        if (answer == FileOpAnswer::Retry) continue;
+        stop = answer == FileOpAnswer::Cancel;
+        break;
       }
-      if (n < 0) return int(n);
-      if (n == 0) return 0;
-    } else {
-      if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
-      n = fs.Read(in, buffer_.get(), kBufferSize);
-      if (n < 0) return int(n);
-      if (n == 0) return 0;
-      for (qint64 off = 0; off < n;) {
-        const qint64 w = fs.Write(out, buffer_.get() + off, n - off);
-        if (w < 0) return int(w);
-        if (w == 0) return -EIO;
-        off += w;
-      }
     }
-    *copied += n;
-    ctx_.Progress().AddBytes(n);
+    // Deepest first; a folder that got new items meanwhile stays.
+    for (const QByteArray& dir : copiedDirs_)
+      if (fs.Rmdir(dir) == 0) ctx_.Progress().Changed(dir);
+    for (const Part& part : parts_) {
+      struct stat st;
+      if (fs.Lstat(part.src, &st) == -ENOENT) result.moved.append({part.src, part.target});
+    }
   }
-}
-
-CopyEngine::Step CopyEngine::CopyFile(const QByteArray& src, const struct stat& sst,
-                                      const QByteArray& target, bool replace) {
-  FileSystem& fs = ctx_.Fs();
-  const QByteArray dir = ParentPath(target);
-  for (;;) {
-    const int in = fs.OpenRead(src);
-    if (in < 0) {
-      const auto answer = ctx_.AskError(QStringLiteral("read"), src, in);
-      if (answer == FileOpAnswer::Retry) continue;
-      if (answer == FileOpAnswer::Skip) SkipItem(sst);
-      return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+  // Folders made for a part of their source: an empty one goes, the others
+  // are named for undo to remove once it moved their items back.
+  for (const QByteArray& dir : partialDirs_) {
+    if (fs.Rmdir(dir) == 0) {
+      ctx_.Progress().Changed(dir);
+      continue;
     }
-    QByteArray temp;
-    const int out = CreateTemporary(dir, &temp);
-    if (out < 0) {
-      fs.Close(in);
-      const auto answer = ctx_.AskError(QStringLiteral("write"), target, out);
-      if (answer == FileOpAnswer::Retry) continue;
-      if (answer == FileOpAnswer::Skip) SkipItem(sst);
-      return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
-    }
-    qint64 copied = 0;
-    int err = CopyData(in, out, sst.st_size, &copied);
-    if (err == 0) {
-      fs.Fchmod(out, sst.st_mode & 07777);
-      const struct timespec times[2] = {TimesOf(sst, 0), TimesOf(sst, 1)};
-      fs.Futimens(out, times);
-      // A move deletes the source next: the copy must be on the disk first.
-      if (crossDevice_) err = fs.Fsync(out);
-    }
-    // Some file systems (network ones) report a full disk only on close.
-    const int closed = fs.Close(out);
-    if (err == 0) err = closed;
-    fs.Close(in);
-    if (err == 0) err = fs.Rename(temp, target, !replace);
-    if (err == 0) {
-      if (crossDevice_) fs.FsyncPath(dir);
-      ctx_.Progress().AddFile();
-      return Step::Done;
-    }
-    fs.Unlink(temp);
-    ctx_.Progress().AddBytes(-copied);
-    if (err == 1) return Step::Cancelled;
-    if (err == -EEXIST) return Step::Raced;
-    const auto answer =
-        ctx_.AskError(move_ ? QStringLiteral("move") : QStringLiteral("copy"), src, err, target);
-    if (answer == FileOpAnswer::Retry) continue;
-    if (answer == FileOpAnswer::Skip) SkipItem(sst);
-    return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
+    struct stat st;
+    if (fs.Lstat(dir, &st) == 0) result.madeDirs.append(dir);
   }
-}
-
-CopyEngine::Step CopyEngine::CopySymlink(const QByteArray& src, const struct stat& sst,
-                                         const QByteArray& target, bool replace) {
-  for (;;) {
-    QByteArray linkTarget;
-    const int r = ctx_.Fs().Readlink(src, &linkTarget);
-    if (r == 0) {
-      const Step step = PlaceSymlink(linkTarget, &sst, target, replace, src);
-      if (step == Step::Done) ctx_.Progress().AddFile();
-      return step;
-    }
-    const auto answer = ctx_.AskError(QStringLiteral("read the link"), src, r);
-    if (answer == FileOpAnswer::Retry) continue;
-    if (answer == FileOpAnswer::Skip) SkipItem(sst);
-    return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
-  }
-}
-
-CopyEngine::Step CopyEngine::PlaceSymlink(const QByteArray& linkTarget, const struct stat* st,
-                                          const QByteArray& target, bool replace,
-                                          const QByteArray& src) {
-  FileSystem& fs = ctx_.Fs();
-  const QByteArray dir = ParentPath(target);
-  journal_.Note(dir);
-  for (;;) {
-    QByteArray temp;
-    int r;
-    do {
-      temp = JoinPath(dir, temporaries::NewTemporaryName());
-      r = fs.Symlink(linkTarget, temp);
-    } while (r == -EEXIST);
-    if (r == 0) {
-      if (st) {
-        const struct timespec times[2] = {TimesOf(*st, 0), TimesOf(*st, 1)};
-        fs.SetTimes(temp, times);
-      }
-      r = fs.Rename(temp, target, !replace);
-      if (r == 0) {
-        if (crossDevice_) fs.FsyncPath(dir);
-        return Step::Done;
-      }
-      fs.Unlink(temp);
-      if (r == -EEXIST) return Step::Raced;
-    }
-    const auto answer = ctx_.AskError(QStringLiteral("create the link"), target, r, src);
-    if (answer == FileOpAnswer::Retry) continue;
-    return answer == FileOpAnswer::Skip ? Step::Skipped : Step::Cancelled;
-  }
-}
-
-CopyEngine::Step CopyEngine::RemoveSource(const QByteArray& src, bool isDir) {
-  for (;;) {
-    const int r = isDir ? ctx_.Fs().Rmdir(src) : ctx_.Fs().Unlink(src);
-    if (r == 0 || r == -ENOENT) return Step::Done;
-    // The copy is whole and in place; the source stays. Nothing is lost.
-    const auto answer = ctx_.AskError(QStringLiteral("remove the moved item"), src, r);
-    if (answer == FileOpAnswer::Retry) continue;
-    return answer == FileOpAnswer::Skip ? Step::Partial : Step::Cancelled;
-  }
+  parts_.clear();
+  copiedLeaves_.clear();
+  copiedDirs_.clear();
+  partialDirs_.clear();
+  pendingBytes_ = 0;
 }

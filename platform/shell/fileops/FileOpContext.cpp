@@ -22,13 +22,23 @@ FileOpAnswer FileOpContext::AskError(const QString& what, const QByteArray& path
                                      const QByteArray& other) {
   const QString message = QStringLiteral("Could not %1 “%2”: %3")
                               .arg(what, DecodeFileName(BaseName(path)), ErrorText(err));
+  return AskProblem(message, path, other, err < 0 ? -err : err);
+}
+
+FileOpAnswer FileOpContext::AskProblem(const QString& message, const QByteArray& path,
+                                       const QByteArray& other) {
+  return AskProblem(message, path, other, 0);
+}
+
+FileOpAnswer FileOpContext::AskProblem(const QString& message, const QByteArray& path,
+                                       const QByteArray& other, int err) {
   if (!skipErrorsAll_) {
     FileOpQuestion q;
     q.kind = FileOpQuestion::Error;
     q.source = path;
     q.target = other;
     q.message = message;
-    q.error = err < 0 ? -err : err;
+    q.error = err;
     const auto reply = Ask(q);
     if (!reply || reply->answer == FileOpAnswer::Cancel) {
       result_.cancelled = true;
@@ -42,9 +52,14 @@ FileOpAnswer FileOpContext::AskError(const QString& what, const QByteArray& path
 }
 
 FileOpAnswer FileOpContext::AskConflict(const QByteArray& source, const QByteArray& target,
-                                        const struct stat& s, const struct stat& t) {
+                                        const struct stat& s, const struct stat& t,
+                                        bool replaceDeletes) {
   const bool merge = S_ISDIR(s.st_mode) && S_ISDIR(t.st_mode);
   std::optional<FileOpAnswer>& all = merge ? folderMergeAll_ : fileConflictAll_;
+  // A "Replace all" given while old files went to the trash is no consent
+  // to delete one for good: asked again.
+  if (all && !merge && *all == FileOpAnswer::Replace && replaceDeletes && !conflictAllDeletes_)
+    all.reset();
   if (all) return *all;
   FileOpQuestion q;
   q.kind = merge ? FileOpQuestion::FolderMerge : FileOpQuestion::Conflict;
@@ -57,13 +72,20 @@ FileOpAnswer FileOpContext::AskConflict(const QByteArray& source, const QByteArr
   q.sourceMtime = s.st_mtim.tv_sec;
   q.targetMtime = t.st_mtim.tv_sec;
   const QString name = DecodeFileName(BaseName(target));
+  q.replaceDeletes = !merge && replaceDeletes;
   q.message = merge ? QStringLiteral("A folder named “%1” already exists here.").arg(name)
                     : QStringLiteral("An item named “%1” already exists here.").arg(name);
+  if (q.replaceDeletes)
+    q.message +=
+        QStringLiteral(" Its disk has no trash: replacing it deletes the existing item for good.");
   const auto reply = Ask(q);
   if (!reply || reply->answer == FileOpAnswer::Cancel || reply->answer == FileOpAnswer::Retry) {
     result_.cancelled = true;
     return FileOpAnswer::Cancel;
   }
-  if (reply->applyToAll) all = reply->answer;
+  if (reply->applyToAll) {
+    all = reply->answer;
+    if (!merge) conflictAllDeletes_ = q.replaceDeletes;
+  }
   return reply->answer;
 }

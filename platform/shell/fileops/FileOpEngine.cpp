@@ -42,6 +42,8 @@ void RunRename(FileOpContext& ctx, const FileOpRequest& request) {
         r = ctx.Fs().Rename(src, target, false);
     }
     if (r == 0) {
+      ctx.Progress().Changed(src);
+      ctx.Progress().Changed(target);
       result.moved.append({src, target});
       ctx.Progress().AddFile();
       return;
@@ -118,23 +120,27 @@ void RunDelete(FileOpContext& ctx, const FileOpRequest& request) {
     struct stat st;
     const bool existed = ctx.Fs().Lstat(path, &st) == 0;
     RemoveTree(ctx, path);
-    if (existed && (ctx.Fs().Lstat(path, &st) != 0 || ctx.Progress().Current().filesDone > before))
+    if (existed &&
+        (ctx.Fs().Lstat(path, &st) != 0 || ctx.Progress().Current().filesDone > before)) {
+      ctx.Progress().Changed(path);
       ctx.Result().removed.append(path);
+    }
     if (ctx.Result().cancelled) return;
   }
 }
 
-void RunTrash(FileOpContext& ctx, const FileOpRequest& request) {
+// Moves `paths` to the trash, noting each in `into`.
+void RunTrash(FileOpContext& ctx, const QList<QByteArray>& paths, QList<TrashedItem>* into) {
   TrashCan trash(ctx.Env().fs, ctx.Env().homeTrash);
-  ctx.Progress().SetTotals(request.sources.size(), 0);
-  for (const QByteArray& path : request.sources) {
+  for (const QByteArray& path : paths) {
     if (ctx.Stop()) return;
     ctx.Progress().SetCurrent(path);
     for (;;) {
       TrashedItem item;
       const int r = trash.Trash(path, &item);
       if (r == 0) {
-        ctx.Result().trashed.append(item);
+        ctx.Progress().Changed(path);
+        into->append(item);
         break;
       }
       if (r == -EXDEV) {
@@ -152,16 +158,16 @@ void RunTrash(FileOpContext& ctx, const FileOpRequest& request) {
   }
 }
 
-void RunRestore(FileOpContext& ctx, const FileOpRequest& request) {
+void RunRestore(FileOpContext& ctx, const QList<TrashedItem>& items) {
   TrashCan trash(ctx.Env().fs, ctx.Env().homeTrash);
-  ctx.Progress().SetTotals(request.restore.size(), 0);
-  for (const TrashedItem& item : request.restore) {
+  for (const TrashedItem& item : items) {
     if (ctx.Stop()) return;
     QByteArray as;
     for (;;) {
       QByteArray restored;
       const int r = trash.Restore(item, as, &restored);
       if (r == 0) {
+        ctx.Progress().Changed(restored);
         ctx.Result().restored.append(restored);
         break;
       }
@@ -189,6 +195,12 @@ void RunRestore(FileOpContext& ctx, const FileOpRequest& request) {
   }
 }
 
+// A move back (undo) leaves the folders the move made for part of a folder
+// empty: they go, deepest first, when nothing else came into them.
+void RemoveEmptyFolders(FileOpContext& ctx, const QList<QByteArray>& dirs) {
+  for (const QByteArray& dir : dirs) ctx.Fs().Rmdir(dir);
+}
+
 }  // namespace
 
 FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
@@ -210,9 +222,15 @@ FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
   }
   switch (request.kind) {
     case FileOpKind::Copy:
-    case FileOpKind::Move:
     case FileOpKind::Link:
-      CopyEngine(ctx, request.kind).Run(request);
+      CopyEngine(ctx, request.kind, request.keepAll).Run(request);
+      break;
+    case FileOpKind::Move:
+      // A move that replaced, done again: what it replaced goes first.
+      RunTrash(ctx, request.trashFirst, &result.replaced);
+      if (!result.cancelled && result.errors.isEmpty()) CopyEngine(ctx, request.kind).Run(request);
+      RemoveEmptyFolders(ctx, request.removeIfEmpty);
+      if (!result.cancelled) RunRestore(ctx, request.restore);
       break;
     case FileOpKind::Rename:
       RunRename(ctx, request);
@@ -224,13 +242,17 @@ FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
       RunDelete(ctx, request);
       break;
     case FileOpKind::Trash:
-      RunTrash(ctx, request);
-      break;
     case FileOpKind::Restore:
-      RunRestore(ctx, request);
+      // Both ways of an undone Replace: one item to the trash, the other back.
+      ctx.Progress().SetTotals(request.sources.size() + request.restore.size(), 0);
+      RunTrash(ctx, request.sources, &result.trashed);
+      if (!result.cancelled) RunRestore(ctx, request.restore);
       break;
     case FileOpKind::BatchRename:
       RunBatchRename(ctx, request);
+      break;
+    case FileOpKind::Sync:
+      RunSync(ctx, request);
       break;
   }
   TakeStamps(ctx, result);

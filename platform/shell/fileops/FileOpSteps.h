@@ -17,3 +17,10 @@ bool StillAsLeft(FileOpContext& ctx, const FileOpRequest& request);
 // Renames each of `request.sources` to the name of `request.newNames` at
 // the same index, in its folder, as one operation; never replaces an item.
 void RunBatchRename(FileOpContext& ctx, const FileOpRequest& request);
+
+// Makes two folders alike as one operation: `request.syncTrash` goes to the
+// trash, `request.restore` comes back from it, then each of
+// `request.sources` is copied to `request.targets` at the same index. Undone
+// (and redone) by the same kind of request: what it made goes to the trash,
+// what it trashed comes back.
+void RunSync(FileOpContext& ctx, const FileOpRequest& request);

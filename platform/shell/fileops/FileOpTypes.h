@@ -13,7 +13,20 @@
 
 class JobControl;
 
-enum class FileOpKind { Copy, Move, Link, Rename, Trash, Delete, NewItem, Restore, BatchRename };
+enum class FileOpKind {
+  Copy,
+  Move,
+  Link,
+  Rename,
+  Trash,
+  Delete,
+  NewItem,
+  Restore,
+  BatchRename,
+  // Two folders made alike (SyncStep.cpp): items trashed, put back and
+  // copied to given places, as one operation undone in one step.
+  Sync,
+};
 
 // Who asked for an operation: the user, or the undo history taking one back
 // (Undo) or doing it again (Redo).
@@ -60,9 +73,28 @@ struct FileOpRequest {
   NewItemSpec newItem;        // NewItem
   // Move back to explicit places (undo of a move): sources[i] -> targets[i].
   QList<QByteArray> targets;
-  QList<TrashedItem> restore;  // Restore
+  // Items to put back from the trash, once the rest is done. Trash and
+  // Restore move their `sources` to the trash first: an undo of a Replace
+  // trashes the new file, then puts the old one back, and its redo the
+  // other way round. A move back puts back what its Replace trashed.
+  QList<TrashedItem> restore;
+  // Move: items moved to the trash before anything moves (a move that
+  // replaced them, done again).
+  QList<QByteArray> trashFirst;
+  // Move back (undo): folders the move made that are to go once empty,
+  // deepest first.
+  QList<QByteArray> removeIfEmpty;
+  // Copy: keep everything, as `cp -a` does: owner and group (when
+  // permitted), setuid and setgid bits, extended attributes and ACLs, hard
+  // links among the copied files. Otherwise a copy is new: the user's, its
+  // mode masked by the umask, without setuid, setgid and sticky bits. A
+  // move always keeps everything it may.
+  bool keepAll = false;
   // BatchRename: sources[i] takes the name newNames[i] in its own folder.
   QList<QByteArray> newNames;
+  // Sync: what goes to the trash first (items replaced or deleted), before
+  // `restore` puts items back and sources[i] is copied to targets[i].
+  QList<QByteArray> syncTrash;
   FileOpOrigin origin = FileOpOrigin::User;
   // Undo and redo: what the operation is about ("Copy of 3 items"), and how
   // the items it acts on must look; the operation is refused otherwise.
@@ -106,6 +138,9 @@ struct FileOpQuestion {
   int error = 0;    // errno of an error
   bool sourceIsDir = false;
   bool targetIsDir = false;
+  // Conflict: the existing file's disk has no trash, so a Replace deletes
+  // it for good (said in `message`); otherwise it goes to the trash.
+  bool replaceDeletes = false;
   qint64 sourceSize = 0, targetSize = 0;
   qint64 sourceMtime = 0, targetMtime = 0;  // seconds since the epoch
   std::shared_ptr<AnswerSlot> slot;
@@ -123,6 +158,9 @@ struct FileOpProgress {
   qint64 secondsLeft = -1;  // -1: not known yet
   qint64 elapsedMs = 0;
   QByteArray current;  // the item being worked on
+  // The paths made, moved away or to, or removed since the report before,
+  // so that the folders on screen show them as they happen.
+  QList<QByteArray> changed;
 };
 
 struct FileOpResult {
@@ -135,6 +173,15 @@ struct FileOpResult {
   QList<TrashedItem> trashed;                      // Trash
   QList<QByteArray> restored;                      // Restore: the paths put back
   QList<QByteArray> removed;                       // Delete: what went for good
+  // Copy, Move, Link: what stood at a target and went to the trash for a
+  // Replace (undo puts it back).
+  QList<TrashedItem> replaced;
+  // Move: folders it made at the destination that hold only part of their
+  // source (a move stopped half-way), deepest first.
+  QList<QByteArray> madeDirs;
+  // Copy and Move: the items (files, links) done and the items there were;
+  // a move counts an item when its source is gone.
+  qint64 itemsDone = 0, itemsTotal = 0;
   FileOpOrigin origin = FileOpOrigin::User;
   QString label;  // as the request's (undo and redo), else made from the result
   NewItemKind newItemKind = NewItemKind::Folder;  // NewItem

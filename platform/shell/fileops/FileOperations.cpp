@@ -22,6 +22,7 @@ FileOperations::~FileOperations() {
 
 FileOperations::Id FileOperations::Start(FileOpRequest request) {
   const Id id = nextId_++;
+  if (request.kind == FileOpKind::Copy && copiesKeepAll_) request.keepAll = true;
   auto channel = channel_;
   FileOpEnv env;
   env.fs = fs_;
@@ -161,6 +162,10 @@ void FileOperations::CancelJob(Id id, Job& job) {
 
 void FileOperations::Cancel(Id id) {
   if (auto it = controls_.find(id); it != controls_.end()) CancelJob(id, it->second);
+}
+
+void FileOperations::ResumeAll() {
+  for (auto& [id, job] : controls_) job.control->Resume();
 }
 
 void FileOperations::CancelAll() {

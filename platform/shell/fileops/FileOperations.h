@@ -58,6 +58,7 @@ class FileOperations : public QObject {
   bool IsPaused(Id id) const;
   void Cancel(Id id);
   void CancelAll();
+  void ResumeAll();
   // Operations queued or running.
   int Pending() const { return int(controls_.size()); }
   bool IsRunning(Id id) const { return controls_.count(id) != 0; }
@@ -65,6 +66,10 @@ class FileOperations : public QObject {
   // Where trashed items go; empty: $XDG_DATA_HOME/Trash at each trash.
   void SetHomeTrash(const QByteArray& path) { homeTrash_ = path; }
   void SetProgressInterval(qint64 ms) { progressIntervalMs_ = ms; }
+  // Copies keep everything from now on, as `cp -a` does
+  // (FileOpRequest::keepAll); by default a copy is a new file of the user's.
+  void SetCopiesKeepAll(bool keep) { copiesKeepAll_ = keep; }
+  bool CopiesKeepAll() const { return copiesKeepAll_; }
 
  signals:
   void started(quint64 id, const FileOpRequest& request);
@@ -93,6 +98,7 @@ class FileOperations : public QObject {
   UndoStack undo_;
   QByteArray homeTrash_;
   qint64 progressIntervalMs_ = 100;
+  bool copiesKeepAll_ = false;
   Id nextId_ = 1;
 };
 

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <QString>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -44,6 +46,10 @@ int FileSystem::Stat(const QByteArray& path, struct stat* st) {
   return Err(::stat(path.constData(), st));
 }
 
+int FileSystem::Fstat(int fd, struct stat* st) {
+  return Err(::fstat(fd, st));
+}
+
 int FileSystem::ListDir(const QByteArray& dir, QList<QByteArray>* names) {
   DIR* d = ::opendir(dir.constData());
   if (!d) return -errno;
@@ -68,6 +74,27 @@ int FileSystem::CreateExclusive(const QByteArray& path, mode_t mode) {
   }));
 }
 
+int FileSystem::CreateAnonymous(const QByteArray& dir, mode_t mode) {
+  return Err(
+      Retry([&] { return ::open(dir.constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode); }));
+}
+
+int FileSystem::LinkAnonymous(int fd, const QByteArray& path) {
+  // The descriptor itself where the system lets the user link it (a
+  // privilege on older kernels; it fails with ENOENT without one), else its
+  // name in /proc, which any user may link but costs a look-up of its own.
+  static std::atomic<bool> emptyPathWorks{true};
+  if (emptyPathWorks.load(std::memory_order_relaxed)) {
+    const int r = Err(::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH));
+    if (r != -ENOENT) return r;
+  }
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  const int r = Err(::linkat(AT_FDCWD, proc, AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW));
+  if (r == 0) emptyPathWorks.store(false, std::memory_order_relaxed);
+  return r;
+}
+
 int FileSystem::Close(int fd) {
   return Err(::close(fd));
 }
@@ -88,6 +115,14 @@ qint64 FileSystem::Write(int fd, const char* buf, qint64 len) {
   return Err64(Retry([&] { return ::write(fd, buf, size_t(len)); }));
 }
 
+qint64 FileSystem::Seek(int fd, qint64 offset, int whence) {
+  return Err64(::lseek(fd, off_t(offset), whence));
+}
+
+int FileSystem::Ftruncate(int fd, qint64 length) {
+  return Err(Retry([&] { return ::ftruncate(fd, off_t(length)); }));
+}
+
 int FileSystem::Fsync(int fd) {
   return Err(::fsync(fd));
 }
@@ -100,12 +135,71 @@ int FileSystem::FsyncPath(const QByteArray& path) {
   return r;
 }
 
+int FileSystem::SyncFs(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+  if (fd < 0) return -errno;
+  const int r = Err(::syncfs(fd));
+  ::close(fd);
+  return r;
+}
+
 int FileSystem::Fchmod(int fd, mode_t mode) {
   return Err(::fchmod(fd, mode));
 }
 
 int FileSystem::Futimens(int fd, const struct timespec times[2]) {
   return Err(::futimens(fd, times));
+}
+
+int FileSystem::Fchown(int fd, uid_t uid, gid_t gid) {
+  return Err(::fchown(fd, uid, gid));
+}
+
+int FileSystem::Lchown(const QByteArray& path, uid_t uid, gid_t gid) {
+  return Err(::lchown(path.constData(), uid, gid));
+}
+
+int FileSystem::ListXattrs(const QByteArray& path, QList<QByteArray>* names) {
+  names->clear();
+  QByteArray buf;
+  for (;;) {
+    const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
+    if (size < 0) return -errno;
+    if (size == 0) return 0;
+    buf.resize(size);
+    const ssize_t n = ::llistxattr(path.constData(), buf.data(), size_t(buf.size()));
+    if (n < 0 && errno == ERANGE) continue;  // grew meanwhile
+    if (n < 0) return -errno;
+    buf.truncate(n);
+    break;
+  }
+  for (const QByteArray& name : buf.split('\0'))
+    if (!name.isEmpty()) names->append(name);
+  return 0;
+}
+
+int FileSystem::GetXattr(const QByteArray& path, const QByteArray& name, QByteArray* value) {
+  for (;;) {
+    const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
+    if (size < 0) return -errno;
+    value->resize(size);
+    if (size == 0) return 0;
+    const ssize_t n =
+        ::lgetxattr(path.constData(), name.constData(), value->data(), size_t(value->size()));
+    if (n < 0 && errno == ERANGE) continue;
+    if (n < 0) return -errno;
+    value->truncate(n);
+    return 0;
+  }
+}
+
+int FileSystem::SetXattr(const QByteArray& path, const QByteArray& name, const QByteArray& value) {
+  return Err(
+      ::lsetxattr(path.constData(), name.constData(), value.constData(), size_t(value.size()), 0));
+}
+
+int FileSystem::SetXattrFd(int fd, const QByteArray& name, const QByteArray& value) {
+  return Err(::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0));
 }
 
 int FileSystem::SetTimes(const QByteArray& path, const struct timespec times[2]) {

@@ -18,11 +18,24 @@ class FileSystem {
   // Never follows a final symbolic link.
   virtual int Lstat(const QByteArray& path, struct stat* st);
   virtual int Stat(const QByteArray& path, struct stat* st);
+  virtual int Fstat(int fd, struct stat* st);
   // Names in a directory, without "." and "..", in directory order.
   virtual int ListDir(const QByteArray& dir, QList<QByteArray>* names);
   virtual int OpenRead(const QByteArray& path);
+  // Whether calls may come from several threads at once (small files are
+  // copied so). A test's file system whose faults follow the order of its
+  // calls says no.
+  virtual bool ConcurrentUse() const { return true; }
+
   // Creates a new file (O_EXCL); fails when the name exists.
   virtual int CreateExclusive(const QByteArray& path, mode_t mode);
+  // Creates a file without a name in the folder `dir` (O_TMPFILE): nothing
+  // of it shows, and it goes by itself when its descriptor closes unnamed
+  // (also when the process is killed). -EOPNOTSUPP (or -EISDIR, -EINVAL on
+  // older kernels) where the file system makes none.
+  virtual int CreateAnonymous(const QByteArray& dir, mode_t mode);
+  // Gives the unnamed file `fd` the name `path`; never replaces (-EEXIST).
+  virtual int LinkAnonymous(int fd, const QByteArray& path);
   virtual int Close(int fd);
   // Lets the file system share the blocks (reflink); -EOPNOTSUPP and kin
   // when it cannot.
@@ -30,11 +43,26 @@ class FileSystem {
   // Copies up to `len` bytes from the current offsets; the count copied.
   virtual qint64 CopyRange(int in, int out, qint64 len);
   virtual qint64 Read(int fd, char* buf, qint64 len);
+  // lseek(2), also SEEK_DATA and SEEK_HOLE: the new offset.
+  virtual qint64 Seek(int fd, qint64 offset, int whence);
+  virtual int Ftruncate(int fd, qint64 length);
   virtual qint64 Write(int fd, const char* buf, qint64 len);
   virtual int Fsync(int fd);
   virtual int FsyncPath(const QByteArray& path);
+  // Writes out everything the file system holding `path` has in memory.
+  virtual int SyncFs(const QByteArray& path);
   virtual int Fchmod(int fd, mode_t mode);
   virtual int Futimens(int fd, const struct timespec times[2]);
+  virtual int Fchown(int fd, uid_t uid, gid_t gid);
+  // Changes the owner of a path without following a final link.
+  virtual int Lchown(const QByteArray& path, uid_t uid, gid_t gid);
+  // Extended attributes of a path, never following a final link: the
+  // names (user.*, security.*, system.posix_acl_* ...), a value, and a new
+  // value. -ENOTSUP where the file system keeps none.
+  virtual int ListXattrs(const QByteArray& path, QList<QByteArray>* names);
+  virtual int GetXattr(const QByteArray& path, const QByteArray& name, QByteArray* value);
+  virtual int SetXattr(const QByteArray& path, const QByteArray& name, const QByteArray& value);
+  virtual int SetXattrFd(int fd, const QByteArray& name, const QByteArray& value);
   // Sets the times of a path without following a final link.
   virtual int SetTimes(const QByteArray& path, const struct timespec times[2]);
   virtual int Chmod(const QByteArray& path, mode_t mode);

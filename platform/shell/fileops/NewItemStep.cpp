@@ -67,6 +67,7 @@ class NewItemMaker {
       int err = 0;
       const QByteArray made = Attempt(&err);
       if (!made.isEmpty()) {
+        ctx_.Progress().Changed(made);
         result.created.append(made);
         ctx_.Progress().AddFile();
         return;

@@ -52,4 +52,5 @@ void ProgressReporter::Post() {
     }
   }
   if (sink_) sink_(progress_);
+  progress_.changed.clear();
 }

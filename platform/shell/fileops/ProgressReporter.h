@@ -17,6 +17,8 @@ class ProgressReporter {
   void SetCurrent(const QByteArray& path) { progress_.current = path; }
   void AddBytes(qint64 n);
   void AddFile();
+  // `path` was made, moved or removed: said with the next report.
+  void Changed(const QByteArray& path) { progress_.changed.append(path); }
   // Posts the final state (always).
   void Finish();
   const FileOpProgress& Current() const { return progress_; }

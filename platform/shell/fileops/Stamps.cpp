@@ -55,6 +55,8 @@ QList<QByteArray> StampedPaths(const FileOpResult& result) {
   for (const auto& [from, to] : result.moved) paths.append(to);
   for (const TrashedItem& t : result.trashed) paths.append(t.trashDir + "/files/" + t.name);
   paths += result.restored;
+  // What a Replace trashed must still be there to be put back.
+  for (const TrashedItem& t : result.replaced) paths.append(t.trashDir + "/files/" + t.name);
   return paths;
 }
 
@@ -109,10 +111,11 @@ bool StillAsLeft(FileOpContext& ctx, const FileOpRequest& request) {
     }
   }
   // Items moved back go to places that must still be free: a move back
-  // never replaces what took the place meanwhile.
+  // never replaces what took the place meanwhile (only what it trashes
+  // first, as stamped).
   for (const QByteArray& target : request.targets) {
     struct stat st;
-    if (fs.Lstat(target, &st) == 0) {
+    if (fs.Lstat(target, &st) == 0 && !request.trashFirst.contains(target)) {
       result.refused =
           QStringLiteral("Nothing was %1: an item named “%2” is where %3 would put one back.")
               .arg(verb, name(target), request.label);

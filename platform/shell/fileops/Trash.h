@@ -6,7 +6,9 @@
 // encoded bytes) and when (DeletionDate=). The info file is made first,
 // with O_EXCL, so that two programs trashing the same name never share it.
 // Items are renamed into the trash, never copied: a disk without a usable
-// trash folder gets an error, not a slow copy to another disk.
+// trash folder gets an error, not a slow copy to another disk. A trashed
+// folder's size on disk is noted in the trash's directorysizes, so that
+// the trash's size is known without walking every folder in it.
 #include <QByteArray>
 #include <QDateTime>
 #include <memory>
@@ -22,8 +24,11 @@ class TrashCan {
   static QByteArray HomeTrashPath();
   const QByteArray& HomeTrash() const { return homeTrash_; }
 
-  // Moves `path` to its trash; 0 or -errno.
+  // Moves `path` to its trash; 0 or -errno (-EXDEV: its disk has none).
   int Trash(const QByteArray& path, TrashedItem* item);
+  // True when `path` may go to a trash on its own disk: the home trash, or
+  // one the disk has or may be given. Makes nothing but the home trash.
+  bool CanTrash(const QByteArray& path);
   // Puts a trashed item back where it was (under `as` in that folder when
   // given); -EEXIST when the name is taken there.
   int Restore(const TrashedItem& item, const QByteArray& as, QByteArray* restoredTo);
@@ -38,6 +43,8 @@ class TrashCan {
   QByteArray TopDir(const QByteArray& path);
 
   static QByteArray InfoText(const QByteArray& path, const QDateTime& when);
+  // The directorysizes line of a folder: "<bytes> <info mtime> <name>".
+  static QByteArray DirectorySizeLine(qint64 bytes, qint64 infoMtime, const QByteArray& name);
   // Path= of an info file, percent-decoded; false when there is none.
   static bool ParseInfoPath(const QByteArray& text, QByteArray* path);
 
@@ -45,6 +52,11 @@ class TrashCan {
   int EnsureTrashDir(const QByteArray& dir);
   int TrashInto(const QByteArray& trashDir, const QByteArray& path, const QByteArray& infoPath,
                 TrashedItem* item);
+  // Adds (bytes >= 0) or drops the directorysizes line of `name`.
+  void UpdateDirectorySizes(const QByteArray& trashDir, const QByteArray& name, qint64 bytes,
+                            qint64 infoMtime);
+  // Bytes on disk of a tree, as du counts them (each inode once).
+  qint64 DiskUsage(const QByteArray& path);
 
   std::shared_ptr<FileSystem> fs_;
   QByteArray homeTrash_;

@@ -22,6 +22,8 @@ QString KindName(const FileOpResult& result) {
       return QStringLiteral("Restore");
     case FileOpKind::BatchRename:
       return QStringLiteral("Rename");
+    case FileOpKind::Sync:
+      return QStringLiteral("Synchronise");
     case FileOpKind::NewItem:
       switch (result.newItemKind) {
         case NewItemKind::Folder:
@@ -51,6 +53,8 @@ QString Quoted(const QByteArray& path) {
 }  // namespace
 
 QString UndoStack::Label(const FileOpResult& result) {
+  // A synchronisation is named by its two folders, which its request gives.
+  if (result.kind == FileOpKind::Sync && !result.label.isEmpty()) return result.label;
   const QList<QByteArray> items = Items(result);
   const QString kind = KindName(result);
   if (items.size() == 1 && result.kind == FileOpKind::NewItem)
@@ -68,8 +72,10 @@ std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
     case FileOpKind::NewItem:
       if (result.created.isEmpty()) return std::nullopt;
       // To the trash rather than gone: an undo by mistake loses nothing.
+      // What a Replace trashed comes back in its place.
       inverse.kind = FileOpKind::Trash;
       inverse.sources = result.created;
+      inverse.restore = result.replaced;
       return inverse;
     case FileOpKind::Move:
     case FileOpKind::Rename:
@@ -80,17 +86,19 @@ std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
         inverse.sources.append(it->second);
         inverse.targets.append(it->first);
       }
+      inverse.restore = result.replaced;
+      inverse.removeIfEmpty = result.madeDirs;
+      // A move back that put replaced items back: done again, they go first.
+      inverse.trashFirst = result.restored;
       return inverse;
     case FileOpKind::Trash:
-      if (result.trashed.isEmpty()) return std::nullopt;
-      inverse.kind = FileOpKind::Restore;
-      inverse.restore = result.trashed;
-      return inverse;
     case FileOpKind::Restore:
-      // Only an undo or redo restores: what it put back goes to the trash again.
-      if (result.restored.isEmpty()) return std::nullopt;
-      inverse.kind = FileOpKind::Trash;
+      // What went to the trash comes back, and what came back goes again
+      // (the undo of a Replace does both).
+      if (result.trashed.isEmpty() && result.restored.isEmpty()) return std::nullopt;
+      inverse.kind = result.trashed.isEmpty() ? FileOpKind::Trash : FileOpKind::Restore;
       inverse.sources = result.restored;
+      inverse.restore = result.trashed;
       return inverse;
     case FileOpKind::Delete:
       return std::nullopt;
@@ -103,6 +111,15 @@ std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
         inverse.sources.append(to);
         inverse.newNames.append(BaseName(from));
       }
+      return inverse;
+    case FileOpKind::Sync:
+      // What it made (or put back) goes to the trash first, freeing the
+      // places of what it trashed, which then comes back.
+      if (result.created.isEmpty() && result.trashed.isEmpty() && result.restored.isEmpty())
+        return std::nullopt;
+      inverse.kind = FileOpKind::Sync;
+      inverse.syncTrash = result.created + result.restored;
+      inverse.restore = result.trashed;
       return inverse;
   }
   return std::nullopt;

@@ -1,8 +1,10 @@
 #pragma once
 // The history of file operations and how to take each back, or do it again:
 // a copy (or link, or new item) is undone by moving what it made to the
-// trash, a move or rename by moving back, a trash by restoring; nothing an
-// undo moves is ever deleted for good. An undo or redo acts only on items
+// trash, a move or rename by moving back, a trash by restoring; what a
+// Replace moved to the trash is put back in its place. Nothing an undo
+// moves is ever deleted for good. A move stopped half-way is undone for
+// the part it did, and the folders it made for that part go. An undo or redo acts only on items
 // that still look as the operation left them (ItemStamp), and refuses,
 // naming the item, otherwise.
 //

@@ -513,6 +513,10 @@ void RunLocationOperation(FileOpContext& ctx, const FileOpRequest& request) {
     case FileOpKind::NewItem:
       runner.NewItem(request.destDir, request.newItem);
       break;
+    case FileOpKind::Sync:
+      ctx.Result().refused =
+          QStringLiteral("Folders can be synchronised on this computer's disks only.");
+      break;
     case FileOpKind::Restore:
     case FileOpKind::BatchRename:
       break;

@@ -15,6 +15,7 @@
 #include "platform/shell/core/DirectoryFd.h"
 #include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/locations/LocationLister.h"
+#include "platform/shell/model/SharedReading.h"
 
 namespace {
 
@@ -26,6 +27,20 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kFirstBatchItems = 512;
 constexpr auto kFirstBatchDelay = std::chrono::milliseconds(15);
 constexpr auto kBatchInterval = std::chrono::milliseconds(80);
+// Arming a watch takes well under a millisecond; this is for a loaded machine.
+constexpr auto kWatchArmingWait = std::chrono::milliseconds(200);
+
+// How many entries a directory of this size on disk holds at most, roughly:
+// ext4 takes some 32 bytes and more an entry. Room is reserved for that many
+// rows at once, in memory that counts only where rows are written
+// (RowMemory.h), instead of growing the rows step by step, each step a copy
+// of them all. Other file systems say less or nothing; rows then grow.
+size_t ExpectedEntries(const QByteArray& dir) {
+  struct stat st {};
+  if (dir.isEmpty() || ::stat(dir.constData(), &st) != 0 || st.st_size < 65536) return 0;
+  constexpr size_t kMostReserved = size_t(4) << 20;
+  return std::min(size_t(st.st_size) / 32, kMostReserved);
+}
 
 FolderRows Gather(const FolderRows& items, const std::vector<quint32>& order) {
   FolderRows out;
@@ -68,8 +83,13 @@ RowKey KeyOf(const FolderItem& i) {
   return {quint8(i.flags & (FolderItem::VirtualHome | FolderItem::VirtualComputer)), i.Name()};
 }
 
+RowKey KeyOf(const ShownName& n) {
+  return {n.virtualFlags, QByteArrayView(n.name, qsizetype(n.nameLen))};
+}
+
 // snapshot row -> row in `now` (sorted new items), -1 when gone.
-std::vector<int> MatchRows(const FolderRows& snapshot, const FolderRows& now) {
+template <class Snapshot>
+std::vector<int> MatchRows(const Snapshot& snapshot, const FolderRows& now) {
   QHash<RowKey, int> newRow;
   newRow.reserve(qsizetype(now.size()));
   for (size_t r = 0; r < now.size(); ++r) newRow.insert(KeyOf(now[r]), int(r));
@@ -89,14 +109,27 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   result->showHidden = job.options.showHidden;
   result->key = job.key;
   result->names = std::make_shared<NameStore>();
-  NameStore& names = *result->names;
   FolderRows all;
   size_t sent = 0;
+  // The watch is armed on the notifier's thread a moment after navigating
+  // asked for it; listing before that would leave a gap that only a second
+  // listing closes. The wait is short and bounded: a watch that does not
+  // come in time costs that second listing, never the first rows.
+  if (job.awaitWatch) job.awaitWatch(kWatchArmingWait);
   const Clock::time_point start = Clock::now();
-  if (job.started) {
-    job.started->store(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
-  }
+  const qint64 startNs =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+  // A first listing of a directory another listing reads now takes its
+  // entries from that reading; the listing began when the reading did.
+  const bool shareable = !job.reload && job.kind == FolderKind::Directory;
+  SharedReading::Place place;
+  if (shareable) place = SharedReading::JoinOrBegin(job.dir, job.options, result->names, startNs);
+  const std::unique_ptr<SharedReading::Follower> following = std::move(place.follower);
+  if (following) result->names = following->Names();
+  if (job.started) job.started->store(following ? following->Started() : startNs);
+  const size_t expected = job.kind == FolderKind::Computer || job.kind == FolderKind::Location
+                              ? 0
+                              : ExpectedEntries(job.dir);
   Clock::time_point lastSent = start;
   // Taken once the listing has shown it is not a small one: a small folder
   // is listed before it would have waited its turn.
@@ -119,45 +152,74 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
     batch->names = result->names;
     batch->items.assign(all.begin() + std::ptrdiff_t(sent), all.end());
     batch->listedSoFar = all.size();
+    batch->expected = expected;
     const bool first = sent == 0;
     sent = all.size();
     lastSent = now;
     onBatch(std::move(batch));
     // The first rows go out at full speed; the rest of the listing (six
     // panes of it at start-up) must not keep the GUI thread from painting.
+    // A follower only copies: it takes no turn.
     if (first) {
       YieldToGuiThread();
-      turn.emplace(CpuTurns::Listings(), *job.cancel);
+      if (!following) turn.emplace(CpuTurns::Listings(), *job.cancel);
     }
   };
 
   int error = 0;
   std::shared_ptr<std::vector<VolumeInfo>> volumes;
-  const HiddenNames hidden = job.kind == FolderKind::Computer || job.kind == FolderKind::Location
-                                 ? HiddenNames()
-                                 : ReadHiddenNames(job.dir);
-  switch (job.kind) {
-    case FolderKind::Desktop:
-      AddDesktopItems(names, all);
-      error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
-                            &result->apart);
-      // No desktop directory is an empty desktop, not an error.
-      if (error == ENOENT || error == ENOTDIR) error = 0;
-      break;
-    case FolderKind::Computer:
-      volumes = std::make_shared<std::vector<VolumeInfo>>(MountedVolumes());
-      ReadVolumeSizes(*volumes);
-      AddVolumeItems(*volumes, names, all);
-      break;
-    case FolderKind::Directory:
-      error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
-                            &result->apart);
-      break;
-    case FolderKind::Location:
-      error = ListLocation(job.dir, job.options, names, all, job.entries.get(), *job.cancel,
-                           progress, &result->apart, &result->errorText);
-      break;
-  }
+  NameStore& names = *result->names;
+  all.reserve(expected);
+  const HiddenNames hidden =
+      job.kind == FolderKind::Computer || job.kind == FolderKind::Location || following
+          ? HiddenNames()
+          : ReadHiddenNames(job.dir);
+  // The reader reads on while followers wait, though its own listing was
+  // cancelled; what it then has is for them only.
+  const std::shared_ptr<SharedReading> reading = std::move(place.reader);
+  std::atomic<bool> readingCancelled{false};
+  const auto readerProgress = [&] {
+    reading->Publish(all);
+    if (job.cancel->load() && !readingCancelled) readingCancelled = reading->StopUnlessFollowed();
+    if (!job.cancel->load()) progress();
+  };
+  if (following) {
+    // Entries come as the reader hands them over; batches go out as due.
+    for (bool done = false; !done;) {
+      if (job.cancel->load()) return;
+      done = following->Take(all, sent == 0 ? kFirstBatchDelay : kBatchInterval, sent == 0, &error,
+                             &result->apart);
+      progress();
+    }
+  } else
+    switch (job.kind) {
+      case FolderKind::Desktop:
+        AddDesktopItems(names, all);
+        error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
+                              &result->apart);
+        // No desktop directory is an empty desktop, not an error.
+        if (error == ENOENT || error == ENOTDIR) error = 0;
+        break;
+      case FolderKind::Computer:
+        volumes = std::make_shared<std::vector<VolumeInfo>>(MountedVolumes());
+        ReadVolumeSizes(*volumes);
+        AddVolumeItems(*volumes, names, all);
+        break;
+      case FolderKind::Directory:
+        if (reading) {
+          error = ListDirectory(job.dir, job.options, names, all, readingCancelled, readerProgress,
+                                &hidden, &result->apart);
+          reading->Finish(all, error, result->apart);
+        } else {
+          error = ListDirectory(job.dir, job.options, names, all, *job.cancel, progress, &hidden,
+                                &result->apart);
+        }
+        break;
+      case FolderKind::Location:
+        error = ListLocation(job.dir, job.options, names, all, job.entries.get(), *job.cancel,
+                             progress, &result->apart, &result->errorText);
+        break;
+    }
   if (job.cancel->load() || error == ECANCELED) return;
   result->volumes = volumes;
   result->error = error;
@@ -170,7 +232,7 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   if (job.reload) {
     result->items = Gather(all, order);
     all = {};
-    result->oldToNew = MatchRows(job.snapshot.items, result->items);
+    result->oldToNew = MatchRows(job.snapshot.names, result->items);
   } else if (sent == 0) {
     result->items = Gather(all, order);
   } else {

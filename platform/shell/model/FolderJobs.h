@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,10 +29,22 @@ using VolumeTable = std::shared_ptr<const std::vector<VolumeInfo>>;
 // its URI.
 enum class FolderKind { Desktop, Computer, Directory, Location };
 
-// The rows a model shows, copied for a job (the names stay alive with `keep`).
+// What a reload needs of a shown row to find it again: its name and
+// whether it is one of the Desktop's own items (16 bytes, not a row's 40:
+// the copy is made on the GUI thread).
+struct ShownName {
+  const char* name = nullptr;
+  quint16 nameLen = 0;
+  quint8 virtualFlags = 0;
+};
+using ShownNames = std::vector<ShownName, RowAllocator<ShownName>>;
+
+// The rows a model shows, copied for a job (the names stay alive with `keep`):
+// whole rows, or for a reload only their names.
 struct RowSnapshot {
   quint64 revision = 0;
   FolderRows items;
+  ShownNames names;
   std::vector<NameStorePtr> keep;
 };
 
@@ -44,6 +57,10 @@ struct ListJob {
   bool reload = false;  // no batches; the result is matched against `snapshot`
   RowSnapshot snapshot;
   CancelFlag cancel;
+  // Called by the worker before it opens the folder: waits a moment for the
+  // folder's change watch to be armed, so that a change made while the
+  // listing runs is reported (empty: no watch is coming).
+  std::function<void(std::chrono::milliseconds)> awaitWatch;
   // Set by the worker (steady clock ns) before it reads the folder.
   std::shared_ptr<std::atomic<qint64>> started;
   LocationEntriesPtr entries;  // Location: what the items' rows do not hold
@@ -54,6 +71,7 @@ struct ListBatch {
   NameStorePtr names;
   FolderRows items;        // in listing order
   size_t listedSoFar = 0;  // items listed when the batch was sent
+  size_t expected = 0;     // items the folder's size suggests (0: unknown)
 };
 
 struct ListResult {

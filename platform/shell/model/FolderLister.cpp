@@ -59,10 +59,14 @@ HiddenNames ReadHiddenNames(const QByteArray& dir) {
   // among them), nor is anything but a regular file read.
   const std::optional<QByteArray> content = ReadOwnFile(dir + "/.hidden", 1 << 20);
   if (!content) return hidden;
-  const QByteArray& text = *content;
-  for (const QByteArray& line : text.split('\n')) {
+  return ParseHiddenNames(*content);
+}
+
+HiddenNames ParseHiddenNames(QByteArrayView text) {
+  HiddenNames hidden;
+  for (const QByteArray& line : text.toByteArray().split('\n')) {
     const QByteArray name = line.endsWith('\r') ? line.chopped(1) : line;
-    if (!name.isEmpty() && !name.contains('/')) hidden.insert(name);
+    if (!name.isEmpty() && !name.contains('/') && !name.contains('\0')) hidden.insert(name);
   }
   return hidden;
 }

@@ -28,6 +28,8 @@ struct ListOptions {
 // they count as hidden like names that start with a dot.
 using HiddenNames = QSet<QByteArray>;
 HiddenNames ReadHiddenNames(const QByteArray& dir);
+// The names a ".hidden" file's text lists (one a line; none with a "/").
+HiddenNames ParseHiddenNames(QByteArrayView text);
 
 // Fills `item` (all but seq) for the entry `name` of the open directory
 // `dirFd`; a link takes its target's details. False when the entry is gone

@@ -109,10 +109,11 @@ bool FolderModel::ListingInFlightSuffices() const {
   return started < 0 || watchedSince <= started;  // < 0: not begun yet, so after the arming
 }
 
-// The folder's watch was armed after its listing began (navigating arms it
-// on the watching thread while the listing starts on a worker): a change in
-// between may be in neither, so the folder is listed again. Armed before the
-// listing began, the watch reports everything the listing may miss.
+// The folder's watch was armed after its listing began (a listing waits for
+// a watch asked for before it, but only a moment, and a watch may be asked
+// for later): a change in between may be in neither, so the folder is
+// listed again. Armed before the listing began, the watch reports
+// everything the listing may miss.
 void FolderModel::WatchArmed() {
   if (!folder_.IsValid() || !listStarted_ || dir_.isEmpty()) return;
   const qint64 started = listStarted_->load();
@@ -120,6 +121,12 @@ void FolderModel::WatchArmed() {
   if (started < 0 || since < 0 || since <= started) return;
   pending_.reload = true;
   ScheduleNext();
+}
+
+std::function<void(std::chrono::milliseconds)> FolderModel::WatchArming() const {
+  if (dir_.isEmpty()) return {};
+  return ChangeNotifier()->WaitForArming(kind_ == FolderKind::Desktop ? DesktopDirectoryRaw()
+                                                                      : dir_);
 }
 
 void FolderModel::Reload() {
@@ -334,6 +341,20 @@ RowSnapshot FolderModel::Snapshot() const {
   return s;
 }
 
+RowSnapshot FolderModel::NameSnapshot() const {
+  RowSnapshot s;
+  s.revision = revision_;
+  s.names.resize(items_.size());
+  constexpr quint8 kVirtual = FolderItem::VirtualHome | FolderItem::VirtualComputer;
+  for (size_t r = 0; r < items_.size(); ++r) {
+    const FolderItem& i = items_[r];
+    s.names[r] = {i.name, i.nameLen, quint8(i.flags & kVirtual)};
+  }
+  s.keep = stores_;
+  if (renamed_) s.keep.push_back(renamed_);
+  return s;
+}
+
 void FolderModel::AddStore(const NameStorePtr& store) {
   if (store && std::find(stores_.begin(), stores_.end(), store) == stores_.end()) {
     stores_.push_back(store);
@@ -349,6 +370,7 @@ void FolderModel::StartLoad(State listing) {
   job.options = options_;
   job.key = key_;
   job.cancel = cancel_;
+  job.awaitWatch = WatchArming();
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
   if (kind_ == FolderKind::Location)
     job.entries = entries_ = std::make_shared<LocationEntryTable>();
@@ -377,8 +399,9 @@ void FolderModel::StartReload() {
   job.options = options_;
   job.key = key_;
   job.reload = true;
-  job.snapshot = Snapshot();
+  job.snapshot = NameSnapshot();
   job.cancel = cancel_;
+  job.awaitWatch = WatchArming();
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
   if (kind_ == FolderKind::Location) {
     job.entries = reloadEntries_ = std::make_shared<LocationEntryTable>();
@@ -409,8 +432,11 @@ void FolderModel::StartChanges() {
   if (job.withSnapshot) job.snapshot = Snapshot();
   job.entries = entries_;
   StartWorker([job = std::move(job), channel = channel_] {
-    // A few rows change: the views shall show them at once.
-    channel->PostSmallTo(&FolderModel::OnChangesDone, RunChangeJob(job));
+    // A few rows change, yet every view on a big folder lays all its rows
+    // out again for them: paced like other results there, so that six panes
+    // told of one change at once take turns (a pause of one view's layout
+    // each, not of six). A small folder's views show it at once.
+    channel->PostTo(&FolderModel::OnChangesDone, RunChangeJob(job));
   });
 }
 
@@ -466,11 +492,12 @@ void FolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
   if (batch->generation != generation_ || !IsFirstListing()) return;
   AddStore(batch->names);
   DropShownNames(batch->items);
-  // Room for a quarter more than is listed so far: few copies of the rows
-  // while a big folder comes in, and little room left unused at the end.
+  // Room for what the folder's size suggests (reserved, it costs nothing
+  // until rows fill it), else for a quarter more than is listed so far: few
+  // copies of the rows while a big folder comes in, each a pause.
   if (items_.capacity() < items_.size() + batch->items.size()) {
-    items_.reserve(
-        std::max(items_.size() + batch->items.size(), batch->listedSoFar + batch->listedSoFar / 4));
+    items_.reserve(std::max({items_.size() + batch->items.size(),
+                             batch->listedSoFar + batch->listedSoFar / 4, batch->expected}));
   }
   const bool first = items_.empty();
   AppendRows(std::move(batch->items));

@@ -53,6 +53,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -235,6 +237,9 @@ class FolderModel : public QAbstractTableModel {
   };
 
   void StartLoad(State listing);
+  // For a listing about to start: waits for the folder's watch when one was
+  // asked for (see ListJob::awaitWatch).
+  std::function<void(std::chrono::milliseconds)> WatchArming() const;
   // True when the listing in flight gives what a new one would (Reload).
   bool ListingInFlightSuffices() const;
   bool IsFirstListing() const { return state_ == State::Listing || state_ == State::Relisting; }
@@ -247,6 +252,8 @@ class FolderModel : public QAbstractTableModel {
   // Forgets every row; between beginResetModel and endResetModel.
   void DropRows();
   RowSnapshot Snapshot() const;
+  // The rows' names only, for a reload to find them again.
+  RowSnapshot NameSnapshot() const;
   void AddStore(const NameStorePtr& store);
   void AppendRows(FolderRows&& rows);
   void OnListBatch(const std::shared_ptr<ListBatch>& batch);

@@ -188,6 +188,24 @@ void FolderModel::CheckLookups(QStringList& faults) const {
       return;
     }
   }
+  // A few names, as a change brings them, by the lookup for a few (binary
+  // search in name order), spread over the folder.
+  std::vector<QByteArrayView> few;
+  std::vector<size_t> rowOfFew;
+  const size_t every = std::max<size_t>(1, names.size() / 32);
+  for (size_t k = 0; k < names.size() && few.size() < 32; k += every) {
+    few.push_back(names[k]);
+    rowOfFew.push_back(rowOfName[k]);
+  }
+  const std::vector<int> foundFew = RowsOfNames(few);
+  for (size_t k = 0; k < few.size(); ++k) {
+    if (foundFew[k] != int(rowOfFew[k])) {
+      faults << QStringLiteral("the name of %1 alone finds row %2")
+                    .arg(RowText(rowOfFew[k]))
+                    .arg(foundFew[k]);
+      return;
+    }
+  }
   // Items find their rows again through their namespaces, for rows spread
   // over the folder.
   const size_t step = std::max<size_t>(1, items_.size() / kNamespaceSamples);

@@ -87,9 +87,42 @@ void FolderModel::MoveToSortedPosition(int row) {
   endMoveRows();
 }
 
+namespace {
+// Up to this many changed names are looked up one by one in name order;
+// more take one pass over the rows.
+constexpr size_t kNamesSearched = 64;
+}  // namespace
+
 std::vector<int> FolderModel::RowsOfNames(const std::vector<QByteArrayView>& names) const {
   std::vector<int> rows(names.size(), -1);
   if (names.empty()) return rows;
+  // Rows in name order (a first listing delivers them in listing order): a
+  // few names are found by binary search, as a folder and as a file, so
+  // that a change costs the same in any folder (a pass over a million rows
+  // took milliseconds in each pane showing them).
+  if (orderKey_.column == TFolderColumn::Name && !IsFirstListing() && !pending_.resort &&
+      kind_ != FolderKind::Computer && names.size() <= kNamesSearched) {
+    const ItemComparator cmp(orderKey_, nullptr);
+    for (size_t k = 0; k < names.size(); ++k) {
+      for (const quint8 group : {quint8(FolderItem::IsDir), quint8(0)}) {
+        FolderItem probe;
+        probe.name = names[k].data();
+        probe.nameLen = quint16(names[k].size());
+        probe.flags = group;
+        auto at = std::lower_bound(
+            items_.begin(), items_.end(), probe,
+            [&](const FolderItem& a, const FolderItem& b) { return cmp.Compare(a, b) < 0; });
+        // Names that collate alike are next to each other.
+        for (; at != items_.end() && cmp.Compare(probe, *at) == 0 && rows[k] < 0; ++at) {
+          if (at->Name() == names[k] &&
+              !(at->flags & (FolderItem::VirtualHome | FolderItem::VirtualComputer)))
+            rows[k] = int(at - items_.begin());
+        }
+        if (rows[k] >= 0) break;
+      }
+    }
+    return rows;
+  }
   // One pass over the rows; a row's name length rules out most of them
   // before any hashing.
   QHash<QByteArrayView, size_t> wanted;

@@ -39,7 +39,10 @@ void FolderSizes::Calculate(const QList<QByteArray>& names) {
   // A worker of its own: a folder on a dead mount holds up no other pane.
   StartWorker([channel = channel_, fs = fs_, cancel = cancel_, generation = generation_, dir,
                work = std::move(work)] {
-    for (const auto& [name, ticket] : work) {
+    for (const auto& item : work) {
+      // Named copies: clang 14 cannot capture structured bindings in a lambda.
+      const QByteArray& name = item.first;
+      const quint64 ticket = item.second;
       if (cancel->load()) return;
       const TreeSize size = MeasureTree(*fs, JoinPath(dir, name), *cancel, [&](const TreeSize& s) {
         channel->PostTo(&FolderSizes::OnProgress, generation, name, ticket, s);

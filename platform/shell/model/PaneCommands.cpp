@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <algorithm>
 
 #include "platform/shell/core/Applications.h"
 #include "platform/shell/core/FileName.h"
@@ -17,6 +18,7 @@
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/model/FolderSizes.h"
 #include "platform/shell/model/PaneController.h"
+#include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
 
@@ -38,6 +40,44 @@ QString NameOf(const QModelIndex& index) {
 QString ShortUrl(const QByteArray& url) {
   const QString text = QString::fromUtf8(url);
   return text.size() > 80 ? text.left(77) + QStringLiteral("…") : text;
+}
+
+// How far a copy or move that was cancelled or failed got: "Move
+// cancelled: 207 of 220 items moved." Empty for other operations.
+QString HowFarText(const FileOpResult& result) {
+  if (result.kind != FileOpKind::Copy && result.kind != FileOpKind::Move) return {};
+  const qint64 total = result.itemsTotal;
+  const qint64 done = std::min(result.itemsDone, total);
+  // Items skipped at a question were the user's choice: nothing to say.
+  if (!result.cancelled && (result.errors.isEmpty() || done == total)) return {};
+  const bool back = result.origin == FileOpOrigin::Undo;
+  const bool move = result.kind == FileOpKind::Move;
+  const QString what = back ? CommandsTr("Undo") : move ? CommandsTr("Move") : CommandsTr("Copy");
+  const QString verb = back   ? CommandsTr("put back")
+                       : move ? CommandsTr("moved")
+                              : CommandsTr("copied");
+  const QString how = result.cancelled ? CommandsTr("%1 cancelled").arg(what)
+                                       : CommandsTr("%1 stopped short").arg(what);
+  if (done == 0) return CommandsTr("%1: nothing was %2.").arg(how, verb);
+  QString text = total == 1
+                     ? CommandsTr("%1: the item was %2.").arg(how, verb)
+                     : CommandsTr("%1: %2 of %3 items %4.").arg(how).arg(done).arg(total).arg(verb);
+  // The part done is on the history like any operation.
+  if (result.origin == FileOpOrigin::User) text += CommandsTr(" Ctrl+Z takes it back.");
+  return text;
+}
+
+// Tells the panes on the folders an operation is changing which of their
+// entries it made, moved or removed, so that they show them as they
+// happen rather than after the kernel's report and its quiet time.
+void ReportWrites(const QList<QByteArray>& paths) {
+  QHash<QByteArray, QList<QByteArray>> byFolder;
+  for (const QByteArray& path : paths)
+    if (!path.isEmpty()) byFolder[ParentPath(path)].append(BaseName(path));
+  if (byFolder.isEmpty()) return;
+  const auto notifier = ChangeNotifier();
+  for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it)
+    notifier->ReportChanges(it.key(), it.value());
 }
 
 // What a cut put on the clipboard, to know it is still there later.
@@ -79,6 +119,11 @@ FileOperations* PaneCommands::Operations() {
       RefreshUnwatchedLocation(result);
       OperationFinished(id, result);
     });
+    // What the pane's own operations change shows as it happens.
+    connect(ops, &FileOperations::progressed, this,
+            [this](quint64 id, const FileOpProgress& progress) {
+              if (tracked_.contains(id)) ReportWrites(progress.changed);
+            });
   }
   return ops;
 }
@@ -119,15 +164,18 @@ void PaneCommands::OperationFinished(quint64 id, const FileOpResult& result) {
   if (it == tracked_.end()) return;
   const Done done = std::move(it.value());
   tracked_.erase(it);
+  const QString howFar = HowFarText(result);
   if (!result.refused.isEmpty()) {
     emit message(result.refused, true);
   } else if (!result.errors.isEmpty()) {
     const qsizetype more = result.errors.size() - 1;
-    emit message(more == 0 ? result.errors.first()
-                 : more == 1
-                     ? CommandsTr("%1 (and 1 more problem)").arg(result.errors.first())
-                     : CommandsTr("%1 (and %2 more problems)").arg(result.errors.first()).arg(more),
-                 true);
+    const QString problems =
+        more == 0   ? result.errors.first()
+        : more == 1 ? CommandsTr("%1 (and 1 more problem)").arg(result.errors.first())
+                    : CommandsTr("%1 (and %2 more problems)").arg(result.errors.first()).arg(more);
+    emit message(howFar.isEmpty() ? problems : howFar + u' ' + problems, true);
+  } else if (!howFar.isEmpty()) {
+    emit message(howFar, false);
   }
   if (done) done(result);
 }
@@ -162,25 +210,24 @@ void PaneCommands::CopyPathToClipboard() {
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
-bool PaneCommands::Paste() {
+bool PaneCommands::ShownFolderTakesItems(const char* refusal) {
   const TNamespace& folder = controller_->Folder();
-  if (folder.IsComputer() || model_->RawDirectory().isEmpty()) {
-    emit message(CommandsTr("Nothing can be pasted into %1: open a drive or a folder first.")
-                     .arg(folder.GetNameInFolder()),
-                 true);
+  if (!folder.IsComputer() && !model_->RawDirectory().isEmpty()) return true;
+  emit message(CommandsTr(refusal).arg(folder.GetNameInFolder()), true);
+  return false;
+}
+
+bool PaneCommands::Paste() {
+  if (!ShownFolderTakesItems(QT_TRANSLATE_NOOP(
+          "PaneCommands", "Nothing can be pasted into %1: open a drive or a folder first.")))
     return false;
-  }
   return PasteInto(model_->RawDirectory());
 }
 
 bool PaneCommands::PasteLinks() {
-  const TNamespace& folder = controller_->Folder();
-  if (folder.IsComputer() || model_->RawDirectory().isEmpty()) {
-    emit message(CommandsTr("No links can be made in %1: open a drive or a folder first.")
-                     .arg(folder.GetNameInFolder()),
-                 true);
+  if (!ShownFolderTakesItems(QT_TRANSLATE_NOOP(
+          "PaneCommands", "No links can be made in %1: open a drive or a folder first.")))
     return false;
-  }
   const std::optional<ClipboardFiles> files =
       DecodeClipboardFiles(QGuiApplication::clipboard()->mimeData());
   if (!files) {
@@ -307,7 +354,8 @@ bool PaneCommands::Rename(const QModelIndex& index, const QString& newName) {
   return true;
 }
 
-quint64 PaneCommands::NewItem(const NewItemSpec& item) {
+quint64 PaneCommands::NewItem(const NewItemSpec& item,
+                              std::function<void(const FileOpResult&)> done) {
   const QByteArray dir = model_->RawDirectory();
   if (dir.isEmpty()) {
     emit message(CommandsTr("Nothing can be created in “%1”: it is not a folder on disk.")
@@ -316,7 +364,7 @@ quint64 PaneCommands::NewItem(const NewItemSpec& item) {
     return 0;
   }
   const quint64 id = Operations()->NewItem(dir, item);
-  Track(id);
+  Track(id, std::move(done));
   return id;
 }
 

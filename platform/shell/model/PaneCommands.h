@@ -91,8 +91,25 @@ class PaneCommands : public QObject {
   // cannot be a name (said in `message`).
   bool Rename(const QModelIndex& index, const QString& newName);
   // A new item in the folder shown; the id of the queued operation, 0 when
-  // the folder is not one on disk (said in `message`).
-  quint64 NewItem(const NewItemSpec& item);
+  // the folder is not one on disk (said in `message`). `done` runs with
+  // the result once it is made.
+  quint64 NewItem(const NewItemSpec& item, std::function<void(const FileOpResult&)> done = {});
+
+  // ---- to another pane
+  // The selected items copied (or moved) into `destDir`, another pane's
+  // folder, through the queue, with its questions, progress and undo. More
+  // than a handful of items go only after a question that names the
+  // folder. The id of the operation; 0 when nothing was started (refused
+  // and said in `message`, or not confirmed).
+  quint64 CopyTo(const QByteArray& destDir);
+  quint64 MoveTo(const QByteArray& destDir);
+  // Runs a synchronisation (SyncPlan::Request) as one operation; `done`
+  // runs with its result. Its id, 0 when there was nothing to do.
+  quint64 Synchronise(const FileOpRequest& request,
+                      std::function<void(const FileOpResult&)> done = {});
+  // The selected files with the desktop's text editor (the application
+  // for plain text).
+  void OpenSelectionWithEditor();
 
   // ---- the history of file operations (the program's, not only this pane's)
   // Ctrl+Z: takes the last operation back and says what it does, or why it
@@ -190,6 +207,9 @@ class PaneCommands : public QObject {
   void Track(quint64 id, Done done = {});
   void OperationFinished(quint64 id, const FileOpResult& result);
   bool Confirm(const QString& title, const QString& question);
+  // The folder shown can take items (not Computer, a folder on disk); else
+  // says `refusal` (%1: the folder) and is false.
+  bool ShownFolderTakesItems(const char* refusal);
   // Starts `applicationId` ("": the default for `mimeType`) on the files;
   // `failed` makes the message from why it did not start.
   void Launch(const QString& applicationId, const QString& mimeType, const QString& typeName,
@@ -204,6 +224,7 @@ class PaneCommands : public QObject {
   // A location shown without a change watch (SFTP has none) is listed
   // again when an operation changed it.
   void RefreshUnwatchedLocation(const FileOpResult& result);
+  quint64 Transfer(const QByteArray& destDir, bool move);
 
   PaneController* controller_;
   FolderModel* model_;

@@ -446,6 +446,14 @@ void PaneController::ApplyPending() {
 TListviewViewState PaneController::CaptureViewState() const {
   TListviewViewState state;
   state.Folder = folder_;
+  // A selection still waiting for its folder's listing is the one the pane
+  // is about to show: caught at once (a tab left again quickly, a save
+  // during a long listing), it is kept, not lost.
+  if (pending_.active) {
+    if (pending_.selected.size() <= kHistorySelectionLimit) state.Selected = pending_.selected;
+    state.Focused = pending_.focused;
+    return state;
+  }
   // As the history does: past the limit only the focused item is kept, so
   // that a whole large folder selected costs neither megabytes of settings
   // nor seconds at close and start.

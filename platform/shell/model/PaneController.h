@@ -139,7 +139,7 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   // whoever can ask the user mounts it, then refreshes the pane.
   void mountNeeded(const TNamespace& location);
 
- private:
+ public:
   // Selection to restore once the folder is listed (refresh, up, view state).
   struct Pending {
     bool active = false;
@@ -153,6 +153,18 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
     TNamespace folder;
     Pending then;
   };
+  // The back and forward history, handed from one state of the pane to
+  // another (a tab shown in its place) and back.
+  struct History {
+    QList<HistoryEntry> back, forward;
+  };
+  History TakeHistory() const { return {back_, forward_}; }
+  void SetHistory(History history) {
+    back_ = std::move(history.back);
+    forward_ = std::move(history.forward);
+  }
+
+ private:
   enum class Step { None, Back, Forward };
   bool ChangeFolder(const TNamespace& target, const Pending& then, bool remember);
   HistoryEntry Leaving() const;

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/shell/core/DirectoryFd.h"
+#include "platform/shell/core/OwnFile.h"
 
 namespace thumbcache {
 
@@ -26,7 +28,57 @@ const QString kSizeKey = QStringLiteral("Thumb::Size");
 const QByteArray kFailDir = "fail/hexapane-0.1";
 
 QByteArray FlavorDir(Flavor f) {
-  return f == Flavor::Large ? "large" : "normal";
+  switch (f) {
+    case Flavor::Normal:
+      break;
+    case Flavor::Large:
+      return "large";
+    case Flavor::XLarge:
+      return "x-large";
+    case Flavor::XXLarge:
+      return "xx-large";
+  }
+  return "normal";
+}
+
+// The CRC-32 of a PNG chunk's type and data.
+quint32 ChunkCrc(const QByteArray& bytes) {
+  static const auto table = [] {
+    std::array<quint32, 256> t{};
+    for (quint32 n = 0; n < 256; ++n) {
+      quint32 c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  quint32 crc = 0xFFFFFFFFu;
+  for (const char ch : bytes) crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void AppendBigEndian(QByteArray* out, quint32 v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->append(char((v >> shift) & 0xFF));
+}
+
+// The folders from the cache's root down to `dir` that are the user's and
+// open to others (another program made them so) become the user's alone.
+void TightenFolders(const QByteArray& dir) {
+  const QByteArray root = Root();
+  if (dir != root && !dir.startsWith(root + '/')) return;
+  const auto tighten = [](const QByteArray& path) {
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0)
+      ::chmod(path.constData(), st.st_mode & 0700);
+  };
+  QByteArray path = root;
+  tighten(path);
+  for (const QByteArray& part : dir.mid(root.size()).split('/')) {
+    if (part.isEmpty()) continue;
+    path += '/' + part;
+    tighten(path);
+  }
 }
 
 QByteArray Md5Name(const QByteArray& uri) {
@@ -52,6 +104,7 @@ bool WriteAtomically(const QByteArray& path, const QByteArray& png) {
   const qsizetype slash = path.lastIndexOf('/');
   // Private, as the cache asks.
   if (!MakeDirectories(path.left(slash), 0700)) return false;
+  TightenFolders(path.left(slash));
   static std::atomic<unsigned> counter{0};
   const QByteArray tmp = path + ".hexapane-" + QByteArray::number(::getpid()) + "-" +
                          QByteArray::number(counter.fetch_add(1)) + ".tmp";
@@ -66,7 +119,10 @@ bool WriteAtomically(const QByteArray& path, const QByteArray& png) {
   return true;
 }
 
+// The picture as a PNG without any text of its own: the keys are added
+// as tEXt chunks (WithTextChunks).
 QByteArray EncodePng(QImage image) {
+  for (const QString& key : image.textKeys()) image.setText(key, QString());
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
@@ -84,19 +140,19 @@ QByteArray EncodePng(QImage image) {
 // a side, so it is decoded whole: QImage::text() gives every key as
 // written (QImageReader::text() would split them at their ':'), wherever
 // in the file the writer put it.
-QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime, qint64 fileSize) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return {};
-  }
-  constexpr qint64 kMaxThumbBytes = 4 * 1024 * 1024;
-  if (file.size() > kMaxThumbBytes) return {};
-  QImageReader reader(&file, "png");
+QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime, qint64 fileSize,
+                    int maxEdge) {
+  // Any program writes here: a regular file only, through no link, and of a
+  // size a thumbnail has.
+  constexpr qint64 kMaxThumbBytes = 16 * 1024 * 1024;
+  std::optional<QByteArray> bytes = ReadOwnFile(path, kMaxThumbBytes);
+  if (!bytes) return {};
+  QBuffer buffer(&*bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "png");
+  // The header's size first: a planted 8000 x 8000 picture is never decoded.
   const QSize size = reader.size();
-  if (!size.isValid() || size.width() > 512 || size.height() > 512) return {};
+  if (!size.isValid() || size.width() > maxEdge || size.height() > maxEdge) return {};
   QImage image;
   if (!reader.read(&image)) return {};
   if (image.text(kUriKey) != QString::fromLatin1(uri)) return {};
@@ -110,11 +166,39 @@ QImage ReadMatching(const QByteArray& path, const QByteArray& uri, qint64 mtime,
 }  // namespace
 
 int Edge(Flavor f) {
-  return f == Flavor::Large ? 256 : 128;
+  switch (f) {
+    case Flavor::Normal:
+      break;
+    case Flavor::Large:
+      return 256;
+    case Flavor::XLarge:
+      return 512;
+    case Flavor::XXLarge:
+      return 1024;
+  }
+  return 128;
 }
 
 Flavor FlavorFor(int edge) {
-  return edge <= 128 ? Flavor::Normal : Flavor::Large;
+  if (edge <= 128) return Flavor::Normal;
+  if (edge <= 256) return Flavor::Large;
+  return edge <= 512 ? Flavor::XLarge : Flavor::XXLarge;
+}
+
+QByteArray WithTextChunks(const QByteArray& png, const QList<QPair<QByteArray, QByteArray>>& keys) {
+  // The signature (8 bytes), then IHDR: length, type, 13 bytes, CRC.
+  constexpr qsizetype kAfterHeader = 8 + 4 + 4 + 13 + 4;
+  if (png.size() < kAfterHeader || png.mid(12, 4) != "IHDR") return {};
+  QByteArray chunks;
+  for (const auto& [key, value] : keys) {
+    const QByteArray body = "tEXt" + key + '\0' + value;
+    AppendBigEndian(&chunks, quint32(body.size() - 4));
+    chunks += body;
+    AppendBigEndian(&chunks, ChunkCrc(body));
+  }
+  QByteArray out = png;
+  out.insert(kAfterHeader, chunks);
+  return out;
 }
 
 QByteArray Root() {
@@ -138,36 +222,35 @@ bool IsInsideCache(const QByteArray& rawPath) {
 }
 
 QImage Read(const QByteArray& uri, qint64 mtime, qint64 fileSize, Flavor f) {
-  return ReadMatching(ThumbPath(uri, f), uri, mtime, fileSize);
+  return ReadMatching(ThumbPath(uri, f), uri, mtime, fileSize, Edge(f));
 }
 
 bool HasFailure(const QByteArray& uri, qint64 mtime) {
-  return !ReadMatching(FailPath(uri), uri, mtime, -1).isNull();
+  // A failure marker is a picture of a pixel or so.
+  return !ReadMatching(FailPath(uri), uri, mtime, -1, 128).isNull();
 }
 
 bool Write(const QImage& thumb, const QByteArray& uri, qint64 mtime, qint64 fileSize,
            QSize original, Flavor f) {
   if (thumb.isNull()) return false;
-  QImage image = thumb;
-  image.setText(kUriKey, QString::fromLatin1(uri));
-  image.setText(kMTimeKey, QString::number(mtime));
-  image.setText(kSizeKey, QString::number(fileSize));
+  QList<QPair<QByteArray, QByteArray>> keys = {{"Thumb::URI", uri},
+                                               {"Thumb::MTime", QByteArray::number(mtime)},
+                                               {"Thumb::Size", QByteArray::number(fileSize)}};
   if (original.isValid()) {
-    image.setText(QStringLiteral("Thumb::Image::Width"), QString::number(original.width()));
-    image.setText(QStringLiteral("Thumb::Image::Height"), QString::number(original.height()));
+    keys.append({"Thumb::Image::Width", QByteArray::number(original.width())});
+    keys.append({"Thumb::Image::Height", QByteArray::number(original.height())});
   }
-  image.setText(QStringLiteral("Software"), QStringLiteral("Hexapane"));
-  const QByteArray png = EncodePng(image);
+  keys.append({QByteArray("Software"), QByteArray("Hexapane")});
+  const QByteArray png = WithTextChunks(EncodePng(thumb), keys);
   return !png.isEmpty() && WriteAtomically(ThumbPath(uri, f), png);
 }
 
 bool WriteFailure(const QByteArray& uri, qint64 mtime) {
   QImage marker(1, 1, QImage::Format_ARGB32);
   marker.fill(Qt::transparent);
-  marker.setText(kUriKey, QString::fromLatin1(uri));
-  marker.setText(kMTimeKey, QString::number(mtime));
-  marker.setText(QStringLiteral("Software"), QStringLiteral("Hexapane"));
-  const QByteArray png = EncodePng(marker);
+  const QByteArray png = WithTextChunks(
+      EncodePng(marker),
+      {{"Thumb::URI", uri}, {"Thumb::MTime", QByteArray::number(mtime)}, {"Software", "Hexapane"}});
   return !png.isEmpty() && WriteAtomically(FailPath(uri), png);
 }
 

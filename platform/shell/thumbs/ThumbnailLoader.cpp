@@ -1,7 +1,11 @@
 #include "platform/shell/thumbs/ThumbnailLoader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
+#include <optional>
 
 #include "platform/shell/core/FileUrl.h"
 #include "platform/shell/thumbs/ImageDecode.h"
@@ -38,56 +42,101 @@ QImage FitDisplay(QImage image, int edge) {
   return image;
 }
 
-// Runs on a pool thread: cache, decode or thumbnailer, cache write.
-Made MakeThumbnail(const Job& job, ThumbnailLoader::Counters& count,
-                   const std::atomic<bool>& cancelled) {
+// What the worker saw of the file before making its picture.
+struct Seen {
   struct stat st {};
-  if (::stat(job.path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  const qint64 mtime = st.st_mtim.tv_sec;
-  const thumbcache::Flavor flavor = thumbcache::FlavorFor(job.edge);
-  const int cacheEdge = thumbcache::Edge(flavor);
-  const QByteArray uri = PathToFileUrl(job.path);
-  const bool inCache = thumbcache::IsInsideCache(job.path);
+  QByteArray uri;
+  thumbcache::Flavor flavor = thumbcache::Flavor::Normal;
+  bool inCache = false;
+};
 
-  if (job.options.readCache && !inCache) {
-    QImage cached = thumbcache::Read(uri, mtime, qint64(st.st_size), flavor);
+// A file written to in the second its time names may be written to again
+// in that second, and a thumbnail of it would look valid ever after: such
+// files get a picture, and the cache gets none.
+constexpr qint64 kSettledNs = 2'000'000'000;
+
+qint64 Ns(const struct timespec& t) {
+  return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool Settled(const struct stat& st) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Ns(now) - Ns(st.st_mtim) >= kSettledNs;
+}
+
+// The first step, on a pool thread: the file, and its cached picture or
+// failure. A result when that is all there is to do; nothing when the
+// picture is to be made.
+std::optional<Made> Look(const Job& job, ThumbnailLoader::Counters& count, Seen* seen) {
+  if (::stat(job.path.constData(), &seen->st) != 0 || !S_ISREG(seen->st.st_mode)) return Made{};
+  // A file the user may not read shows no picture, neither one cached
+  // before nor one made now, and leaves nothing in the cache.
+  if (::faccessat(AT_FDCWD, job.path.constData(), R_OK, AT_EACCESS) != 0) return Made{};
+  seen->flavor = thumbcache::FlavorFor(job.edge);
+  seen->uri = PathToFileUrl(job.path);
+  seen->inCache = thumbcache::IsInsideCache(job.path);
+  const qint64 mtime = seen->st.st_mtim.tv_sec;
+  if (job.options.readCache && !seen->inCache) {
+    QImage cached = thumbcache::Read(seen->uri, mtime, qint64(seen->st.st_size), seen->flavor);
     if (!cached.isNull()) {
       ++count.cacheHits;
       const QSize original = OriginalFromKeys(cached);
-      return {FitDisplay(std::move(cached), job.edge), original};
+      return Made{FitDisplay(std::move(cached), job.edge), original};
     }
-    if (thumbcache::HasFailure(uri, mtime)) {
+    if (thumbcache::HasFailure(seen->uri, mtime)) {
       ++count.cacheHits;
-      return {};
+      return Made{};
     }
   }
-  if (cancelled.load()) return {};
+  return std::nullopt;
+}
 
-  Made made;
-  if (thumbdecode::ReadableMimeTypes().contains(job.mime)) {
-    ++count.decodes;
-    thumbdecode::Decoded d = thumbdecode::DecodeFile(job.path, cacheEdge, cancelled);
-    made = {std::move(d.image), d.original};
-  } else if (job.thumbnailers && job.thumbnailers->Handles(job.mime)) {
-    ++count.thumbnailerRuns;
-    made.image = job.thumbnailers->Run(job.mime, job.path, uri, cacheEdge, cancelled);
-  } else {
-    return {};
-  }
-  if (cancelled.load()) return {};
-
-  // Pictures of folders the user cannot write to (read-only media, system
-  // folders) are not kept: they would fill the cache for good.
-  const QByteArray dir = job.path.left(job.path.lastIndexOf('/') + 1);
-  const bool keep = job.options.writeCache && !inCache && ::access(dir.constData(), W_OK) == 0;
+// The last step: keeps the picture (or the failure) in the cache when the
+// file stayed as it was while it was read, and fits it to the display.
+Made Keep(const Job& job, const Seen& seen, Made made, ThumbnailLoader::Counters& count) {
+  struct stat now {};
+  const bool unchanged = ::stat(job.path.constData(), &now) == 0 &&
+                         now.st_size == seen.st.st_size && Ns(now.st_mtim) == Ns(seen.st.st_mtim) &&
+                         Settled(now);
+  // Read while it was being written: shown, but not kept. The next look
+  // (the folder's change notice brings it) reads the whole file.
+  const bool keep = job.options.writeCache && !seen.inCache && unchanged;
+  const qint64 mtime = seen.st.st_mtim.tv_sec;
   if (made.image.isNull()) {
-    if (keep) thumbcache::WriteFailure(uri, mtime);
+    if (keep) thumbcache::WriteFailure(seen.uri, mtime);
     return {};
   }
-  if (keep && thumbcache::Write(made.image, uri, mtime, qint64(st.st_size), made.original, flavor))
+  if (keep && thumbcache::Write(made.image, seen.uri, mtime, qint64(seen.st.st_size), made.original,
+                                seen.flavor))
     ++count.cacheWrites;
   made.image = FitDisplay(std::move(made.image), job.edge);
   return made;
+}
+
+Made Decode(const Job& job, ThumbnailLoader::Counters& count, const std::atomic<bool>& cancelled) {
+  ++count.decodes;
+  thumbdecode::Decoded d = thumbdecode::DecodeFile(
+      job.path, thumbcache::Edge(thumbcache::FlavorFor(job.edge)), cancelled);
+  return {std::move(d.image), d.original};
+}
+
+Made RunThumbnailer(const Job& job, const Seen& seen, ThumbnailLoader::Counters& count,
+                    const std::atomic<bool>& cancelled) {
+  ++count.thumbnailerRuns;
+  Made made;
+  made.image =
+      job.thumbnailers->Run(job.mime, job.path, seen.uri, thumbcache::Edge(seen.flavor), cancelled);
+  return made;
+}
+
+// External thumbnailers are programs that may hang or take seconds: they
+// run in a lane of their own, one at a time (each with its time limit),
+// so that the pictures decoded in the process never wait behind them.
+JobPool& ExternalLane() {
+  // Never destroyed, as the shared pool.
+  static JobPool* lane = new JobPool(1, JobPool::Threads::Lowered);
+  return *lane;
 }
 
 }  // namespace
@@ -137,18 +186,53 @@ ThumbnailLoader::Ticket ThumbnailLoader::Request(JobPool::Group group, int prior
   auto ticket = std::make_shared<std::atomic<int>>(kQueued);
   Job job{rawPath, mime, std::max(16, edge), options_, thumbnailers_};
   pool_->Submit(group, priority,
-                [job = std::move(job), ticket, channel = channel_, count = counters_,
-                 group](const std::atomic<bool>& cancelled) {
+                [job = std::move(job), ticket, channel = channel_, count = counters_, group,
+                 priority](const std::atomic<bool>& cancelled) {
                   int expected = kQueued;
                   if (!ticket->compare_exchange_strong(expected, kStarted)) return;
                   if (cancelled.load() || channel->IsClosed()) return;
-                  Made made = MakeThumbnail(job, *count, cancelled);
-                  if (cancelled.load()) return;
-                  if (made.image.isNull()) ++count->failures;
-                  channel->PostTo(&ThumbnailLoader::Deliver, quint64(group), job.path,
-                                  std::move(made.image), made.original);
+                  const auto deliver = [&](Made made) {
+                    if (made.image.isNull()) ++count->failures;
+                    channel->PostTo(&ThumbnailLoader::Deliver, quint64(group), job.path,
+                                    std::move(made.image), made.original);
+                  };
+                  Seen seen;
+                  if (std::optional<Made> done = Look(job, *count, &seen)) {
+                    deliver(std::move(*done));
+                    return;
+                  }
+                  if (thumbdecode::ReadableMimeTypes().contains(job.mime)) {
+                    Made made = Decode(job, *count, cancelled);
+                    if (cancelled.load()) return;
+                    deliver(Keep(job, seen, std::move(made), *count));
+                    return;
+                  }
+                  if (!job.thumbnailers || !job.thumbnailers->Handles(job.mime)) {
+                    deliver({});
+                    return;
+                  }
+                  ExternalLane().Submit(
+                      group, priority,
+                      [job, seen, channel, count, group](const std::atomic<bool>& cancelled) {
+                        if (cancelled.load() || channel->IsClosed()) return;
+                        Made made = RunThumbnailer(job, seen, *count, cancelled);
+                        if (cancelled.load()) return;
+                        made = Keep(job, seen, std::move(made), *count);
+                        if (made.image.isNull()) ++count->failures;
+                        channel->PostTo(&ThumbnailLoader::Deliver, quint64(group), job.path,
+                                        std::move(made.image), made.original);
+                      });
                 });
   return ticket;
+}
+
+void ThumbnailLoader::CancelGroup(JobPool::Group group) {
+  pool_->CancelGroup(group);
+  ExternalLane().CancelGroup(group);
+}
+
+int ThumbnailLoader::Pending(JobPool::Group group) const {
+  return pool_->Pending(group) + ExternalLane().Pending(group);
 }
 
 bool ThumbnailLoader::Withdraw(const Ticket& ticket) {

@@ -1,10 +1,17 @@
 #pragma once
 // ThumbnailLoader: makes thumbnails on the bounded job pool. A request names
 // a file, its MIME type and the edge of the box to fit; the worker reads the
-// freedesktop cache first, else decodes the image at that size (or runs a
-// freedesktop thumbnailer for other types), writes the cache, and posts the
-// picture back as a QImage. A null picture means "no thumbnail": the view
-// keeps the type icon.
+// freedesktop cache first, else decodes the image at that size (or hands
+// the file to a freedesktop thumbnailer, in a lane of their own, one at a
+// time, so that a stuck one holds up no picture), writes the cache, and
+// posts the picture back as a QImage. A null picture means "no thumbnail":
+// the view keeps the type icon.
+//
+// A file the user cannot read gets no picture and leaves nothing in the
+// cache, not even a failure. A file that changed while it was read, or
+// was written to in the last two seconds (a write later in that second
+// would leave the cached picture's keys matching), gets its picture but
+// none in the cache.
 //
 // Requests belong to a group (one per folder shown): cancelling the group
 // drops its queued work at once. A single request that was not started yet
@@ -63,8 +70,8 @@ class ThumbnailLoader : public QObject {
   // Takes back a request that has not started; false when it runs or ran
   // (its result will come).
   static bool Withdraw(const Ticket& ticket);
-  void CancelGroup(JobPool::Group group) { pool_->CancelGroup(group); }
-  int Pending(JobPool::Group group) const { return pool_->Pending(group); }
+  void CancelGroup(JobPool::Group group);
+  int Pending(JobPool::Group group) const;
   JobPool* Pool() const { return pool_; }
   const Counters& Count() const { return *counters_; }
 

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -194,8 +196,33 @@ void TVirtualExplorerCombobox::SetDrawnActive(bool active) {
   QPalette ring = palette();
   const QColor surround = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
                                          : ring.color(QPalette::Window);
-  ring.setColor(QPalette::Window, active ? ring.color(QPalette::Highlight) : surround);
+  const QColor accent = ring.color(QPalette::Highlight);
+  const QColor target = QColor::fromRgbF(surround.redF() * 0.4f + accent.redF() * 0.6f,
+                                         surround.greenF() * 0.4f + accent.greenF() * 0.6f,
+                                         surround.blueF() * 0.4f + accent.blueF() * 0.6f);
+  ring.setColor(QPalette::Window, active ? accent : drawnTarget_ ? target : surround);
   setPalette(ring);
+}
+
+void TVirtualExplorerCombobox::SetLinkedMark(bool linked) {
+  if (linked == LinkedMark()) return;
+  if (!linked) {
+    delete linkedMark_;
+    linkedMark_ = nullptr;
+    return;
+  }
+  linkedMark_ = box_->lineEdit()->addAction(
+      QIcon::fromTheme(QStringLiteral("insert-link"),
+                       QIcon::fromTheme(QStringLiteral("emblem-symbolic-link"))),
+      QLineEdit::TrailingPosition);
+  linkedMark_->setObjectName(QStringLiteral("LinkedMark"));
+  linkedMark_->setToolTip(tr("Linked: this pane browses together with the other linked panes"));
+}
+
+void TVirtualExplorerCombobox::SetDrawnTarget(bool target) {
+  if (target == drawnTarget_) return;
+  drawnTarget_ = target;
+  SetDrawnActive(drawnActive_);
 }
 
 void TVirtualExplorerCombobox::ChooseItem(int row) {

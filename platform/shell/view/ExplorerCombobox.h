@@ -11,6 +11,7 @@
 #include "platform/vcl/Control.h"
 
 class JobChannel;
+class QAction;
 class QComboBox;
 class TAddressModel;
 class TPathCompleter;
@@ -45,6 +46,13 @@ class TVirtualExplorerCombobox : public TControl {
   // the quieter colours of the other panes.
   bool DrawnActive() const { return drawnActive_; }
   void SetDrawnActive(bool active);
+  // The box of the target pane, where copies to "the other pane" go: its
+  // ring in a paler blend of the highlight colour.
+  bool DrawnTarget() const { return drawnTarget_; }
+  void SetDrawnTarget(bool target);
+  // A link sign in the box of a pane linked with others (linked browsing).
+  bool LinkedMark() const { return linkedMark_ != nullptr; }
+  void SetLinkedMark(bool linked);
   // Keys worth knowing, shown under the folder in the box's tool tip.
   void SetKeyHint(const QString& hint);
   // Goes to what was typed (as Enter in the edit field does). A typed path
@@ -97,5 +105,7 @@ class TVirtualExplorerCombobox : public TControl {
   quint64 typedGeneration_ = 0;  // one per edit of the text
   bool lookingUp_ = false;
   bool drawnActive_ = true;
+  bool drawnTarget_ = false;
+  QAction* linkedMark_ = nullptr;
   QString keyHint_;
 };

@@ -87,10 +87,14 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   }
   details_->setItemDelegate(detailsDelegate_);
   mirror_->setItemDelegate(mirrorDelegate_);
-  for (TItemDelegate* d : {detailsDelegate_, mirrorDelegate_})
+  for (TItemDelegate* d : {detailsDelegate_, mirrorDelegate_}) {
     d->OnRename = [this](const QModelIndex& index, const QString& newName) {
       RunHandler([&] { commands_->Rename(index, newName); });
     };
+    d->MarkColor = [this](const QModelIndex& index) {
+      return compareMarks_.isEmpty() ? QColor() : CompareMarkColor(CompareMarkOf(index));
+    };
+  }
   stack_->addWidget(details_);
   stack_->addWidget(mirror_);
 
@@ -209,6 +213,8 @@ TVirtualExplorerListviewEx::~TVirtualExplorerListviewEx() {
   detailsDelegate_->IsCut = nullptr;
   mirrorDelegate_->IsCut = nullptr;
   detailsDelegate_->TextOverride = nullptr;
+  detailsDelegate_->MarkColor = nullptr;
+  mirrorDelegate_->MarkColor = nullptr;
   treeOptions_.OnChange = nullptr;
   header_.OnChange = nullptr;
   controller_->OnFolderChanging = nullptr;
@@ -284,6 +290,8 @@ bool TVirtualExplorerListviewEx::AskRootChanging(const TNamespace& target) {
 
 void TVirtualExplorerListviewEx::FolderChanged() {
   typeAhead_.Reset();
+  // A comparison's marks belong to the folder compared.
+  if (!compareMarks_.isEmpty() && model_->RawDirectory() != compareMarksDir_) ClearCompareMarks();
   RebuildColumns();
   if (model_->IsLoading() && model_->rowCount() == 0) {
     details_->scrollToTop();
@@ -346,6 +354,18 @@ bool TVirtualExplorerListviewEx::eventFilter(QObject* watched, QEvent* event) {
       RunHandler([&] { button == Qt::BackButton ? GoBack() : GoForward(); });
       return true;
     }
+    if (button == Qt::MiddleButton && OnOpenInNewTab) {
+      // A middle click on a folder opens it in a new tab, as in a browser.
+      auto* view = watched == details_->viewport() ? static_cast<QAbstractItemView*>(details_)
+                                                   : static_cast<QAbstractItemView*>(mirror_);
+      const QModelIndex hit =
+          view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).siblingAtColumn(0);
+      if (hit.isValid() && hit.data(FolderModel::IsFolderRole).toBool()) {
+        const TNamespace folder = model_->ItemNamespace(hit);
+        RunHandler([&] { OnOpenInNewTab(folder); });
+        return true;
+      }
+    }
   }
   return TControl::eventFilter(watched, event);
 }
@@ -372,9 +392,7 @@ void TVirtualExplorerListviewEx::SetActiveMarker(bool active) {
   if (paneDescription_.isNull()) paneDescription_ = accessibleDescription();
   activeMarker_ = active;
   const QPalette own = palette();
-  QPalette p = marker_->palette();
-  p.setColor(QPalette::Window, active ? own.color(QPalette::Highlight) : own.color(QPalette::Base));
-  marker_->setPalette(p);
+  PaintMarker();
   // The active pane's items lie on a faint tint of the highlight colour:
   // seen at a glance across the window, and the text stays as readable.
   for (QAbstractItemView* view :
@@ -390,8 +408,9 @@ void TVirtualExplorerListviewEx::SetActiveMarker(bool active) {
     }
     view->setPalette(vp);
   }
-  const QString description =
-      active ? tr("Active pane. %1").arg(paneDescription_) : paneDescription_;
+  const QString description = active          ? tr("Active pane. %1").arg(paneDescription_)
+                              : targetMarker_ ? tr("Target pane. %1").arg(paneDescription_)
+                                              : paneDescription_;
   setAccessibleDescription(description);
   for (QAbstractItemView* view :
        {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(mirror_)}) {

@@ -12,15 +12,19 @@
 
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/fileops/DropPlan.h"
+#include "platform/shell/model/FolderCompare.h"
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/model/PaneCommands.h"
 #include "platform/shell/model/PaneController.h"
+#include "platform/shell/view/ListviewKeys.h"
 #include "platform/shell/view/ListviewViews.h"
 #include "platform/shell/view/TypeAhead.h"
 #include "platform/vcl/Control.h"
 #include "platform/vcl/Sets.h"
 
 class QItemSelectionModel;
+class QKeyEvent;
+class QMenu;
 class QMimeData;
 class QStackedWidget;
 class TItemDelegate;
@@ -28,6 +32,7 @@ class TPaneMessage;
 class TPaneStatusLine;
 class TPopupMenu;
 class TVirtualExplorerCombobox;
+class KeyMap;
 
 enum TViewStyleEx { vsxIcon, vsxSmallIcon, vsxList, vsxReport, vsxThumbs };
 
@@ -333,6 +338,44 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   QTreeView* DetailsView() const;
   QListView* MirrorView() const;
 
+  // ---- working with the other panes (ListviewPanes.cpp)
+  // The keys the list obeys; none: the list's table (ListviewKeys.h). Not
+  // owned; the window's keymap outlives its panes.
+  void SetKeyMap(const KeyMap* keys) { keyMap_ = keys; }
+  // Marks the pane where copies and moves to "the other pane" go: a
+  // quieter line above its items than the active pane's.
+  bool TargetMarker() const { return targetMarker_; }
+  void SetTargetMarker(bool target);
+  // The marks of a comparison, by raw name of the items of the folder
+  // shown; they go when the pane shows another folder.
+  void SetCompareMarks(QHash<QByteArray, CompareMarks> marks);
+  void ClearCompareMarks();
+  const QHash<QByteArray, CompareMarks>& CompareMarksShown() const { return compareMarks_; }
+  CompareMarks CompareMarkOf(const QModelIndex& index) const;
+  // Selects the marked items (and nothing else); how many there are.
+  int SelectMarked();
+  static QColor CompareMarkColor(CompareMarks marks);
+  static QString CompareMarkText(CompareMarks marks);
+  // A new folder in the folder shown, its name open for editing once it is
+  // listed.
+  void NewFolder();
+
+  // A pane the item menu offers to copy or move to, or to open a folder in.
+  struct TPaneChoice {
+    int number = 0;     // its number on screen, from 1
+    QString title;      // its folder, as the menu shows it
+    QByteArray rawDir;  // empty: not a folder on disk
+    TNamespace folder;
+    bool self = false;  // this pane
+  };
+  // The shown panes, for the item menu's "Copy to", "Move to" and "Open in
+  // Pane"; none: the menu has no such entries.
+  std::function<QList<TPaneChoice>()> OnListPanes;
+  // Show `folder` in the pane numbered `number`.
+  std::function<void(int number, const TNamespace& folder)> OnOpenInPane;
+  // A middle click on a folder: show it in a new tab of this pane.
+  std::function<void(const TNamespace& folder)> OnOpenInNewTab;
+
   TVETOnRootChanging OnRootChanging;
   TVTIncrementalSearchEvent OnIncrementalSearch;
   // Answers the commands' Yes/No questions ("Open 1234 items?"); true: yes.
@@ -387,6 +430,14 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   void ItemMenu(const QModelIndex& hit, const QPoint& globalPos);
   // "Other Application…": all applications, or a command, for the selection.
   void ChooseApplication(const QPersistentModelIndex& item);
+  void AddPaneMenus(QMenu* menu, bool movable, bool folderItem, const TNamespace& itemNs);
+  // The command a key runs: the keymap's when there is one, else the table's.
+  bool ListCommandOfKey(const QKeyEvent* event, TListCommand* command) const;
+  // The first key of a command as the item menu shows it: the keymap's
+  // (none: nothing), else `fallback`.
+  QString KeysShown(const char* id, const QString& fallback) const;
+  void PaintMarker();
+  void EditWhenListed(const QByteArray& path, int tries);
   void JumpTo(const QModelIndex& index);
   QModelIndex IndexOfNamespace(const TNamespace& ns) const;
   bool StartEdit(const QModelIndex& index);
@@ -427,7 +478,11 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   TPaneStatusLine* status_ = nullptr;
   QWidget* marker_ = nullptr;  // the accent line of the active pane
   bool activeMarker_ = false;
-  QString paneDescription_;  // the accessible description without "active"
+  bool targetMarker_ = false;
+  const KeyMap* keyMap_ = nullptr;
+  QHash<QByteArray, CompareMarks> compareMarks_;
+  QByteArray compareMarksDir_;  // the folder the marks belong to
+  QString paneDescription_;     // the accessible description without "active"
   QStackedWidget* stack_ = nullptr;
   TDetailsView* details_ = nullptr;
   TMirrorView* mirror_ = nullptr;

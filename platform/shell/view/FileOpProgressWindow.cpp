@@ -44,6 +44,8 @@ QString TitleOf(const FileOpRequest& r) {
       return QStringLiteral("Restoring %1 from the trash").arg(Items(r.restore.size()));
     case FileOpKind::BatchRename:
       return QStringLiteral("Renaming %1").arg(what);
+    case FileOpKind::Sync:
+      return r.label.isEmpty() ? QStringLiteral("Synchronising folders") : r.label;
   }
   return {};
 }
@@ -179,9 +181,10 @@ void TFileOpProgressWindow::OnProgress(quint64 id, const FileOpProgress& progres
     // The queue runs one at a time: a report from another means it began.
     current_ = id;
     title_->setText(titles_[id]);
-    pause_->setText(operations_->IsPaused(id) ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     ShowWaiting();
   }
+  // Also resumed from elsewhere (closing the window lets paused work finish).
+  pause_->setText(operations_->IsPaused(id) ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   ShowProgress(progress);
 }
 

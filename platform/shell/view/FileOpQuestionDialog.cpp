@@ -46,7 +46,10 @@ TFileOpQuestionDialog::TFileOpQuestionDialog(const FileOpQuestion& question, QWi
             QStringLiteral("\n\nExisting: %1\nNew: %2")
                 .arg(Describe(question.targetIsDir, question.targetSize, question.targetMtime),
                      Describe(question.sourceIsDir, question.sourceSize, question.sourceMtime));
-    add(FileOpAnswer::Replace, merge ? QStringLiteral("Merge") : QStringLiteral("Replace"));
+    // Said on the button too: this Replace cannot be undone.
+    add(FileOpAnswer::Replace, merge                     ? QStringLiteral("Merge")
+                               : question.replaceDeletes ? QStringLiteral("Replace for Good")
+                                                         : QStringLiteral("Replace"));
     add(FileOpAnswer::Skip, QStringLiteral("Skip"));
     add(FileOpAnswer::KeepBoth, QStringLiteral("Keep Both"));
     applyToAll_ = new QCheckBox(QStringLiteral("Apply to all"), this);

@@ -93,6 +93,18 @@ qreal TItemDelegate::RowOpacity(const QModelIndex& index) const {
 
 void TItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
+  if (MarkColor) {
+    // A comparison's mark: the row on a wash of its colour, and a bar of
+    // it before the name, so that it reads in every style.
+    if (const QColor mark = MarkColor(index); mark.isValid()) {
+      QColor wash = mark;
+      wash.setAlpha(48);
+      painter->fillRect(option.rect, wash);
+      if (index.column() == 0)
+        painter->fillRect(QRect(option.rect.left(), option.rect.top(), 3, option.rect.height()),
+                          mark);
+    }
+  }
   const qreal opacity = RowOpacity(index);
   if (opacity >= 1.0) {
     PaintItem(painter, option, index);

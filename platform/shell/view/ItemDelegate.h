@@ -36,6 +36,9 @@ class TItemDelegate : public QStyledItemDelegate {
   // null string: the model's. None: always the model's.
   std::function<QString(const QModelIndex& index)> TextOverride;
 
+  // The colour of a comparison's mark on an item's row; invalid: none.
+  std::function<QColor(const QModelIndex& index)> MarkColor;
+
   // The user finished editing a name (Enter or leaving the editor).
   std::function<void(const QModelIndex& index, const QString& newName)> OnRename;
 

@@ -85,9 +85,9 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
   }
 
   menu->addSeparator();
-  on(AddAction(menu, tr("Cu&t"), QStringLiteral("Cut"), tr("Ctrl+X"), movable),
+  on(AddAction(menu, tr("Cu&t"), QStringLiteral("Cut"), KeysShown("Cut", tr("Ctrl+X")), movable),
      [this] { commands_->CopyToClipboard(true); });
-  on(AddAction(menu, tr("&Copy"), QStringLiteral("Copy"), tr("Ctrl+C"), movable),
+  on(AddAction(menu, tr("&Copy"), QStringLiteral("Copy"), KeysShown("Copy", tr("Ctrl+C")), movable),
      [this] { commands_->CopyToClipboard(false); });
   if (folderItem) {
     on(AddAction(menu, tr("&Paste Into Folder"), QStringLiteral("Paste"), {},
@@ -103,10 +103,12 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
   const bool renamable = count == 1 && treeOptions_.MiscOptions().Contains(toEditable) &&
                          (model_->flags(item) & Qt::ItemIsEditable);
   if (count > 1) {
-    on(AddAction(menu, tr("Rena&me…"), QStringLiteral("BatchRename"), tr("Shift+F2"), movable),
+    on(AddAction(menu, tr("Rena&me…"), QStringLiteral("BatchRename"),
+                 KeysShown("RenameSeveral", tr("Shift+F2")), movable),
        [this] { ShowBatchRename(); });
   } else {
-    on(AddAction(menu, tr("Rena&me"), QStringLiteral("Rename"), tr("F2"), renamable),
+    on(AddAction(menu, tr("Rena&me"), QStringLiteral("Rename"), KeysShown("Rename", tr("F2")),
+                 renamable),
        [this, item] { EditNode(PVirtualNode(item), -1); });
   }
   if (commands_->ShowsTrash()) {
@@ -118,9 +120,11 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
     on(AddAction(menu, tr("&Empty Trash"), QStringLiteral("EmptyTrash"), {}, true),
        [this] { commands_->EmptyTrash(); });
   } else {
-    on(AddAction(menu, tr("Move to T&rash"), QStringLiteral("Trash"), tr("Del"), movable),
+    on(AddAction(menu, tr("Move to T&rash"), QStringLiteral("Trash"), KeysShown("Trash", tr("Del")),
+                 movable),
        [this] { commands_->Trash(); });
-    on(AddAction(menu, tr("&Delete"), QStringLiteral("Delete"), tr("Shift+Del"), movable),
+    on(AddAction(menu, tr("&Delete"), QStringLiteral("Delete"),
+                 KeysShown("Delete", tr("Shift+Del")), movable),
        [this] { commands_->Delete(); });
   }
   if (count == 1 && item.data(FolderModel::IsFolderRole).toBool() &&
@@ -141,11 +145,11 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
 
   menu->addSeparator();
   // Named by what they take back or do again, so that no one undoes blind.
-  on(AddAction(menu, commands_->UndoText(), QStringLiteral("Undo"), tr("Ctrl+Z"),
+  on(AddAction(menu, commands_->UndoText(), QStringLiteral("Undo"), KeysShown("Undo", tr("Ctrl+Z")),
                commands_->CanUndo()),
      [this] { commands_->Undo(); });
-  on(AddAction(menu, commands_->RedoText(), QStringLiteral("Redo"), tr("Ctrl+Shift+Z"),
-               commands_->CanRedo()),
+  on(AddAction(menu, commands_->RedoText(), QStringLiteral("Redo"),
+               KeysShown("Redo", tr("Ctrl+Shift+Z")), commands_->CanRedo()),
      [this] { commands_->Redo(); });
 
   const bool folderSelected = !model_->RawDirectory().isEmpty() &&
@@ -154,7 +158,7 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
   if (folderSelected || folderItem) menu->addSeparator();
   if (folderSelected)
     on(AddAction(menu, tr("Calculate &Sizes"), QStringLiteral("CalculateSizes"),
-                 tr("Alt+Shift+Enter"), true),
+                 KeysShown("CalculateSizes", tr("Alt+Shift+Enter")), true),
        [this] { commands_->CalculateSizes(); });
   if (folderItem)
     on(AddAction(menu, tr("Open &Terminal Here"), QStringLiteral("TerminalHere"), {}, true),
@@ -162,11 +166,14 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
          if (item.isValid()) commands_->OpenTerminal(model_->ItemNamespace(item).RawPath());
        });
 
+  AddPaneMenus(menu, movable, folderItem, itemNs);
+
   menu->addSeparator();
   on(AddAction(menu, tr("Copy P&ath"), QStringLiteral("CopyPath"), {}, files),
      [this] { commands_->CopyPathToClipboard(); });
   menu->addSeparator();
-  on(AddAction(menu, tr("Propert&ies"), QStringLiteral("Properties"), tr("Alt+Enter"), files),
+  on(AddAction(menu, tr("Propert&ies"), QStringLiteral("Properties"),
+               KeysShown("Properties", tr("Alt+Enter")), files),
      [this] { ShowProperties(); });
   menu->popup(globalPos);
 }

@@ -113,11 +113,11 @@ void TVirtualExplorerListviewEx::OpenNode(PVirtualNode node) {
 
 bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* event) {
   // The keys are those of the one table (ListviewKeys.h) that the keys
-  // window lists too.
-  const TListKey* found = FindListKey(event->key(), event->modifiers());
-  if (!found) return false;
+  // window lists too, as the user's keymap has them.
+  TListCommand command;
+  if (!ListCommandOfKey(event, &command)) return false;
   using C = TListCommand;
-  switch (found->command) {
+  switch (command) {
     case C::Open:
       RunHandler([this] { commands_->OpenSelection(); });
       break;
@@ -164,10 +164,6 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
     case C::Properties:
       RunHandler([this] { ShowProperties(); });
       break;
-    case C::Address:
-      if (!combo_) return false;
-      combo_->FocusAddress();
-      break;
     case C::ClearMessage:
       // Esc stops a location's listing that hangs, else closes the message,
       // then stops sizes being calculated.
@@ -188,6 +184,12 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
       break;
     case C::Terminal:
       RunHandler([this] { commands_->OpenTerminal(); });
+      break;
+    case C::NewFolder:
+      RunHandler([this] { NewFolder(); });
+      break;
+    case C::OpenWithEditor:
+      RunHandler([this] { commands_->OpenSelectionWithEditor(); });
       break;
   }
   event->accept();

@@ -24,7 +24,6 @@ const std::vector<TListKey>& ListKeys() {
       {C::SelectAll, QKeyCombination(Qt::ControlModifier, Qt::Key_A), "Select every item"},
       {C::Properties, QKeyCombination(Qt::AltModifier, Qt::Key_Return), "Properties"},
       {C::Properties, QKeyCombination(Qt::AltModifier, Qt::Key_Enter), "Properties"},
-      {C::Address, QKeyCombination(Qt::ControlModifier, Qt::Key_L), "Type a path"},
       {C::ClearMessage, QKeyCombination(Qt::Key_Escape),
        "Stop listing a remote folder, close the pane's message, or stop calculating sizes"},
       {C::RenameSeveral, QKeyCombination(Qt::ShiftModifier, Qt::Key_F2),
@@ -35,13 +34,76 @@ const std::vector<TListKey>& ListKeys() {
        "Calculate the sizes of folders"},
       {C::Terminal, QKeyCombination(Qt::ShiftModifier, Qt::Key_F4),
        "Open a terminal in the pane's folder"},
+      {C::NewFolder, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_N),
+       "A new folder, its name open for editing"},
+      {C::OpenWithEditor, QKeyCombination::fromCombined(0),
+       "Open the selected files with the text editor"},
   };
   return keys;
+}
+
+QString ListCommandName(TListCommand command) {
+  using C = TListCommand;
+  switch (command) {
+    case C::Open:
+      return QStringLiteral("Open");
+    case C::Up:
+      return QStringLiteral("Up");
+    case C::Back:
+      return QStringLiteral("Back");
+    case C::Forward:
+      return QStringLiteral("Forward");
+    case C::Rename:
+      return QStringLiteral("Rename");
+    case C::Refresh:
+      return QStringLiteral("Refresh");
+    case C::Copy:
+      return QStringLiteral("Copy");
+    case C::Cut:
+      return QStringLiteral("Cut");
+    case C::Paste:
+      return QStringLiteral("Paste");
+    case C::Trash:
+      return QStringLiteral("Trash");
+    case C::Delete:
+      return QStringLiteral("Delete");
+    case C::Undo:
+      return QStringLiteral("Undo");
+    case C::Redo:
+      return QStringLiteral("Redo");
+    case C::SelectAll:
+      return QStringLiteral("SelectAll");
+    case C::Properties:
+      return QStringLiteral("Properties");
+    case C::ClearMessage:
+      return QStringLiteral("ClearMessage");
+    case C::RenameSeveral:
+      return QStringLiteral("RenameSeveral");
+    case C::CalculateSizes:
+      return QStringLiteral("CalculateSizes");
+    case C::Terminal:
+      return QStringLiteral("Terminal");
+    case C::NewFolder:
+      return QStringLiteral("NewFolder");
+    case C::OpenWithEditor:
+      return QStringLiteral("OpenWithEditor");
+  }
+  return {};
+}
+
+bool ListCommandOfName(const QString& name, TListCommand* command) {
+  for (const TListKey& k : ListKeys())
+    if (ListCommandName(k.command) == name) {
+      *command = k.command;
+      return true;
+    }
+  return false;
 }
 
 const TListKey* FindListKey(int key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
   for (const TListKey& k : ListKeys())
-    if (k.key.key() == key && k.key.keyboardModifiers() == mods) return &k;
+    if (k.key.toCombined() != 0 && k.key.key() == key && k.key.keyboardModifiers() == mods)
+      return &k;
   return nullptr;
 }

@@ -155,6 +155,20 @@ void TMirrorView::updateGeometries() {
   verticalScrollBar()->setSingleStep(std::max(fontMetrics().height(), row / 6));
 }
 
+QRegion TMirrorView::visualRegionForSelection(const QItemSelection& selection) const {
+  // In the wrapping and icon layouts Qt asks for the rectangle of every
+  // selected row to paint the changed ones: a select-all of a big folder
+  // held the GUI thread a quarter of a second per million rows. A large
+  // change repaints the viewport instead, one paint whatever the count.
+  constexpr qsizetype kRowsLookedAt = 512;
+  qsizetype rows = 0;
+  for (const QItemSelectionRange& range : selection) {
+    rows += range.height();
+    if (rows > kRowsLookedAt) return QRegion(viewport()->rect());
+  }
+  return TItemView<QListView>::visualRegionForSelection(selection);
+}
+
 // --- TCachedScrollBar ------------------------------------------------------------
 
 namespace {

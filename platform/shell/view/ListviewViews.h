@@ -4,8 +4,10 @@
 // for the icon, small icon, list and thumbnail styles. Both share one model
 // and one selection model; what they do with keys, the context menu, hints,
 // type-ahead and dragging is decided by their host, the pane list view.
+#include <QAccessible>
 #include <QDragMoveEvent>
 #include <QHelpEvent>
+#include <QItemSelection>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
@@ -52,6 +54,9 @@ bool InAutoScrollMargin(QAbstractItemView* view, const QPoint& pos);
 bool AutoScrollStep(QAbstractItemView* view, const QPoint& pos);
 // The highlight of the folder item a drop would go into.
 void PaintDropTarget(QAbstractItemView* view, const QModelIndex& target);
+// Tells assistive technology of a changed selection (ListviewAccessible.cpp).
+void AnnounceSelection(QAbstractItemView* view, const QItemSelection& selected,
+                       const QItemSelection& deselected);
 }  // namespace itemviews
 
 // A view's scroll bar that keeps what it last drew. Qt's scroll area raises
@@ -155,6 +160,38 @@ class TItemView : public View {
     View::paintEvent(event);
     if (dropTarget_.isValid()) itemviews::PaintDropTarget(this, dropTarget_);
   }
+  // A hidden view lays nothing out until it is shown, but Qt's tree view
+  // asks where the old and new current rows are (to repaint them whole),
+  // which lays every row out: a million rows for a click in the other view,
+  // and their memory. Shown again, the view is laid out and painted anyway.
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    if (this->isVisible())
+      View::currentChanged(current, previous);
+    else
+      QAbstractItemView::currentChanged(current, previous);
+  }
+  // One range over every row. Qt's tree view walks every row to find the
+  // holes a tree may have (a quarter of a second for a million rows); a
+  // folder's rows have none.
+  void selectAll() override {
+    QAbstractItemModel* m = this->model();
+    QItemSelectionModel* s = this->selectionModel();
+    const auto mode = this->selectionMode();
+    if (!m || !s || mode == View::SingleSelection || mode == View::NoSelection) return;
+    const int rows = m->rowCount(this->rootIndex()), columns = m->columnCount(this->rootIndex());
+    if (rows <= 0 || columns <= 0) return;
+    s->select(QItemSelection(m->index(0, 0, this->rootIndex()),
+                             m->index(rows - 1, columns - 1, this->rootIndex())),
+              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  // Qt's views name a changed selection to assistive technology by listing
+  // every selected cell first and taking one: 400,000 indexes on the GUI
+  // thread for a select-all of 100,000 rows. The same news goes out here
+  // without the list, and a bulk change as one change.
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (QAccessible::isActive()) itemviews::AnnounceSelection(this, selected, deselected);
+  }
 
  private:
   void DragOver(QDragMoveEvent* event) {
@@ -202,4 +239,5 @@ class TMirrorView : public TItemView<QListView> {
 
  protected:
   void updateGeometries() override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
 };

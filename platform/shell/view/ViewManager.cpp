@@ -155,18 +155,25 @@ const TViewManager::TView* TViewManager::Find(const QString& viewName) const {
 }
 
 void TViewManager::Snapshot(const QString& viewName, const TVirtualExplorerListviewEx* L) {
+  TListviewViewState state;
+  if (L->RootFolderNamespace().IsValid()) state = L->CaptureViewState();
+  Snapshot(viewName, state);
+}
+
+void TViewManager::Snapshot(const QString& viewName, const TListviewViewState& state) {
   TView view;
   view.Name = viewName;
-  const TNamespace folder = L->RootFolderNamespace();
-  if (folder.IsValid()) {
-    const TListviewViewState state = L->CaptureViewState();
+  if (state.Folder.IsValid()) {
     // Items on the Desktop are named from the Desktop, the root: no folder.
     if (!state.Folder.IsDesktop()) view.SelectionFolder = state.Folder.Identifier();
     for (const TNamespace& ns : state.Selected) view.Selected.append(RelativeId(state.Folder, ns));
     view.Folder = state.Folder.Identifier();
     if (state.Top.IsValid()) view.Top = state.Top.Identifier();
     if (state.Focused.IsValid()) view.Focused = state.Focused.Identifier();
-    view.RootFolder = L->RootFolder();
+    view.RootFolder = state.Folder.IsDesktop()             ? rfDesktop
+                      : state.Folder.IsComputer()          ? rfMyComputer
+                      : state.Folder == TNamespace::Home() ? rfHome
+                                                           : rfFileSystem;
   }
   for (TView& v : views_)
     if (v.Name.compare(viewName, Qt::CaseInsensitive) == 0) {
@@ -239,10 +246,16 @@ void TViewManager::LoadFromStream(TStream* stream, int version, bool readVersion
 }
 
 void TViewManager::ShowView(const QString& viewName, TVirtualExplorerListviewEx* L) const {
-  const TView* v = Find(viewName);
-  if (!v) return;
+  const std::optional<TListviewViewState> state = StateOf(viewName);
+  if (!state) return;
   BusyCursor busy;
   L->ClearSelection();
+  L->ApplyViewState(*state);
+}
+
+std::optional<TListviewViewState> TViewManager::StateOf(const QString& viewName) const {
+  const TView* v = Find(viewName);
+  if (!v) return std::nullopt;
   TListviewViewState state;
   if (!v->CustomRootPath.isEmpty()) {
     if (const auto ns = TNamespace::Parse(v->CustomRootPath)) state.Folder = *ns;
@@ -256,5 +269,5 @@ void TViewManager::ShowView(const QString& viewName, TVirtualExplorerListviewEx*
     if (ns.IsValid()) state.Selected.append(ns);
   }
   if (v->Focused) state.Focused = FromId(*v->Focused);
-  L->ApplyViewState(state);
+  return state;
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/shell/core/Namespace.h"
+#include "platform/shell/model/PaneController.h"
 
 class TStream;
 class TVirtualExplorerListviewEx;
@@ -51,6 +52,10 @@ class TViewManager {
   // Captures the list view into the view of that name (replaced, or added).
   // A list view without a valid folder gives an empty view.
   void Snapshot(const QString& viewName, const TVirtualExplorerListviewEx* L);
+  // The same from a state captured before (a tab not shown now).
+  void Snapshot(const QString& viewName, const TListviewViewState& state);
+  // The state the view of that name holds; none when there is no such view.
+  std::optional<TListviewViewState> StateOf(const QString& viewName) const;
   // Appends every view to the stream.
   void SaveToStream(TStream* stream, int version, bool writeVersion) const;
   // Empties the store and reads the views from the stream's position.

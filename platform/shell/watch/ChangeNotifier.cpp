@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
@@ -55,10 +56,12 @@ class TChangeNotifier final : public IVirtualChangeNotifier {
   bool NotifyWatchFolderRaw(QObject* control, const QByteArray& rawPath) override;
   void RearmWatch(QObject* control) override;
   bool RegisterKernelSpecialFolderWatch(int specialFolder) override;
+  void ReportChanges(const QByteArray& rawFolder, const QList<QByteArray>& names) override;
   bool IsRegistered(QObject* control) const override;
   QByteArray WatchFolder(QObject* control) const override;
   bool IsWatching(const QByteArray& rawFolder) const override;
   qint64 WatchedSince(const QByteArray& rawFolder) const override;
+  ArmingWait WaitForArming(const QByteArray& rawFolder) const override;
 
  private:
   struct Registration {
@@ -192,6 +195,22 @@ bool TChangeNotifier::RegisterKernelSpecialFolderWatch(int specialFolder) {
   return true;
 }
 
+void TChangeNotifier::ReportChanges(const QByteArray& rawFolder, const QList<QByteArray>& names) {
+  if (names.isEmpty()) return;
+  TFolderChanges changes;
+  changes.folder = CleanFolder(rawFolder);
+  const TKindBits every = KindBits(AllKernelNotifiers);
+  changes.names.reserve(size_t(names.size()));
+  QSet<QByteArray> seen;
+  for (const QByteArray& name : names)
+    if (!seen.contains(name)) {
+      seen.insert(name);
+      changes.names.emplace_back(name, every);
+    }
+  QMetaObject::invokeMethod(
+      dispatcher_.get(), [this, c = std::move(changes)] { Deliver(c); }, Qt::QueuedConnection);
+}
+
 bool TChangeNotifier::IsRegistered(QObject* control) const {
   return Find(control) != nullptr;
 }
@@ -207,6 +226,11 @@ bool TChangeNotifier::IsWatching(const QByteArray& rawFolder) const {
 
 qint64 TChangeNotifier::WatchedSince(const QByteArray& rawFolder) const {
   return watcher_ ? watcher_->ArmedSince(CleanFolder(rawFolder)) : -1;
+}
+
+IVirtualChangeNotifier::ArmingWait TChangeNotifier::WaitForArming(
+    const QByteArray& rawFolder) const {
+  return watcher_ ? watcher_->WaitForArming(CleanFolder(rawFolder)) : ArmingWait();
 }
 
 // Hands the watching thread the union of what every control and special

@@ -16,6 +16,8 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "platform/vcl/Sets.h"
@@ -105,6 +107,13 @@ class IVirtualChangeNotifier {
   // watched once it is there and a watch list changes.
   virtual bool RegisterKernelSpecialFolderWatch(int specialFolder) = 0;
 
+  // The program's own writer changed these entries of `rawFolder` (an
+  // operation of the file-operation queue ended): the controls watching the
+  // folder get them on the GUI thread's next turn, rather than after the
+  // kernel's report and the quiet interval. The kernel's report still
+  // comes; a control applies the same names twice at no harm.
+  virtual void ReportChanges(const QByteArray& rawFolder, const QList<QByteArray>& names) = 0;
+
   // Whether the control is registered, and its watch folder (raw bytes).
   virtual bool IsRegistered(QObject* control) const = 0;
   virtual QByteArray WatchFolder(QObject* control) const = 0;
@@ -114,6 +123,14 @@ class IVirtualChangeNotifier {
   // Since when (std::chrono::steady_clock, ns) every change in this folder
   // has been reported; -1 when it is not watched now.
   virtual qint64 WatchedSince(const QByteArray& rawFolder) const = 0;
+  // For a listing about to open this folder: a call that waits, on the
+  // listing's thread and at most `timeout`, until the watches asked for so
+  // far (this folder's among them) are armed or have failed, so that the
+  // listing begins after the arming and needs no second one. Empty when the
+  // folder is not asked to be watched. Safe to call after the notifier is
+  // gone (it returns at once then).
+  using ArmingWait = std::function<void(std::chrono::milliseconds timeout)>;
+  virtual ArmingWait WaitForArming(const QByteArray& rawFolder) const = 0;
 };
 
 // The process-wide notifier, made on first use (on the GUI thread, once the

@@ -77,6 +77,11 @@ TInotifyWatcher::~TInotifyWatcher() {
 }
 
 void TInotifyWatcher::Stop() {
+  {
+    std::lock_guard lock(arming_->mutex);
+    arming_->stopped = true;
+  }
+  arming_->settledChanged.notify_all();
   if (!thread_.joinable()) return;
   stop_ = true;
   const uint64_t one = 1;
@@ -88,6 +93,7 @@ void TInotifyWatcher::SetWatches(std::map<QByteArray, TWatchRequest> watches) {
   {
     std::lock_guard lock(mutex_);
     wanted_.swap(watches);
+    ++asked_;
   }
   const uint64_t one = 1;
   (void)!write(wakeFd_, &one, sizeof one);
@@ -103,6 +109,20 @@ qint64 TInotifyWatcher::ArmedSince(const QByteArray& folder) const {
   std::lock_guard lock(mutex_);
   const auto it = watching_.find(folder);
   return it != watching_.end() ? it->second : -1;
+}
+
+TInotifyWatcher::ArmingWait TInotifyWatcher::WaitForArming(const QByteArray& folder) const {
+  quint64 asked = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!wanted_.count(folder)) return {};
+    asked = asked_;
+  }
+  return [arming = arming_, asked](std::chrono::milliseconds timeout) {
+    std::unique_lock lock(arming->mutex);
+    arming->settledChanged.wait_for(lock, timeout,
+                                    [&] { return arming->stopped || arming->settled >= asked; });
+  };
 }
 
 void TInotifyWatcher::Publish() {
@@ -134,9 +154,11 @@ void TInotifyWatcher::Run() {
 // Brings the kernel's watches in line with the wanted folders.
 void TInotifyWatcher::Reconcile() {
   std::map<QByteArray, TWatchRequest> wanted;
+  quint64 asked = 0;
   {
     std::lock_guard lock(mutex_);
     wanted = wanted_;
+    asked = asked_;
   }
   for (auto it = armed_.begin(); it != armed_.end();) {
     if (wanted.count(it->first)) {
@@ -183,6 +205,11 @@ void TInotifyWatcher::Reconcile() {
     Attach(folder, a, wd);
   }
   Publish();
+  {
+    std::lock_guard lock(arming_->mutex);
+    arming_->settled = asked;
+  }
+  arming_->settledChanged.notify_all();
 }
 
 int TInotifyWatcher::AddWatch(const QByteArray& folder, TKindBits kinds) const {

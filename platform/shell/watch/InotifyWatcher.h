@@ -14,9 +14,11 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -68,6 +70,12 @@ class TInotifyWatcher {
   // Since when (steady clock, ns) the kernel has reported every change of
   // the kinds asked for in this folder; -1 when it does not watch it.
   qint64 ArmedSince(const QByteArray& folder) const;
+  // A call that waits, on any thread and at most `timeout`, until the
+  // watches asked for so far have been armed or have failed; empty when
+  // `folder` is not among them. It holds no reference to the watcher and
+  // returns at once once the watcher has stopped.
+  using ArmingWait = std::function<void(std::chrono::milliseconds timeout)>;
+  ArmingWait WaitForArming(const QByteArray& folder) const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -109,14 +117,25 @@ class TInotifyWatcher {
   void Flush(Clock::time_point now);
   Clock::time_point Due(const Pending& p) const;
 
+  // How far the watching thread has come with the wanted sets: each
+  // SetWatches is one more asked, each Reconcile done settles those it saw.
+  struct Arming {
+    std::mutex mutex;
+    std::condition_variable settledChanged;
+    quint64 settled = 0;
+    bool stopped = false;
+  };
+
   Sink sink_;
   int inotifyFd_ = -1;
   int initErrno_ = 0;
   int wakeFd_ = -1;
   std::atomic<bool> stop_{false};
 
-  mutable std::mutex mutex_;  // guards wanted_ and watching_ only
+  mutable std::mutex mutex_;  // guards wanted_, asked_ and watching_ only
   std::map<QByteArray, TWatchRequest> wanted_;
+  quint64 asked_ = 0;  // SetWatches calls so far
+  std::shared_ptr<Arming> arming_ = std::make_shared<Arming>();
   std::map<QByteArray, qint64> watching_;  // the folders armed and since when, as last published
 
   // Watching thread only.
