@@ -2,10 +2,12 @@
 // server of the test's own on 127.0.0.1, reached through GVfs's SFTP
 // backend on a private session. Listing, navigating and sorting, copies in
 // and out, rename and delete, trash where the place has one, a server that
-// stops answering in the middle of a listing and of a copy, and a wrong
-// password.
+// stops answering in the middle of a listing and of a copy, a wrong
+// password and a server whose host key is not known yet.
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "GvfsSession.h"
@@ -23,6 +25,12 @@ class ScriptedUser : public PaneUser {
   QStringList passwords;  // given in turn; then the person cancels
   int passwordAsks = 0;
   QString lastPasswordMessage;
+  QString answer;  // the choice given to a question by its text; none: cancelled
+  QStringList questions;
+  int AskMountChoice(const QString& message, const QStringList& choices) override {
+    questions << message;
+    return int(choices.indexOf(answer));
+  }
   bool Confirm(const QString&, const QString&) override { return confirm; }
   MountPasswordReply AskMountPassword(const MountPasswordRequest& request) override {
     lastPasswordMessage = request.message;
@@ -57,6 +65,8 @@ class TestRemoteFolders : public QObject {
   void deadServerDuringAListing();
   void deadServerDuringACopy();
   void wrongPasswordIsAskedAgain();
+  void unknownHostKeyIsAsked_data();
+  void unknownHostKeyIsAsked();
 
  private:
   void AddPlaces();
@@ -68,6 +78,12 @@ class TestRemoteFolders : public QObject {
   FileOpResult Run(quint64 id, int ms = 30000);
 
   std::unique_ptr<SshServer> ssh_;
+  // GVfs's ssh skips the host-key check on loopback addresses: its ssh is
+  // a wrapper of the test's own that, while sshConfig_ exists, gives it
+  // a host key alias (which the check cannot skip) and known hosts of the
+  // test's own.
+  QTemporaryDir sshClient_;
+  QString sshConfig_;
   std::unique_ptr<GvfsSession> session_;
   std::unique_ptr<QTemporaryDir> dir_;
   QByteArray tree_;
@@ -80,6 +96,21 @@ class TestRemoteFolders : public QObject {
 void TestRemoteFolders::initTestCase() {
   ssh_ = std::make_unique<SshServer>();
   if (!ssh_->Problem().isEmpty()) QSKIP(qPrintable(ssh_->Problem()));
+  const QString ssh = QStandardPaths::findExecutable(QStringLiteral("ssh"));
+  QVERIFY(!ssh.isEmpty());  // SshServer needs it too
+  sshConfig_ = sshClient_.filePath(QStringLiteral("config"));
+  const QString wrapper = sshClient_.filePath(QStringLiteral("ssh"));
+  {
+    QFile f(wrapper);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\n"
+                           "if [ -f '%1' ]; then exec '%2' -F '%1' \"$@\"; fi\n"
+                           "exec '%2' \"$@\"\n")
+                .arg(sshConfig_, ssh)
+                .toUtf8());
+  }
+  QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  qputenv("PATH", QFile::encodeName(sshClient_.path()) + ':' + qgetenv("PATH"));
   session_ = std::make_unique<GvfsSession>();
   if (!session_->Problem().isEmpty()) QSKIP(qPrintable(session_->Problem()));
   PaneController::SetSlowListingNotice(500);
@@ -312,6 +343,53 @@ void TestRemoteFolders::wrongPasswordIsAskedAgain() {
   QVERIFY2(said.last().at(0).toString().contains(QStringLiteral("connected")),
            qPrintable(said.last().at(0).toString()));
   QCOMPARE(pane_->Model()->rowCount(), 0);
+}
+
+void TestRemoteFolders::unknownHostKeyIsAsked_data() {
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<bool>("connects");
+  QTest::newRow("trusted") << QStringLiteral("Log In Anyway") << true;
+  QTest::newRow("refused") << QString() << false;
+}
+
+void TestRemoteFolders::unknownHostKeyIsAsked() {
+  QFETCH(QString, answer);
+  QFETCH(bool, connects);
+  // A server GVfs has not connected to. Its client key is its own, not in
+  // the agent the daemons took at their start.
+  SshServer fresh;
+  if (!fresh.Problem().isEmpty()) QSKIP(qPrintable(fresh.Problem()));
+  const QString knownHosts = sshClient_.filePath(QStringLiteral("known_hosts"));
+  {
+    QFile config(sshConfig_);
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("Host *\n  HostKeyAlias hexapane-test-server\n"
+                                "  UserKnownHostsFile %1\n  GlobalKnownHostsFile /dev/null\n"
+                                "  StrictHostKeyChecking ask\n  IdentityFile %2\n")
+                     .arg(knownHosts, QFile::decodeName(fresh.KeyPath()))
+                     .toUtf8());
+  }
+  const auto removeConfig = qScopeGuard([&] {
+    QFile::remove(sshConfig_);
+    QFile::remove(knownHosts);
+  });
+  user_.answer = answer;
+  QSignalSpy said(commands_.get(), &PaneCommands::message);
+  pane_->BrowseTo(TNamespace::FromUri(fresh.Uri(tree_)));
+  pane_->SetActive(true);
+  QTRY_VERIFY_WITH_TIMEOUT(!user_.questions.isEmpty(), 30000);
+  QVERIFY2(user_.questions.first().contains(QStringLiteral("identity"), Qt::CaseInsensitive),
+           qPrintable(user_.questions.first()));
+  if (connects) {
+    QTRY_COMPARE_WITH_TIMEOUT(pane_->Model()->rowCount(), 4, 30000);
+    // Trusted once, known from then on, as ssh itself keeps it.
+    QVERIFY(ReadAll(QFile::encodeName(knownHosts)).startsWith("hexapane-test-server "));
+  } else {
+    QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty() && said.last().at(1).toBool(), 30000);
+    QCOMPARE(pane_->Model()->rowCount(), 0);
+    QVERIFY(!QFile::exists(knownHosts));
+  }
+  QCOMPARE(user_.questions.size(), 1);
 }
 
 #include "TestMain.h"
