@@ -14,6 +14,7 @@
 #include "LocationWaits.h"
 #include "SshServer.h"
 #include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/locations/LocationWatch.h"
 #include "platform/shell/model/PaneCommands.h"
 #include "platform/shell/model/PaneController.h"
 
@@ -65,6 +66,7 @@ class TestRemoteFolders : public QObject {
   void deadServerDuringAListing();
   void deadServerDuringACopy();
   void wrongPasswordIsAskedAgain();
+  void pollingFollowsAFolderWithoutAMonitor();
   void unknownHostKeyIsAsked_data();
   void unknownHostKeyIsAsked();
 
@@ -343,6 +345,18 @@ void TestRemoteFolders::wrongPasswordIsAskedAgain() {
   QVERIFY2(said.last().at(0).toString().contains(QStringLiteral("connected")),
            qPrintable(said.last().at(0).toString()));
   QCOMPARE(pane_->Model()->rowCount(), 0);
+}
+
+void TestRemoteFolders::pollingFollowsAFolderWithoutAMonitor() {
+  // SFTP has no change monitor: what another program does on the server
+  // shows only when the folder is listed again.
+  LocationWatch::SetPollInterval(200);
+  const auto reset = qScopeGuard([] { LocationWatch::SetPollInterval(0); });
+  Show(Folder(QStringLiteral("sftp")));
+  WriteFile(Local("made elsewhere.txt"), "x");
+  QTRY_VERIFY_WITH_TIMEOUT(RowOf("made elsewhere.txt") >= 0, 20000);
+  QFile::remove(QFile::decodeName(Local("a.txt")));
+  QTRY_VERIFY_WITH_TIMEOUT(RowOf("a.txt") < 0, 20000);
 }
 
 void TestRemoteFolders::unknownHostKeyIsAsked_data() {
