@@ -136,6 +136,11 @@ void TestLocationUri::archiveOfAFile() {
   QVERIFY(IsBrowsableArchiveName("Photos.ZIP"));
   QVERIFY(!IsBrowsableArchiveName(".zip"));
   QVERIFY(!IsBrowsableArchiveName("notes.txt"));
+  // Extract Here names its folder after the archive without its ending.
+  QCOMPARE(ArchiveStem("photos.tar.gz"), QByteArray("photos"));
+  QCOMPARE(ArchiveStem("Photos.ZIP"), QByteArray("Photos"));
+  QCOMPARE(ArchiveStem("v1.2.tgz"), QByteArray("v1.2"));
+  QCOMPARE(ArchiveStem("notes.txt"), QByteArray("notes.txt"));
 }
 
 #include "TestMain.h"

@@ -164,12 +164,28 @@ QByteArray ArchiveUriForPath(QByteArrayView rawPath) {
   return "archive://" + inner.toPercentEncoding().toPercentEncoding() + '/';
 }
 
-bool IsBrowsableArchiveName(QByteArrayView rawName) {
-  static const char* const kEndings[] = {".zip",  ".tar",    ".tar.gz", ".tgz",     ".tar.bz2",
-                                         ".tbz2", ".tar.xz", ".txz",    ".tar.zst", ".7z",
-                                         ".iso",  ".cpio",   ".jar",    ".rar"};
+namespace {
+
+// The length of the archive ending `rawName` has, 0 for none. Longer
+// endings first: "a.tar.gz" ends in ".tar.gz", not only ".gz".
+qsizetype ArchiveEnding(QByteArrayView rawName) {
+  static const char* const kEndings[] = {".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".zip",
+                                         ".tar",    ".tgz",     ".tbz2",   ".txz",     ".7z",
+                                         ".iso",    ".cpio",    ".jar",    ".rar"};
   const QByteArray lower = rawName.toByteArray().toLower();
-  for (const char* e : kEndings)
-    if (lower.endsWith(e) && lower.size() > qsizetype(qstrlen(e))) return true;
-  return false;
+  for (const char* e : kEndings) {
+    const qsizetype n = qsizetype(qstrlen(e));
+    if (lower.endsWith(e) && lower.size() > n) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool IsBrowsableArchiveName(QByteArrayView rawName) {
+  return ArchiveEnding(rawName) > 0;
+}
+
+QByteArray ArchiveStem(QByteArrayView rawName) {
+  return rawName.first(rawName.size() - ArchiveEnding(rawName)).toByteArray();
 }

@@ -40,3 +40,6 @@ QString LocationShownUri(QByteArrayView uri);
 QByteArray ArchiveUriForPath(QByteArrayView rawPath);
 // Whether a file of this name is an archive that opens as a folder.
 bool IsBrowsableArchiveName(QByteArrayView rawName);
+// Such a name without its archive ending ("photos.tar.gz" -> "photos");
+// the name itself when it has none.
+QByteArray ArchiveStem(QByteArrayView rawName);

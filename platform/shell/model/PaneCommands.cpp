@@ -294,6 +294,14 @@ void PaneCommands::Trash() {
   Track(Operations()->Trash(SelectedFilePaths()));
 }
 
+bool PaneCommands::CanExtract() const {
+  const QList<QByteArray> paths = SelectedFilePaths();
+  if (paths.isEmpty() || paths.size() != controller_->SelectedCount()) return false;
+  for (const QByteArray& path : paths)
+    if (!path.startsWith('/') || !IsBrowsableArchiveName(BaseName(path))) return false;
+  return true;
+}
+
 void PaneCommands::Delete() {
   if (!controller_->Selection()->hasSelection()) return;
   if (ShowsTrash()) {

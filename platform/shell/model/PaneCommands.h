@@ -86,6 +86,14 @@ class PaneCommands : public QObject {
   void Trash();
   // For good, after asking.
   void Delete();
+  // Whether every selected item is an archive on disk that opens as a
+  // folder (and one at least is selected).
+  bool CanExtract() const;
+  // Each selected archive's contents into a new folder beside it, named
+  // after it without its ending ("photos.tar.gz" -> "photos"), copied out
+  // through GVfs's archive backend on the one writer: progress, cancel,
+  // the question when that folder is there already, undo.
+  void ExtractHere();
   // Renames the item in place; the row keeps its place in the selection and
   // takes the new name as soon as the rename is done. False when the name
   // cannot be a name (said in `message`).

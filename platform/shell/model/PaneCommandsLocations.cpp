@@ -1,11 +1,13 @@
 // PaneCommands: what a pane does with locations beyond the local disk:
-// connecting to them, and the trash as a place (restore, delete, empty).
+// connecting to them, the trash as a place (restore, delete, empty), and
+// archives extracted.
 #include <QCoreApplication>
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/FileUrl.h"
 #include "platform/shell/core/LocationUri.h"
 #include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/locations/LocationMount.h"
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/model/PaneCommands.h"
 #include "platform/shell/model/PaneController.h"
@@ -40,6 +42,30 @@ void PaneCommands::Mount(const TNamespace& location) {
             : TrashTr("“%1” could not be connected: %2").arg(location.GetNameInFolder(), error),
         true);
   });
+}
+
+void PaneCommands::ExtractHere() {
+  if (!CanExtract()) return;
+  for (const QByteArray& path : SelectedFilePaths()) {
+    const QByteArray archive = ArchiveUriForPath(path);
+    FileOpRequest request;
+    request.kind = FileOpKind::Copy;
+    request.sources = {archive};
+    request.targets = {JoinPath(ParentPath(path), ArchiveStem(BaseName(path)))};
+    request.destDir = ParentPath(path);
+    // GVfs opens the archive first, as a pane does that browses into it;
+    // the writer itself never mounts.
+    MountLocation(archive, this, user_, [this, path, request](bool ok, const QString& error) {
+      if (ok) {
+        Track(Operations()->Start(request));
+        return;
+      }
+      emit message(
+          TrashTr("“%1” could not be opened: %2")
+              .arg(DecodeFileName(BaseName(path)), error.isEmpty() ? TrashTr("stopped.") : error),
+          true);
+    });
+  }
 }
 
 bool PaneCommands::ShowsTrash() const {

@@ -143,6 +143,10 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
        });
   }
 
+  if (commands_->CanExtract())
+    on(AddAction(menu, tr("E&xtract Here"), QStringLiteral("ExtractHere"), {}, true),
+       [this] { commands_->ExtractHere(); });
+
   menu->addSeparator();
   // Named by what they take back or do again, so that no one undoes blind.
   on(AddAction(menu, commands_->UndoText(), QStringLiteral("Undo"), KeysShown("Undo", tr("Ctrl+Z")),
