@@ -2,11 +2,14 @@
 // listing a folder of 10,000 files on an SSH server of our own on 127.0.0.1
 // (sftp's own `ls -l`, and GIO's `gio list -a` through the same GVfs
 // mount), and copying 100 MB to it (scp). The GUI thread's longest stall is
-// measured while the pane lists.
+// measured while the pane lists, and while a listing and a copy hang on the
+// server stopped (SIGSTOP) until they are stopped (Esc, Cancel).
 //
 //   BENCH sftp_list_10000_hexapane <ms> ms    RATIO sftp_list_vs_sftp_ls <x>
 //   BENCH sftp_list_10000_gio <ms> ms         RATIO sftp_list_vs_gio_list <x>
 //   BENCH sftp_copy_100MB_hexapane <ms> ms    RATIO sftp_copy_vs_scp <x>
+//   BENCH sftp_dead_server_listing_longest_gui_stall <ms> ms
+//   BENCH sftp_dead_server_copy_longest_gui_stall <ms> ms
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +25,7 @@
 #include "SshServer.h"
 #include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/model/FolderModel.h"
+#include "platform/shell/model/PaneController.h"
 
 namespace {
 
@@ -160,5 +164,60 @@ int main(int argc, char** argv) {
   std::printf("BENCH sftp_copy_100MB_hexapane %.1f ms\n", c);
   std::printf("BENCH sftp_copy_100MB_scp %.1f ms\n", sc);
   std::printf("RATIO sftp_copy_vs_scp %.2f\n", c / sc);
+
+  // The server stops answering: a pane lists a folder it has not listed
+  // before, then a copy to it is under way. The window's event loop must go
+  // on turning while each hangs, and when it is stopped.
+  const auto waitMs = [](int ms) {
+    QElapsedTimer t;
+    t.start();
+    bench::Until([&] { return t.elapsed() >= ms; });
+  };
+  {
+    const QByteArray hang = QFile::encodeName(dir.path()) + "/hang";
+    QDir().mkpath(QFile::decodeName(hang));
+    bench::MakeFiles(QFile::decodeName(hang), 100);
+    PaneController pane;
+    bench::StallMeter meter;
+    meter.Start();
+    ssh.Stop();
+    pane.BrowseTo(TNamespace::FromUri(ssh.Uri(hang)));
+    pane.SetActive(true);
+    waitMs(3000);
+    const bool hung = pane.Model()->IsLoading();
+    pane.StopLoading();
+    waitMs(500);
+    const double stall = meter.StopMs();
+    ssh.Continue();
+    if (!hung) std::fprintf(stderr, "the listing did not hang\n");
+    std::printf("BENCH sftp_dead_server_listing_longest_gui_stall %.1f ms\n", stall);
+  }
+  {
+    const QByteArray sparse = QFile::encodeName(dir.path()) + "/sparse.bin";
+    {
+      QFile f(QFile::decodeName(sparse));
+      f.open(QIODevice::WriteOnly);
+      f.resize(qint64(1) << 30);
+    }
+    ops.SetProgressInterval(20);
+    std::optional<FileOpResult> finished;
+    qint64 done = 0;
+    QObject::connect(&ops, &FileOperations::finished,
+                     [&](quint64, const FileOpResult& r) { finished = r; });
+    QObject::connect(&ops, &FileOperations::progressed,
+                     [&](quint64, const FileOpProgress& p) { done = p.bytesDone; });
+    const quint64 id = ops.Copy({sparse}, ssh.Uri(target));
+    bench::Until([&] { return done > 0 || finished.has_value(); });
+    bench::StallMeter meter;
+    meter.Start();
+    ssh.Stop();
+    waitMs(3000);
+    ops.Cancel(id);
+    bench::Until([&] { return finished.has_value(); });
+    const double stall = meter.StopMs();
+    ssh.Continue();
+    if (!finished->cancelled) std::fprintf(stderr, "the copy was not cancelled\n");
+    std::printf("BENCH sftp_dead_server_copy_longest_gui_stall %.1f ms\n", stall);
+  }
   return 0;
 }
