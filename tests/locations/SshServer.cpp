@@ -1,10 +1,9 @@
 #include "SshServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "LoopbackPort.h"
+
 #include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -43,35 +42,6 @@ QList<pid_t> Descendants(pid_t root) {
   return found;
 }
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(quint16(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-// A port no one listens on now (the kernel's pick).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = Loopback(0);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
-
-bool Listens(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in a = Loopback(port);
-  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 QString UserName() {
   const passwd* pw = getpwuid(getuid());
   return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("root");
@@ -94,7 +64,7 @@ SshServer::SshServer(Auth auth) {
   QFile::copy(d + "/client.pub", d + "/authorized_keys");
   // sshd refuses to start without its privilege separation folder.
   QDir().mkpath(QStringLiteral("/run/sshd"));
-  port_ = FreePort();
+  port_ = FreeLoopbackPort();
   QFile config(d + "/sshd_config");
   if (!config.open(QIODevice::WriteOnly)) {
     problem_ = QStringLiteral("cannot write the server's configuration");
@@ -120,7 +90,7 @@ SshServer::SshServer(Auth auth) {
   }
   bool up = false;
   for (int i = 0; i < 100 && !up && sshd_.state() == QProcess::Running; ++i) {
-    up = Listens(port_);
+    up = ListensOnLoopback(port_);
     if (!up) sshd_.waitForFinished(50);  // wakes when sshd ends; else a pause between tries
   }
   if (!up) {

@@ -1,9 +1,9 @@
 // Folders on a server, beside the same work on a local folder: an SSH
-// server of the test's own on 127.0.0.1, reached through GVfs's SFTP
-// backend on a private session. Listing, navigating and sorting, copies in
-// and out, rename and delete, trash where the place has one, a server that
-// stops answering in the middle of a listing and of a copy, a wrong
-// password and a server whose host key is not known yet.
+// server and a Samba server of the test's own on 127.0.0.1, reached
+// through GVfs's SFTP and SMB backends on a private session. Listing, navigating and sorting,
+// copies in and out, rename and delete, trash where the place has one, a server that stops
+// answering in the middle of a listing and of a copy, a wrong password and a server whose host key
+// is not known yet.
 #include <QDir>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -12,6 +12,7 @@
 
 #include "GvfsSession.h"
 #include "LocationWaits.h"
+#include "SmbServer.h"
 #include "SshServer.h"
 #include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/locations/LocationWatch.h"
@@ -36,7 +37,9 @@ class ScriptedUser : public PaneUser {
   MountPasswordReply AskMountPassword(const MountPasswordRequest& request) override {
     lastPasswordMessage = request.message;
     MountPasswordReply reply;
-    if (passwordAsks < passwords.size()) {
+    if (passwords.isEmpty() && request.anonymousAllowed) {
+      reply.given = reply.anonymous = true;  // a guest share
+    } else if (passwordAsks < passwords.size()) {
       reply.given = true;
       reply.user = request.user;
       reply.password = passwords[passwordAsks];
@@ -72,6 +75,7 @@ class TestRemoteFolders : public QObject {
 
  private:
   void AddPlaces();
+  void SkipMissingServer(const QString& kind);
   // The fixture folder as the row's kind of location names it.
   TNamespace Folder(const QString& kind, const QByteArray& sub = {}) const;
   QByteArray Local(const QByteArray& name) const { return tree_ + '/' + name; }
@@ -80,6 +84,7 @@ class TestRemoteFolders : public QObject {
   FileOpResult Run(quint64 id, int ms = 30000);
 
   std::unique_ptr<SshServer> ssh_;
+  std::unique_ptr<SmbServer> smb_;
   // GVfs's ssh skips the host-key check on loopback addresses: its ssh is
   // a wrapper of the test's own that, while sshConfig_ exists, gives it
   // a host key alias (which the check cannot skip) and known hosts of the
@@ -115,11 +120,13 @@ void TestRemoteFolders::initTestCase() {
   qputenv("PATH", QFile::encodeName(sshClient_.path()) + ':' + qgetenv("PATH"));
   session_ = std::make_unique<GvfsSession>();
   if (!session_->Problem().isEmpty()) QSKIP(qPrintable(session_->Problem()));
+  smb_ = std::make_unique<SmbServer>();
   PaneController::SetSlowListingNotice(500);
 }
 
 void TestRemoteFolders::cleanupTestCase() {
   session_.reset();
+  smb_.reset();
   ssh_.reset();
 }
 
@@ -153,12 +160,18 @@ void TestRemoteFolders::AddPlaces() {
   QTest::addColumn<QString>("kind");
   QTest::newRow("local") << QStringLiteral("local");
   QTest::newRow("sftp") << QStringLiteral("sftp");
+  QTest::newRow("smb") << QStringLiteral("smb");
+}
+
+void TestRemoteFolders::SkipMissingServer(const QString& kind) {
+  if (kind == QLatin1String("smb") && !smb_->Problem().isEmpty())
+    QSKIP(qPrintable(smb_->Problem()));
 }
 
 TNamespace TestRemoteFolders::Folder(const QString& kind, const QByteArray& sub) const {
   const QByteArray path = sub.isEmpty() ? tree_ : tree_ + '/' + sub;
-  return kind == QLatin1String("local") ? TNamespace::FromPath(path)
-                                        : TNamespace::FromUri(ssh_->Uri(path));
+  if (kind == QLatin1String("local")) return TNamespace::FromPath(path);
+  return TNamespace::FromUri(kind == QLatin1String("smb") ? smb_->Uri(path) : ssh_->Uri(path));
 }
 
 void TestRemoteFolders::Show(const TNamespace& folder) {
@@ -194,6 +207,7 @@ void TestRemoteFolders::listsSortsAndNavigates_data() {
 
 void TestRemoteFolders::listsSortsAndNavigates() {
   QFETCH(QString, kind);
+  SkipMissingServer(kind);
   Show(Folder(kind));
   QStringList names = RowNames(*pane_->Model());
   names.sort();
@@ -217,6 +231,7 @@ void TestRemoteFolders::copiesInAndOut_data() {
 
 void TestRemoteFolders::copiesInAndOut() {
   QFETCH(QString, kind);
+  SkipMissingServer(kind);
   QTemporaryDir outside;
   const QByteArray elsewhere = QFile::encodeName(outside.path());
   QByteArray big(2 * 1024 * 1024 + 17, '\0');
@@ -244,6 +259,7 @@ void TestRemoteFolders::renamesAndDeletes_data() {
 
 void TestRemoteFolders::renamesAndDeletes() {
   QFETCH(QString, kind);
+  SkipMissingServer(kind);
   Show(Folder(kind));
   QVERIFY(
       commands_->Rename(pane_->Model()->index(RowOf("a.txt"), 0), QStringLiteral("renamed.txt")));
@@ -264,11 +280,13 @@ void TestRemoteFolders::trashWhereThePlaceHasOne_data() {
   QTest::addColumn<bool>("hasTrash");
   QTest::newRow("local") << QStringLiteral("local") << true;
   QTest::newRow("sftp") << QStringLiteral("sftp") << false;
+  QTest::newRow("smb") << QStringLiteral("smb") << false;
 }
 
 void TestRemoteFolders::trashWhereThePlaceHasOne() {
   QFETCH(QString, kind);
   QFETCH(bool, hasTrash);
+  SkipMissingServer(kind);
   Show(Folder(kind));
   pane_->SelectItems({Folder(kind).Child("a.txt")});
   QSignalSpy said(commands_.get(), &PaneCommands::message);
