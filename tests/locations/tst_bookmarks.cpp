@@ -95,8 +95,7 @@ void TestBookmarks::addedElsewhereAppearInThePlaces() {
   // As Nautilus writes them: a URI and a label of its own.
   WriteFile(File(), "sftp://server.example/srv/data Data on the server\nfile:///tmp\n");
   Places& places = Places::Instance();
-  QSignalSpy changed(&places, &Places::changed);
-  places.Refresh();
+  // Read as the file changes, without being asked to.
   QTRY_VERIFY(PlaceNamed(QStringLiteral("Data on the server")));
   QCOMPARE(PlaceNamed(QStringLiteral("Data on the server"))->folder,
            TNamespace::FromUri("sftp://server.example/srv/data"));

@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QSet>
 
 #include "platform/shell/jobs/Jobs.h"
@@ -151,4 +152,42 @@ void LocationWatch::Changed(quint64 generation, const QList<QByteArray>& names, 
   if (generation != generation_) return;
   if (!names.isEmpty()) emit namesChanged(names);
   if (gone) emit folderGone();
+}
+
+namespace {
+
+// Lives as long as its monitor: GIO may report at any time.
+struct SharedFileWatch {
+  std::shared_ptr<JobChannel> channel;
+  QPointer<QObject> receiver;
+  std::function<void()> changed;
+  GFileMonitor* monitor = nullptr;
+
+  static void OnChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer data) {
+    // A write ends with CHANGES_DONE_HINT; a replace is DELETED + CREATED or
+    // a rename onto it (RENAMED, MOVED_IN); attributes alone change nothing.
+    if (event == G_FILE_MONITOR_EVENT_CHANGED || event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED ||
+        event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT || event == G_FILE_MONITOR_EVENT_UNMOUNTED)
+      return;
+    auto* w = static_cast<SharedFileWatch*>(data);
+    w->channel->Post([w] {
+      if (w->receiver && w->changed) w->changed();
+    });
+  }
+};
+
+}  // namespace
+
+void WatchSharedFile(const QByteArray& path, QObject* receiver, std::function<void()> changed) {
+  auto* w = new SharedFileWatch;  // with the GIO thread, as its monitor
+  w->channel = MakeClosingChannel(receiver);
+  w->receiver = receiver;
+  w->changed = std::move(changed);
+  RunOnGioThread([w, path] {
+    GFile* file = g_file_new_for_path(path.constData());
+    w->monitor = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+    g_object_unref(file);
+    if (w->monitor)
+      g_signal_connect(w->monitor, "changed", G_CALLBACK(&SharedFileWatch::OnChanged), w);
+  });
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class JobChannel;
@@ -49,3 +50,9 @@ class LocationWatch : public QObject {
   bool monitored_ = false;
   QTimer poll_;
 };
+
+// Calls `changed` on the GUI thread, for as long as `receiver` lives, when
+// the local file `path` is written, replaced, made or removed (GIO's file
+// monitor, on the GIO thread: the folder may be on a network disk). For
+// files that other programs share with us, such as the GTK bookmarks.
+void WatchSharedFile(const QByteArray& path, QObject* receiver, std::function<void()> changed);

@@ -6,6 +6,7 @@
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/locations/LocationMount.h"
+#include "platform/shell/locations/LocationWatch.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ Places::Places() : channel_(MakeChannel(this)) {
     drives_ = std::move(drives);
     Rebuild();
   });
+  // Bookmarks added or removed in other programs (Nautilus, the file
+  // dialogs) show at once.
+  WatchSharedFile(BookmarksFilePath(), this, [this] { Refresh(); });
   Refresh();
 }
 
