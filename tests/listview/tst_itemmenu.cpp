@@ -151,10 +151,11 @@ void TestItemMenu::menuEntries_data() {
   QTest::addColumn<QString>("folder");  // "" the tree, else a special folder
   QTest::addColumn<QStringList>("selected");
   QTest::addColumn<QStringList>("enabled");
-  const QStringList all{
-      QStringLiteral("Open"),       QStringLiteral("Cut"),      QStringLiteral("Copy"),
-      QStringLiteral("CreateLink"), QStringLiteral("Rename"),   QStringLiteral("Trash"),
-      QStringLiteral("Delete"),     QStringLiteral("CopyPath"), QStringLiteral("Properties")};
+  const QStringList all{QStringLiteral("Open"),       QStringLiteral("Cut"),
+                        QStringLiteral("Copy"),       QStringLiteral("CreateLink"),
+                        QStringLiteral("Rename"),     QStringLiteral("Trash"),
+                        QStringLiteral("Delete"),     QStringLiteral("CopyPath"),
+                        QStringLiteral("Properties"), QStringLiteral("Compress")};
   QStringList file = all;
   file << QStringLiteral("OpenWith");
   QStringList folder = all;

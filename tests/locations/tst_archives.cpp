@@ -1,6 +1,8 @@
 // An archive opens as a folder (GVfs's archive backend, on a private
 // session): opened from its folder, listed, and a file copied out of it
-// byte for byte; Extract Here copies all of it out into a folder beside it.
+// byte for byte; Extract Here copies all of it out into a folder beside it;
+// Compress makes one (libarchive) that reads back the same, or nothing at
+// all when it is stopped.
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
@@ -9,8 +11,10 @@
 
 #include "GvfsSession.h"
 #include "LocationWaits.h"
+#include "platform/shell/core/FileName.h"
 #include "platform/shell/core/LocationUri.h"
 #include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/fileops/Names.h"
 #include "platform/shell/model/PaneCommands.h"
 #include "platform/shell/model/PaneController.h"
 
@@ -29,9 +33,17 @@ class TestArchives : public QObject {
   void opensAsAFolderAndCopiesOut();
   void extractHere_data();
   void extractHere();
+  void compressReadsBackTheSame_data();
+  void compressReadsBackTheSame();
+  void stoppedCompressLeavesNothing();
 
  private:
   void AddArchives();
+  // src/readme.txt and src/inner/picture.raw (picture_) in `dir`.
+  void MakeTree(const QTemporaryDir& dir);
+  // Runs the item menu's Extract Here on `archive` (in its folder, shown by
+  // a pane of its own) and waits for it; false when it did not end well.
+  bool ExtractHereAndWait(const QByteArray& archive);
   // An archive `name` of readme.txt and inner/picture.raw (picture_) made
   // in `dir` by the row's command; false when that could not be.
   bool MakeArchive(const QTemporaryDir& dir, const QString& name, const QStringList& command);
@@ -58,14 +70,18 @@ void TestArchives::AddArchives() {
                        << QStringList{"zip", "-q", "-r", "%a", "readme.txt", "inner"};
 }
 
-bool TestArchives::MakeArchive(const QTemporaryDir& dir, const QString& name,
-                               const QStringList& command) {
+void TestArchives::MakeTree(const QTemporaryDir& dir) {
   const QByteArray base = QFile::encodeName(dir.path());
   QDir().mkpath(dir.filePath("src/inner"));
   picture_ = QByteArray(300000, '\0');
   for (qsizetype i = 0; i < picture_.size(); ++i) picture_[i] = char(i * 131 % 251);
   WriteFile(base + "/src/inner/picture.raw", picture_);
   WriteFile(base + "/src/readme.txt", "read me\n");
+}
+
+bool TestArchives::MakeArchive(const QTemporaryDir& dir, const QString& name,
+                               const QStringList& command) {
+  MakeTree(dir);
   QStringList args = command.mid(1);
   args.replaceInStrings(QStringLiteral("%a"), dir.filePath(name));
   QProcess p;
@@ -156,6 +172,105 @@ void TestArchives::extractHere() {
                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
            (QStringList{"inner", "readme.txt"}));
   QTRY_VERIFY_WITH_TIMEOUT(pane.Model()->IndexOfName(ArchiveStem(name.toUtf8())).isValid(), 10000);
+}
+
+bool TestArchives::ExtractHereAndWait(const QByteArray& archive) {
+  FileOperations ops;
+  SetProgramFileOperations(&ops);
+  const auto reset = qScopeGuard([] { SetProgramFileOperations(nullptr); });
+  PaneController pane;
+  PaneCommands commands(&pane);
+  NoUser user;
+  commands.SetUser(&user);
+  pane.BrowseTo(TNamespace::FromPath(ParentPath(archive)));
+  pane.SetActive(true);
+  if (!QTest::qWaitFor([&] { return pane.Model()->IndexOfName(BaseName(archive)).isValid(); },
+                       10000))
+    return false;
+  pane.SelectItems({TNamespace::FromPath(archive)});
+  QSignalSpy done(&ops, &FileOperations::finished);
+  commands.ExtractHere();
+  return done.wait(20000) && done.last().at(1).value<FileOpResult>().Ok();
+}
+
+void TestArchives::compressReadsBackTheSame_data() {
+  QTest::addColumn<QByteArray>("name");
+  QTest::newRow("zip") << QByteArray("bundle.zip");
+  QTest::newRow("tar.gz") << QByteArray("bundle.tar.gz");
+  QTest::newRow("tar.xz") << QByteArray("bundle.tar.xz");
+  QTest::newRow("tar") << QByteArray("bundle.tar");
+}
+
+void TestArchives::compressReadsBackTheSame() {
+  QFETCH(QByteArray, name);
+  QTemporaryDir dir;
+  MakeTree(dir);
+  const QByteArray src = QFile::encodeName(dir.filePath("src"));
+  FileOperations ops;
+  SetProgramFileOperations(&ops);
+  auto reset = qScopeGuard([] { SetProgramFileOperations(nullptr); });
+  PaneController pane;
+  PaneCommands commands(&pane);
+  NoUser user;
+  commands.SetUser(&user);
+  pane.BrowseTo(TNamespace::FromPath(src));
+  pane.SetActive(true);
+  QTRY_VERIFY_WITH_TIMEOUT(!pane.Model()->IsLoading() && pane.Model()->rowCount() == 2, 10000);
+  pane.SelectItems(
+      {TNamespace::FromPath(src + "/readme.txt"), TNamespace::FromPath(src + "/inner")});
+  QVERIFY(commands.CanCompress());
+  QCOMPARE(commands.SuggestedArchiveName(".zip"), QByteArray("src.zip"));
+  QSignalSpy done(&ops, &FileOperations::finished);
+  QVERIFY(commands.Compress(name));
+  QVERIFY(done.wait(20000));
+  FileOpResult result = done.last().at(1).value<FileOpResult>();
+  QVERIFY2(result.Ok(), qPrintable(result.refused + result.errors.join(u'\n')));
+  QCOMPARE(result.created, QList<QByteArray>{src + '/' + name});
+  // A name taken: the next archive is numbered, the first left alone.
+  const QByteArray first = ReadAll(src + '/' + name);
+  QVERIFY(commands.Compress(name));
+  QVERIFY(done.wait(20000));
+  result = done.last().at(1).value<FileOpResult>();
+  QCOMPARE(result.created, QList<QByteArray>{src + '/' + NumberedName(name, 2, false)});
+  QCOMPARE(ReadAll(src + '/' + name), first);
+  // Nothing half-written is left beside them.
+  for (const QString& entry : QDir(QFile::decodeName(src)).entryList(QDir::Hidden | QDir::Files))
+    QVERIFY2(!entry.endsWith(QStringLiteral(".part")), qPrintable(entry));
+  reset.dismiss();
+  SetProgramFileOperations(nullptr);
+
+  // Read back through GVfs, as any archive: the same bytes.
+  QVERIFY(ExtractHereAndWait(src + '/' + name));
+  const QByteArray out = src + '/' + ArchiveStem(name);
+  QCOMPARE(ReadAll(out + "/readme.txt"), QByteArray("read me\n"));
+  QCOMPARE(ReadAll(out + "/inner/picture.raw"), picture_);
+}
+
+void TestArchives::stoppedCompressLeavesNothing() {
+  QTemporaryDir dir;
+  const QByteArray base = QFile::encodeName(dir.path());
+  {
+    // Sparse: large to read, nothing to make.
+    QFile f(dir.filePath(QStringLiteral("large.bin")));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(4) << 30));
+  }
+  FileOperations ops;
+  ops.SetProgressInterval(10);
+  FileOpRequest request;
+  request.kind = FileOpKind::Compress;
+  request.sources = {base + "/large.bin"};
+  request.destDir = base;
+  request.newName = "large.zip";
+  QSignalSpy progress(&ops, &FileOperations::progressed);
+  QSignalSpy done(&ops, &FileOperations::finished);
+  const quint64 id = ops.Start(request);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      !progress.isEmpty() && progress.last().at(1).value<FileOpProgress>().bytesDone > 0, 20000);
+  ops.Cancel(id);
+  QVERIFY(done.wait(20000));
+  QVERIFY(done.last().at(1).value<FileOpResult>().cancelled);
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot),
+           QStringList{"large.bin"});
 }
 
 #include "TestMain.h"

@@ -254,6 +254,9 @@ FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
     case FileOpKind::Sync:
       RunSync(ctx, request);
       break;
+    case FileOpKind::Compress:
+      RunCompress(ctx, request);
+      break;
   }
   TakeStamps(ctx, result);
   ctx.Progress().Finish();

@@ -517,6 +517,10 @@ void RunLocationOperation(FileOpContext& ctx, const FileOpRequest& request) {
       ctx.Result().refused =
           QStringLiteral("Folders can be synchronised on this computer's disks only.");
       break;
+    case FileOpKind::Compress:
+      ctx.Result().refused =
+          QStringLiteral("Archives can be made of items on this computer's disks only.");
+      break;
     case FileOpKind::Restore:
     case FileOpKind::BatchRename:
       break;

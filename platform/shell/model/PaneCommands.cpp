@@ -294,6 +294,41 @@ void PaneCommands::Trash() {
   Track(Operations()->Trash(SelectedFilePaths()));
 }
 
+bool PaneCommands::CanCompress() const {
+  const QList<QByteArray> paths = SelectedFilePaths();
+  if (paths.isEmpty() || paths.size() != controller_->SelectedCount()) return false;
+  for (const QByteArray& path : paths)
+    if (!path.startsWith('/')) return false;
+  return !model_->RawDirectory().isEmpty();
+}
+
+QByteArray PaneCommands::SuggestedArchiveName(const QByteArray& ending) const {
+  const QList<QByteArray> paths = SelectedFilePaths();
+  QByteArray base = paths.size() == 1 ? BaseName(paths.first()) : BaseName(model_->RawDirectory());
+  if (base.isEmpty() || base == "/") base = "Archive";
+  return base + ending;
+}
+
+bool PaneCommands::Compress(const QByteArray& name) {
+  if (!CanCompress()) return false;
+  if (const QString bad = NameProblem(name); !bad.isEmpty()) {
+    emit message(bad, true);
+    return false;
+  }
+  if (!IsCompressibleArchiveName(name)) {
+    emit message(CommandsTr("An archive's name ends in .zip, .tar, .tar.gz, .tar.bz2 or .tar.xz."),
+                 true);
+    return false;
+  }
+  FileOpRequest request;
+  request.kind = FileOpKind::Compress;
+  request.sources = SelectedFilePaths();
+  request.destDir = model_->RawDirectory();
+  request.newName = name;
+  Track(Operations()->Start(std::move(request)));
+  return true;
+}
+
 bool PaneCommands::CanExtract() const {
   const QList<QByteArray> paths = SelectedFilePaths();
   if (paths.isEmpty() || paths.size() != controller_->SelectedCount()) return false;

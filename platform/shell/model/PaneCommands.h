@@ -86,6 +86,16 @@ class PaneCommands : public QObject {
   void Trash();
   // For good, after asking.
   void Delete();
+  // Whether the selection can be packed into an archive: items on disk.
+  bool CanCompress() const;
+  // A name for the archive of the selection: the one item's name, or the
+  // folder's, with `ending` (".zip").
+  QByteArray SuggestedArchiveName(const QByteArray& ending) const;
+  // The selected items packed into one new archive `name` in the folder
+  // shown, on the one writer (progress, cancel, undo); its kind follows
+  // the name's ending (.zip, .tar, .tar.gz, .tar.bz2, .tar.xz). False when
+  // nothing was started (said in `message`).
+  bool Compress(const QByteArray& name);
   // Whether every selected item is an archive on disk that opens as a
   // folder (and one at least is selected).
   bool CanExtract() const;

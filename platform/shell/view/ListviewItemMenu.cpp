@@ -5,13 +5,16 @@
 // manager. The pane's commands do the work. And the pane's dialogs: its
 // Yes/No questions and the properties window.
 #include <QIcon>
+#include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <algorithm>
 #include <functional>
 
 #include "platform/shell/core/Applications.h"
+#include "platform/shell/core/FileName.h"
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/locations/Places.h"
 #include "platform/shell/view/BatchRenameDialog.h"
@@ -143,6 +146,15 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
        });
   }
 
+  if (commands_->CanCompress() && !commands_->ShowsTrash())
+    on(AddAction(menu, tr("Com&press…"), QStringLiteral("Compress"), {}, true), [this] {
+      // The ending chooses the kind: .zip unless the person writes another.
+      bool ok = false;
+      const QString name = QInputDialog::getText(
+          this, tr("Compress"), tr("Archive name (.zip, .tar.gz, .tar.xz, .tar.bz2, .tar):"),
+          QLineEdit::Normal, DecodeFileName(commands_->SuggestedArchiveName(".zip")), &ok);
+      if (ok && !name.trimmed().isEmpty()) commands_->Compress(EncodeFileName(name.trimmed()));
+    });
   if (commands_->CanExtract())
     on(AddAction(menu, tr("E&xtract Here"), QStringLiteral("ExtractHere"), {}, true),
        [this] { commands_->ExtractHere(); });
