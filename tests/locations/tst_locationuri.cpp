@@ -136,6 +136,21 @@ void TestLocationUri::archiveOfAFile() {
   QVERIFY(IsBrowsableArchiveName("Photos.ZIP"));
   QVERIFY(!IsBrowsableArchiveName(".zip"));
   QVERIFY(!IsBrowsableArchiveName("notes.txt"));
+  // Shown by the archive's path and the path inside; typed back, the same.
+  const QByteArray inner =
+      LocationChild(LocationChild(ArchiveUriForPath("/tmp/a b.zip"), "in ner"), "ü.txt");
+  for (const QByteArray& uri : {ArchiveUriForPath("/tmp/a b.zip"), inner}) {
+    const QString shown = LocationShownUri(uri);
+    QVERIFY2(shown.startsWith(QStringLiteral("archive:///tmp/a b.zip/")), qPrintable(shown));
+    const std::optional<TNamespace> typed = TNamespace::Parse(shown);
+    QVERIFY(typed);
+    QCOMPARE(typed->Uri(), *CanonicalLocationUri(uri));
+  }
+  QCOMPARE(LocationShownUri(inner), QStringLiteral("archive:///tmp/a b.zip/in ner/ü.txt"));
+  QVERIFY(!ArchiveUriFromShown("archive:///tmp/no archive here"));
+  // So it is given on the command line and kept in the settings.
+  QCOMPARE(TNamespace::FromUri("archive:///tmp/a b.zip/in ner/ü.txt").Uri(),
+           *CanonicalLocationUri(inner));
   // Extract Here names its folder after the archive without its ending.
   QCOMPARE(ArchiveStem("photos.tar.gz"), QByteArray("photos"));
   QCOMPARE(ArchiveStem("Photos.ZIP"), QByteArray("Photos"));

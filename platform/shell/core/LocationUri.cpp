@@ -152,11 +152,42 @@ QString LocationShownName(QByteArrayView uri) {
 QString LocationShownUri(QByteArrayView uri) {
   const qsizetype start = PathStart(uri);
   if (start < 0) return QString::fromUtf8(uri);
+  // An archive's folder by the archive's path and the path inside it
+  // ("archive:///tmp/a.zip/inner"), not by its file URI escaped twice.
+  if (LocationScheme(uri) == "archive" && start > 10) {
+    const QByteArray fileUrl = QByteArray::fromPercentEncoding(
+        QByteArray::fromPercentEncoding(uri.sliced(10, start - 10).toByteArray()));
+    if (const std::optional<QByteArray> file = FileUrlToPath(fileUrl)) {
+      const QByteArray inside = QByteArray::fromPercentEncoding(uri.sliced(start).toByteArray());
+      const QByteArray shown = "archive://" + *file + inside;
+      const QString text = QString::fromUtf8(shown);
+      if (text.toUtf8() == shown && ArchiveUriFromShown(shown) == CanonicalLocationUri(uri))
+        return text;
+    }
+  }
   const QByteArray path = QByteArray::fromPercentEncoding(uri.sliced(start).toByteArray());
   const QString text = QString::fromUtf8(path);
   // Bytes that are not UTF-8 stay escaped: the text must name the same item.
   if (text.toUtf8() != path) return QString::fromUtf8(uri);
   return QString::fromUtf8(uri.first(start)) + text;
+}
+
+std::optional<QByteArray> ArchiveUriFromShown(QByteArrayView text) {
+  if (!text.startsWith("archive:///")) return std::nullopt;
+  const QList<QByteArray> segments = text.sliced(10).toByteArray().split('/');
+  // The first segment that names an archive ends the archive's path.
+  QByteArray file;
+  qsizetype i = 0;
+  for (; i < segments.size(); ++i) {
+    if (segments[i].isEmpty()) continue;
+    file += '/' + segments[i];
+    if (IsBrowsableArchiveName(segments[i])) break;
+  }
+  if (i >= segments.size()) return std::nullopt;
+  QByteArray uri = ArchiveUriForPath(file);
+  for (++i; i < segments.size(); ++i)
+    if (!segments[i].isEmpty()) uri = LocationChild(uri, segments[i]);
+  return CanonicalLocationUri(uri);
 }
 
 QByteArray ArchiveUriForPath(QByteArrayView rawPath) {

@@ -38,6 +38,10 @@ QString LocationShownUri(QByteArrayView uri);
 // The archive URI that GVfs's archive backend opens for the local file
 // `rawPath` ("archive://file%253A%252F%252F%252Ftmp%252Fa.zip/").
 QByteArray ArchiveUriForPath(QByteArrayView rawPath);
+// The archive URI of text as LocationShownUri shows an archive's folder
+// ("archive:///tmp/a.zip/inner": the first segment with an archive's name
+// ends the file's path); nothing for other text.
+std::optional<QByteArray> ArchiveUriFromShown(QByteArrayView text);
 // Whether a file of this name is an archive that opens as a folder.
 bool IsBrowsableArchiveName(QByteArrayView rawName);
 // Such a name without its archive ending ("photos.tar.gz" -> "photos");

@@ -112,7 +112,10 @@ TNamespace TNamespace::FromPath(const QString& path) {
 }
 
 TNamespace TNamespace::FromUri(QByteArrayView uri) {
-  const std::optional<QByteArray> canonical = CanonicalLocationUri(uri);
+  // An archive's folder as it is shown ("archive:///tmp/a.zip/inner"), from
+  // the address box, the command line or a settings file, is that folder.
+  const std::optional<QByteArray> canonical =
+      uri.startsWith("archive:///") ? ArchiveUriFromShown(uri) : CanonicalLocationUri(uri);
   if (!canonical) return {};
   return TNamespace(Kind::Location, *canonical);
 }
