@@ -100,8 +100,12 @@ void TMain::StartFolderChecked(int paneIndex, const QByteArray& rawPath, int kin
       said << tr("“%1” is not a folder.").arg(ShownInMessage(DecodeFileName(rawPath)));
       break;
     case StartKind::Location:
-      said << tr("“%1” cannot be opened: only folders on this computer's disks are supported.")
-                  .arg(ShownInMessage(DecodeFileName(rawPath)));
+      // Listed through GIO, which says in the pane what fails.
+      if (const TNamespace location = TNamespace::FromUri(rawPath); location.IsValid())
+        L->BrowseTo(location);
+      else
+        said << tr("“%1” cannot be opened: it is not a location.")
+                    .arg(ShownInMessage(DecodeFileName(rawPath)));
       break;
   }
   if (!note.isEmpty()) said << note;

@@ -7,6 +7,7 @@
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
 #include "platform/os/WindowPlacement.h"
+#include "platform/shell/locations/LocationWatch.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exceptions.h"
 #include "platform/vcl/IniFiles.h"
@@ -16,6 +17,7 @@
 namespace {
 
 const QString kMain = QStringLiteral("Main");
+constexpr int kMaxRemoteRefresh = 24 * 3600;
 
 }  // namespace
 
@@ -103,6 +105,11 @@ void TMain::LoadSettings() {
     ComboOfListView[L]->Font()->SetSize(textSize);
   }
 
+  // Remote folders without a change monitor (SFTP) are listed again every
+  // so many seconds; 0, the default, never: each listing costs the server.
+  // Read before the panes browse, whose watches take it as they start.
+  LocationWatch::SetPollInterval(
+      errors.Integer(ini, kMain, QStringLiteral("RemoteRefresh"), 0, 0, kMaxRemoteRefresh) * 1000);
   for (const TPaneSection& s : PaneSections)
     errors.Step([&] {
       LoadPaneSettings(&ini, QString::fromLatin1(s.Name), this->*s.List, this->*s.Panel);
@@ -152,6 +159,8 @@ void TMain::SaveSettings() {
   ini.WriteString(kMain, QStringLiteral("StatusLine"),
                   StatusLinesShown() ? QStringLiteral("Yes") : QStringLiteral("No"));
 
+  ini.WriteString(kMain, QStringLiteral("RemoteRefresh"),
+                  QString::number(LocationWatch::PollInterval() / 1000));
   for (const TPaneSection& s : PaneSections)
     SavePaneSettings(&ini, QString::fromLatin1(s.Name), this->*s.List, this->*s.Panel);
   SavePanesTogether(ini);

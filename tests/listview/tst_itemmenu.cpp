@@ -151,15 +151,16 @@ void TestItemMenu::menuEntries_data() {
   QTest::addColumn<QString>("folder");  // "" the tree, else a special folder
   QTest::addColumn<QStringList>("selected");
   QTest::addColumn<QStringList>("enabled");
-  const QStringList all{
-      QStringLiteral("Open"),       QStringLiteral("Cut"),      QStringLiteral("Copy"),
-      QStringLiteral("CreateLink"), QStringLiteral("Rename"),   QStringLiteral("Trash"),
-      QStringLiteral("Delete"),     QStringLiteral("CopyPath"), QStringLiteral("Properties")};
+  const QStringList all{QStringLiteral("Open"),       QStringLiteral("Cut"),
+                        QStringLiteral("Copy"),       QStringLiteral("CreateLink"),
+                        QStringLiteral("Rename"),     QStringLiteral("Trash"),
+                        QStringLiteral("Delete"),     QStringLiteral("CopyPath"),
+                        QStringLiteral("Properties"), QStringLiteral("Compress")};
   QStringList file = all;
   file << QStringLiteral("OpenWith");
   QStringList folder = all;
   folder << QStringLiteral("Paste") << QStringLiteral("CalculateSizes")
-         << QStringLiteral("TerminalHere");
+         << QStringLiteral("TerminalHere") << QStringLiteral("Bookmark");
   // Several items are renamed together, by rules.
   QStringList several = file;
   several.removeOne(QStringLiteral("Rename"));
@@ -170,8 +171,8 @@ void TestItemMenu::menuEntries_data() {
   // A drive is a place: it opens, pastes into, shows its path and its
   // properties, but is not cut, copied, linked, renamed or deleted.
   QTest::newRow("Computer root") << QStringLiteral("Computer") << QStringList{}
-                                 << QStringList{"Open", "Paste", "TerminalHere", "CopyPath",
-                                                "Properties"};
+                                 << QStringList{"Open",     "Paste",      "TerminalHere",
+                                                "CopyPath", "Properties", "Bookmark"};
 }
 
 void TestItemMenu::menuEntries() {

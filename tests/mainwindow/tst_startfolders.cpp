@@ -83,10 +83,15 @@ void TestStartFolders::foldersOpenInShownPanes_data() {
       << 4 << QStringList{"file"}
       << QStringList{"Desktop", "Desktop", "Desktop", "Desktop", "Desktop", "Desktop"}
       << QStringList{"not a folder", "", "", "", "", ""};
-  QTest::newRow("a remote location is not supported")
+  // Listed through GIO, which cannot reach the host: the pane says why.
+  QTest::newRow("a remote location opens in its pane")
       << 4 << QStringList{"sftp://host/dir", "d2"}
+      << QStringList{"sftp://host/dir", "d2", "Desktop", "Desktop", "Desktop", "Desktop"}
+      << QStringList{"“dir”", "", "", "", "", ""};
+  QTest::newRow("a web page is not a folder")
+      << 4 << QStringList{"https://example.com/page", "d2"}
       << QStringList{"Desktop", "d2", "Desktop", "Desktop", "Desktop", "Desktop"}
-      << QStringList{"sftp://host/dir", "", "", "", "", ""};
+      << QStringList{"https://example.com/page", "", "", "", "", ""};
   QTest::newRow("more folders than panes in 1x1")
       << 0 << QStringList{"d1", "d2"}
       << QStringList{"d1", "Desktop", "Desktop", "Desktop", "Desktop", "Desktop"}
@@ -123,8 +128,9 @@ void TestStartFolders::foldersOpenInShownPanes() {
   for (size_t i = 0; i < ListViews.size(); ++i) {
     TVirtualExplorerListviewEx* L = ListViews[i];
     const QString name = L->objectName();
-    const TNamespace want = expected[int(i)] == "Desktop"
-                                ? TNamespace::Desktop()
+    const TNamespace want = expected[int(i)] == "Desktop" ? TNamespace::Desktop()
+                            : expected[int(i)].contains("://")
+                                ? TNamespace::FromUri(expected[int(i)].toUtf8())
                                 : TNamespace::FromPath(base + '/' + expected[int(i)].toUtf8());
     QTRY_VERIFY2(L->RootFolderNamespace() == want, qPrintable(name));
     if (messages[int(i)].isEmpty()) {

@@ -8,6 +8,7 @@
 #include "mainwindow/MainImpl.h"
 #include "mainwindow/Registry.h"
 #include "platform/os/WindowPlacement.h"
+#include "platform/shell/locations/LocationWatch.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/IniFiles.h"
@@ -41,6 +42,8 @@ class TestSettings : public QObject {
   void cutViewStateRestoresNothing();
   void mangledFilesLoad_data();
   void mangledFilesLoad();
+  void remoteRefresh_data();
+  void remoteRefresh();
 
  private:
   // A window created and activated on the settings file `ini_`.
@@ -646,6 +649,31 @@ void TestSettings::mangledFilesLoad() {
   Start();
   QCOMPARE(Box(), QString());
   QVERIFY(main_->RefreshTimer->Enabled());
+}
+
+void TestSettings::remoteRefresh_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<int>("ms");
+  QTest::addColumn<QString>("saved");
+  QTest::newRow("an older file: never") << QByteArray("[Main]\nLayout=4\n") << 0 << "0";
+  QTest::newRow("every 30 seconds") << QByteArray("[Main]\nRemoteRefresh=30\n") << 30000 << "30";
+  QTest::newRow("negative: never") << QByteArray("[Main]\nRemoteRefresh=-5\n") << 0 << "0";
+}
+
+void TestSettings::remoteRefresh() {
+  QFETCH(QByteArray, text);
+  QFETCH(int, ms);
+  QFETCH(QString, saved);
+  const auto reset = qScopeGuard([] { LocationWatch::SetPollInterval(0); });
+  LocationWatch::SetPollInterval(12345);  // what a window before left
+  WriteIni(text);
+  Start();
+  QCOMPARE(LocationWatch::PollInterval(), ms);
+  QCOMPARE(Box(), QString());
+  main_->SaveSettings();
+  QFile f(ini_);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(Values(f.readAll()).value(QStringLiteral("Main/RemoteRefresh")), saved);
 }
 
 #include "TestMain.h"

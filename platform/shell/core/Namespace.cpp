@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/shell/core/FileUrl.h"
+#include "platform/shell/core/LocationUri.h"
 #include "platform/shell/core/OwnFile.h"
 
 namespace {
@@ -110,6 +111,20 @@ TNamespace TNamespace::FromPath(const QString& path) {
   return FromPath(EncodeFileName(path));
 }
 
+TNamespace TNamespace::FromUri(QByteArrayView uri) {
+  // An archive's folder as it is shown ("archive:///tmp/a.zip/inner"), from
+  // the address box, the command line or a settings file, is that folder.
+  const std::optional<QByteArray> canonical =
+      uri.startsWith("archive:///") ? ArchiveUriFromShown(uri) : CanonicalLocationUri(uri);
+  if (!canonical) return {};
+  return TNamespace(Kind::Location, *canonical);
+}
+
+TNamespace TNamespace::FromPathOrUri(const QByteArray& pathOrUri) {
+  if (pathOrUri.startsWith('/')) return FromPath(pathOrUri);
+  return FromUri(pathOrUri);
+}
+
 std::optional<TNamespace> TNamespace::Parse(const QString& text) {
   if (text.isEmpty() || text.contains(QChar(0))) return std::nullopt;
   if (text == QLatin1String("Desktop")) return Desktop();
@@ -126,6 +141,11 @@ std::optional<TNamespace> TNamespace::Parse(const QString& text) {
     if (ns.IsValid()) return ns;
     return std::nullopt;
   }
+  if (IsLocationUri(text.toUtf8())) {
+    const TNamespace ns = FromUri(text.toUtf8());
+    if (ns.IsValid()) return ns;
+    return std::nullopt;
+  }
   if (!text.startsWith(QLatin1Char('/'))) return std::nullopt;
   return FromPath(text);
 }
@@ -138,6 +158,8 @@ QString TNamespace::GetNameForParsing() const {
       return {};
     case Kind::FileSystem:
       return DecodeFileName(path_);
+    case Kind::Location:
+      return QString::fromUtf8(path_);
   }
   return {};
 }
@@ -150,6 +172,8 @@ QString TNamespace::GetNameInFolder() const {
       return QStringLiteral("Computer");
     case Kind::FileSystem:
       return DecodeFileName(BaseName(path_));
+    case Kind::Location:
+      return LocationShownName(path_);
   }
   return {};
 }
@@ -164,6 +188,12 @@ std::optional<TNamespace> TNamespace::Parent() const {
       if (path_.isEmpty()) return std::nullopt;
       if (path_ == "/") return Computer();
       return FromPath(ParentPath(path_));
+    case Kind::Location:
+      if (path_.isEmpty()) return std::nullopt;
+      if (const std::optional<QByteArray> up = LocationParent(path_)) {
+        return TNamespace(Kind::Location, *up);
+      }
+      return Computer();
   }
   return std::nullopt;
 }
@@ -184,6 +214,9 @@ TNamespace TNamespace::Child(const QByteArray& rawName) const {
     case Kind::FileSystem:
       if (path_.isEmpty()) return {};
       return FromPath(JoinPath(path_, rawName));
+    case Kind::Location:
+      if (path_.isEmpty() || rawName.contains('\0')) return {};
+      return TNamespace(Kind::Location, LocationChild(path_, rawName));
   }
   return {};
 }
@@ -196,6 +229,8 @@ QByteArray TNamespace::Identifier() const {
       return QByteArray("C");
     case Kind::FileSystem:
       return path_.isEmpty() ? QByteArray() : QByteArray("F") + path_;
+    case Kind::Location:
+      return path_.isEmpty() ? QByteArray() : QByteArray("L") + path_;
   }
   return {};
 }
@@ -204,5 +239,6 @@ TNamespace TNamespace::FromIdentifier(const QByteArray& id) {
   if (id == "D") return Desktop();
   if (id == "C") return Computer();
   if (id.startsWith("F/")) return FromPath(id.mid(1));
+  if (id.startsWith('L')) return FromUri(QByteArrayView(id).sliced(1));
   return {};
 }

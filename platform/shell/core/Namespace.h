@@ -3,6 +3,8 @@
 // the desktop directory's contents), Computer (the mounted volumes), and the
 // file system. A file-system item is identified by its path's raw bytes, so
 // that names that are not valid UTF-8 still list, open, rename and restore.
+// A location beyond the local disk (the trash, a remote folder, an archive)
+// is identified by its URI in the one form of LocationUri.h.
 #include <QByteArray>
 #include <QHashFunctions>
 #include <QMetaType>
@@ -16,7 +18,7 @@ enum TRootFolder { rfDesktop, rfMyComputer, rfHome, rfFileSystem };
 
 class TNamespace {
  public:
-  enum class Kind { Desktop, Computer, FileSystem };
+  enum class Kind { Desktop, Computer, FileSystem, Location };
 
   TNamespace() = default;  // invalid
   static TNamespace Desktop();
@@ -26,31 +28,46 @@ class TNamespace {
   // "/"); invalid for a path with a NUL byte.
   static TNamespace FromPath(const QByteArray& rawPath);
   static TNamespace FromPath(const QString& path);
+  // A location by its URI (any scheme GIO may know but file:); invalid for
+  // text that is not such a URI.
+  static TNamespace FromUri(QByteArrayView uri);
+  // A local path (raw bytes, starting with '/') or a location URI, as the
+  // one writer and the clipboard carry them.
+  static TNamespace FromPathOrUri(const QByteArray& pathOrUri);
   // Parses what a user typed: a path, "~" or "~/…", the Desktop's or Computer's
-  // display name. Relative paths and paths with a NUL byte (also "%00" in a
-  // file: URL) are not accepted.
+  // display name, a location URI ("sftp://host/dir", "trash:///"). Relative
+  // paths and paths with a NUL byte (also "%00" in a URL) are not accepted.
   static std::optional<TNamespace> Parse(const QString& text);
 
-  bool IsValid() const { return kind_ != Kind::FileSystem || !path_.isEmpty(); }
+  bool IsValid() const {
+    return (kind_ != Kind::FileSystem && kind_ != Kind::Location) || !path_.isEmpty();
+  }
   Kind GetKind() const { return kind_; }
   bool IsDesktop() const { return kind_ == Kind::Desktop; }
   bool IsComputer() const { return kind_ == Kind::Computer; }
   bool IsFileSystem() const { return kind_ == Kind::FileSystem && !path_.isEmpty(); }
+  bool IsLocation() const { return kind_ == Kind::Location && !path_.isEmpty(); }
 
-  // Raw path bytes of a file-system item; empty for virtual folders.
+  // Raw path bytes of a file-system item, the URI of a location; empty for
+  // virtual folders.
   const QByteArray& RawPath() const { return path_; }
+  // The URI of a location; empty for the others.
+  QByteArray Uri() const { return kind_ == Kind::Location ? path_ : QByteArray(); }
   // Full path for file-system items; the desktop directory for the Desktop;
-  // "" for Computer, which has no directory.
+  // the URI of a location; "" for Computer, which has no directory.
   QString GetNameForParsing() const;
   // The name shown inside its folder ("Desktop", "Computer", a file name, "/").
   QString GetNameInFolder() const;
   // The parent: the file system's parent (also for Home), Computer above
-  // "/", the Desktop above Computer; nullopt above the Desktop.
+  // "/" and above a location's root, the Desktop above Computer; nullopt
+  // above the Desktop.
   std::optional<TNamespace> Parent() const;
-  // True for folders (virtual folders, directories, links to directories).
+  // True for folders (virtual folders, directories, links to directories,
+  // locations, which are not looked at).
   bool IsFolder() const;
   // The item `rawName` inside this folder: a file-system item below a
-  // directory or below the Desktop's directory; invalid for Computer.
+  // directory or below the Desktop's directory, a location below a
+  // location; invalid for Computer.
   TNamespace Child(const QByteArray& rawName) const;
 
   // A byte string that FromIdentifier turns back into the same item (kept in

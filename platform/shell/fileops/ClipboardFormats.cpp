@@ -4,10 +4,12 @@
 #include <QString>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/LocationUri.h"
 
 namespace {
 
-// The local files of the lines; the other URLs go to `others`.
+// The local files of the lines, and the locations GIO reaches (their URIs);
+// the other URLs go to `others`.
 QList<QByteArray> PathsOfLines(const QByteArray& text, QList<QByteArray>* others) {
   QList<QByteArray> paths;
   others->clear();
@@ -16,6 +18,8 @@ QList<QByteArray> PathsOfLines(const QByteArray& text, QList<QByteArray>* others
     if (line.isEmpty() || line.startsWith('#')) continue;
     if (auto path = FileUrlToPath(line))
       paths.append(*path);
+    else if (auto uri = IsLocationUri(line) ? CanonicalLocationUri(line) : std::nullopt)
+      paths.append(*uri);
     else
       others->append(line);
   }
@@ -28,11 +32,12 @@ void EncodeClipboardFiles(const ClipboardFiles& files, QMimeData* data) {
   QByteArray uriList, gnome = files.cut ? "cut" : "copy";
   QString text;
   for (const QByteArray& path : files.paths) {
-    const QByteArray url = PathToFileUrl(path);
+    // A location beyond the disk is its URI already.
+    const QByteArray url = path.startsWith('/') ? PathToFileUrl(path) : path;
     uriList += url + "\r\n";
     gnome += '\n' + url;
     if (!text.isEmpty()) text += QLatin1Char('\n');
-    text += DecodeFileName(path);
+    text += path.startsWith('/') ? DecodeFileName(path) : QString::fromUtf8(path);
   }
   data->setData(QString::fromLatin1(kUriListMime), uriList);
   data->setData(QString::fromLatin1(kGnomeCopiedFilesMime), gnome);

@@ -17,7 +17,7 @@ inline constexpr char kGnomeCopiedFilesMime[] = "x-special/gnome-copied-files";
 inline constexpr char kKdeCutSelectionMime[] = "application/x-kde-cutselection";
 
 struct ClipboardFiles {
-  QList<QByteArray> paths;  // absolute, raw bytes
+  QList<QByteArray> paths;  // absolute, raw bytes; a location's URI (LocationUri.h)
   bool cut = false;
 };
 

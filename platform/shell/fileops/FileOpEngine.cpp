@@ -7,6 +7,7 @@
 #include "platform/shell/fileops/FileOpContext.h"
 #include "platform/shell/fileops/FileOpSteps.h"
 #include "platform/shell/fileops/Trash.h"
+#include "platform/shell/locations/LocationOperations.h"
 
 namespace {
 
@@ -212,6 +213,13 @@ FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
     ctx.Progress().Finish();
     return result;
   }
+  // A location beyond the local disk on either side: GIO does the work.
+  if (IsLocationOperation(request)) {
+    RunLocationOperation(ctx, request);
+    TakeStamps(ctx, result);
+    ctx.Progress().Finish();
+    return result;
+  }
   switch (request.kind) {
     case FileOpKind::Copy:
     case FileOpKind::Link:
@@ -245,6 +253,9 @@ FileOpResult RunFileOperation(const FileOpRequest& request, FileOpEnv& env) {
       break;
     case FileOpKind::Sync:
       RunSync(ctx, request);
+      break;
+    case FileOpKind::Compress:
+      RunCompress(ctx, request);
       break;
   }
   TakeStamps(ctx, result);

@@ -24,3 +24,7 @@ void RunBatchRename(FileOpContext& ctx, const FileOpRequest& request);
 // (and redone) by the same kind of request: what it made goes to the trash,
 // what it trashed comes back.
 void RunSync(FileOpContext& ctx, const FileOpRequest& request);
+
+// One archive named `request.newName` in `request.destDir` of
+// `request.sources` (CompressStep.cpp); numbered while the name is taken.
+void RunCompress(FileOpContext& ctx, const FileOpRequest& request);

@@ -26,6 +26,8 @@ enum class FileOpKind {
   // Two folders made alike (SyncStep.cpp): items trashed, put back and
   // copied to given places, as one operation undone in one step.
   Sync,
+  // Items packed into one new archive (CompressStep.cpp): newName in destDir.
+  Compress,
 };
 
 // Who asked for an operation: the user, or the undo history taking one back

@@ -28,6 +28,10 @@ qsizetype ExtensionOffset(QByteArrayView name, bool isDir);
 // through `fs`. A guess: whoever writes under it must refuse to replace.
 QByteArray UniqueName(FileSystem& fs, const QByteArray& dir, const QByteArray& name, bool isDir);
 
+// Whether Compress makes an archive of this name's kind (.zip, .tar,
+// .tar.gz, .tgz, .tar.bz2, .tar.xz).
+bool IsCompressibleArchiveName(const QByteArray& name);
+
 // Names tried before giving up: a folder holding this many items of one
 // name is full enough.
 inline constexpr int kMostNumberedNames = 9999;

@@ -24,6 +24,8 @@ QString KindName(const FileOpResult& result) {
       return QStringLiteral("Rename");
     case FileOpKind::Sync:
       return QStringLiteral("Synchronise");
+    case FileOpKind::Compress:
+      return QStringLiteral("Compress");
     case FileOpKind::NewItem:
       switch (result.newItemKind) {
         case NewItemKind::Folder:
@@ -70,6 +72,7 @@ std::optional<FileOpRequest> UndoStack::Inverse(const FileOpResult& result) {
     case FileOpKind::Copy:
     case FileOpKind::Link:
     case FileOpKind::NewItem:
+    case FileOpKind::Compress:
       if (result.created.isEmpty()) return std::nullopt;
       // To the trash rather than gone: an undo by mistake loses nothing.
       // What a Replace trashed comes back in its place.

@@ -14,6 +14,7 @@
 
 #include "platform/shell/core/DirectoryFd.h"
 #include "platform/shell/jobs/Jobs.h"
+#include "platform/shell/locations/LocationLister.h"
 #include "platform/shell/model/SharedReading.h"
 
 namespace {
@@ -126,7 +127,9 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   const std::unique_ptr<SharedReading::Follower> following = std::move(place.follower);
   if (following) result->names = following->Names();
   if (job.started) job.started->store(following ? following->Started() : startNs);
-  const size_t expected = job.kind == FolderKind::Computer ? 0 : ExpectedEntries(job.dir);
+  const size_t expected = job.kind == FolderKind::Computer || job.kind == FolderKind::Location
+                              ? 0
+                              : ExpectedEntries(job.dir);
   Clock::time_point lastSent = start;
   // Taken once the listing has shown it is not a small one: a small folder
   // is listed before it would have waited its turn.
@@ -168,7 +171,9 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
   NameStore& names = *result->names;
   all.reserve(expected);
   const HiddenNames hidden =
-      job.kind == FolderKind::Computer || following ? HiddenNames() : ReadHiddenNames(job.dir);
+      job.kind == FolderKind::Computer || job.kind == FolderKind::Location || following
+          ? HiddenNames()
+          : ReadHiddenNames(job.dir);
   // The reader reads on while followers wait, though its own listing was
   // cancelled; what it then has is for them only.
   const std::shared_ptr<SharedReading> reading = std::move(place.reader);
@@ -210,6 +215,10 @@ void RunListJob(const ListJob& job, const std::function<void(std::shared_ptr<Lis
                                 &result->apart);
         }
         break;
+      case FolderKind::Location:
+        error = ListLocation(job.dir, job.options, names, all, job.entries.get(), *job.cancel,
+                             progress, &result->apart, &result->errorText);
+        break;
     }
   if (job.cancel->load() || error == ECANCELED) return;
   result->volumes = volumes;
@@ -247,13 +256,15 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
   result->names = job.names;
   result->nextSeq = job.nextSeq;
   result->store = std::make_shared<NameStore>();
-  const TFd dir(OpenDirectory(job.dir));
-  if (!dir.IsOpen()) {
+  // A location's names are looked at through GIO, one by one.
+  const bool location = job.kind == FolderKind::Location;
+  const TFd dir(location ? -1 : OpenDirectory(job.dir));
+  if (!location && !dir.IsOpen()) {
     result->error = errno;
     return result;
   }
   const int fd = dir.Get();
-  const HiddenNames hidden = ReadHiddenNames(job.dir);
+  const HiddenNames hidden = location ? HiddenNames() : ReadHiddenNames(job.dir);
   const FolderRows& rows = job.snapshot.items;
   QHash<QByteArrayView, int> rowOf;
   if (job.withSnapshot) {
@@ -274,7 +285,9 @@ std::shared_ptr<ChangeResult> RunChangeJob(const ChangeJob& job) {
     ChangeResult::Change c;
     c.name = name;
     c.oldRow = rowOf.value(name, -1);
-    c.exists = StatEntry(fd, name.constData(), *result->store, c.item);
+    c.exists = location
+                   ? StatLocationEntry(job.dir, name, *result->store, c.item, job.entries.get())
+                   : StatEntry(fd, name.constData(), *result->store, c.item);
     if (c.exists) {
       if (hidden.contains(name)) c.item.flags |= FolderItem::Hidden;
       const bool isHidden = c.item.Has(FolderItem::Hidden);

@@ -18,13 +18,16 @@
 #include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/Volumes.h"
 #include "platform/shell/jobs/Jobs.h"
+#include "platform/shell/locations/LocationEntries.h"
 #include "platform/shell/model/FolderItem.h"
 #include "platform/shell/model/FolderLister.h"
 #include "platform/shell/model/FolderSort.h"
 
 using VolumeTable = std::shared_ptr<const std::vector<VolumeInfo>>;
 
-enum class FolderKind { Desktop, Computer, Directory };
+// Location: a folder beyond the local disk, listed through GIO; `dir` is
+// its URI.
+enum class FolderKind { Desktop, Computer, Directory, Location };
 
 // What a reload needs of a shown row to find it again: its name and
 // whether it is one of the Desktop's own items (16 bytes, not a row's 40:
@@ -60,6 +63,7 @@ struct ListJob {
   std::function<void(std::chrono::milliseconds)> awaitWatch;
   // Set by the worker (steady clock ns) before it reads the folder.
   std::shared_ptr<std::atomic<qint64>> started;
+  LocationEntriesPtr entries;  // Location: what the items' rows do not hold
 };
 
 struct ListBatch {
@@ -76,6 +80,7 @@ struct ListResult {
   bool reload = false;
   bool showHidden = true;  // the choice the listing was made for
   int error = 0;           // errno of a failed listing
+  QString errorText;       // a location's failure in GIO's words
   NameStorePtr names;
   VolumeTable volumes;
   SortKey key;  // the order the result is in
@@ -106,6 +111,7 @@ struct ChangeJob {
   quint32 nextSeq = 0;
   bool withSnapshot = false;
   RowSnapshot snapshot;
+  LocationEntriesPtr entries;  // Location
 };
 
 struct ChangeResult {

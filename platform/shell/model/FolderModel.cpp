@@ -9,6 +9,7 @@
 
 #include "platform/shell/core/FileTypeCache.h"
 #include "platform/shell/core/IconProvider.h"
+#include "platform/shell/locations/LocationLister.h"
 #include "platform/shell/watch/ChangeNotifier.h"
 
 namespace {
@@ -69,7 +70,13 @@ void FolderModel::SetFolder(const TNamespace& folder) {
       kind_ = FolderKind::Directory;
       dir_ = folder.RawPath();
       break;
+    case TNamespace::Kind::Location:
+      kind_ = FolderKind::Location;
+      dir_ = folder.Uri();
+      break;
   }
+  entries_.reset();
+  reloadEntries_.reset();
   nextSeq_ = 0;
   listingError_ = 0;
   ForgetOrder();
@@ -225,6 +232,14 @@ QStringList FolderModel::ColumnCaptions() const {
     return {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Total Size"),
             QStringLiteral("Free Space")};
   }
+  if (IsTrashFolder()) {
+    return {QStringLiteral("Name"),
+            QStringLiteral("Size"),
+            QStringLiteral("Type"),
+            QStringLiteral("Date Modified"),
+            QStringLiteral("Original Location"),
+            QStringLiteral("Date Deleted")};
+  }
   return {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
           QStringLiteral("Date Modified")};
 }
@@ -357,6 +372,8 @@ void FolderModel::StartLoad(State listing) {
   job.cancel = cancel_;
   job.awaitWatch = WatchArming();
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
+  if (kind_ == FolderKind::Location)
+    job.entries = entries_ = std::make_shared<LocationEntryTable>();
   ++g_listingsStarted;
   emit loadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
@@ -386,6 +403,9 @@ void FolderModel::StartReload() {
   job.cancel = cancel_;
   job.awaitWatch = WatchArming();
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
+  if (kind_ == FolderKind::Location) {
+    job.entries = reloadEntries_ = std::make_shared<LocationEntryTable>();
+  }
   ++g_listingsStarted;
   emit loadStarted();
   StartWorker([job = std::move(job), channel = channel_] {
@@ -410,6 +430,7 @@ void FolderModel::StartChanges() {
   // result is applied. Many are merged into the rows on the worker.
   job.withSnapshot = size_t(job.names.size()) > kMaxRowByRowChanges;
   if (job.withSnapshot) job.snapshot = Snapshot();
+  job.entries = entries_;
   StartWorker([job = std::move(job), channel = channel_] {
     // A few rows change, yet every view on a big folder lays all its rows
     // out again for them: paced like other results there, so that six panes
@@ -522,7 +543,10 @@ void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
       FolderGone();
     } else {
       listingError_ = result->error;
-      emit loadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
+      emit loadFailed(
+          result->errorText.isEmpty()
+              ? ListingErrorMessage(folder_.GetNameForParsing(), result->error)
+              : LocationErrorMessage(folder_.GetNameInFolder(), result->errorText, result->error));
     }
   } else {
     emit loadFinished();
@@ -537,7 +561,10 @@ void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
     if (kind_ == FolderKind::Directory && (result->error == ENOENT || result->error == ENOTDIR)) {
       FolderGone();
     } else {
-      emit loadFailed(ListingErrorMessage(folder_.GetNameForParsing(), result->error));
+      emit loadFailed(
+          result->errorText.isEmpty()
+              ? ListingErrorMessage(folder_.GetNameForParsing(), result->error)
+              : LocationErrorMessage(folder_.GetNameInFolder(), result->errorText, result->error));
     }
     ScheduleNext();
     return;
@@ -554,6 +581,7 @@ void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
   // still read them while the layout is about to change.
   const std::vector<NameStorePtr> oldStores = std::move(stores_);
   stores_ = {result->names};
+  if (reloadEntries_) entries_ = std::exchange(reloadEntries_, {});
   renamed_.reset();
   thumbnails_.clear();
   apart_ = std::move(result->apart);

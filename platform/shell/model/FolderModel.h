@@ -78,6 +78,10 @@ class FolderModel : public QAbstractTableModel {
     HintRole,                          // QString: detailed hint text
     ThumbnailRole,                     // QImage, when one has been made
     IsHiddenRole,                      // bool: a dot-file or named in ".hidden"
+    // A location's item: where it leads (a mountable's target, a trashed
+    // item's file), and a trashed item's original path (QByteArray, raw).
+    TargetUriRole,
+    OriginalPathRole,
   };
 
   explicit FolderModel(QObject* parent = nullptr);
@@ -113,7 +117,7 @@ class FolderModel : public QAbstractTableModel {
   // The errno of the last first listing that failed (0: it did not fail).
   int ListingError() const { return listingError_; }
   // The directory whose entries are the rows: the folder's path, the
-  // desktop directory for the Desktop, "" for Computer.
+  // desktop directory for the Desktop, a location's URI, "" for Computer.
   QByteArray RawDirectory() const { return dir_; }
 
   // Which entries are listed: all by default. Takes effect at the next
@@ -130,7 +134,8 @@ class FolderModel : public QAbstractTableModel {
 
   // Column captions of the current folder ("Name", "Size", "Type",
   // "Date Modified" for file-system folders; "Name", "Type", "Total Size",
-  // "Free Space" for Computer).
+  // "Free Space" for Computer; the trash adds "Original Location" and
+  // "Date Deleted").
   QStringList ColumnCaptions() const;
 
   // Sorting. column -1 keeps the listing order; otherwise folders come
@@ -293,6 +298,12 @@ class FolderModel : public QAbstractTableModel {
   QString RowText(size_t row) const;
 
   QString DisplayName(const FolderItem& item) const;
+  // A location's folder (FolderModelLocation.cpp).
+  bool IsTrashFolder() const;
+  QString LocationDisplayName(const FolderItem& item) const;
+  QString LocationColumnText(const FolderItem& item, int column) const;
+  QVariant LocationData(const FolderItem& item, int role) const;
+  QModelIndex IndexOfLocation(const QByteArray& uri) const;
   QString DisplayText(const FolderItem& item, int column, int row) const;
   QString HintText(const FolderItem& item, int row) const;
   QIcon ItemIcon(const FolderItem& item, int row) const;
@@ -330,4 +341,6 @@ class FolderModel : public QAbstractTableModel {
   // New names given by renames during a first listing (Listing, Relisting):
   // the listing may deliver them too.
   QSet<QByteArray> renamedWhileLoading_;
+  // A location's details of its rows, and those a reload under way fills.
+  LocationEntriesPtr entries_, reloadEntries_;
 };

@@ -237,6 +237,7 @@ void FolderModel::CheckKind(QStringList& faults) const {
   };
   switch (kind_) {
     case FolderKind::Directory:
+    case FolderKind::Location:
       for (size_t r = 0; r < items_.size(); ++r) {
         if (items_[r].IsVirtual()) {
           faults << QStringLiteral("%1 is virtual in a directory").arg(RowText(r));

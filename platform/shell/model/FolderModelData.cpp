@@ -30,6 +30,7 @@ const VolumeInfo* FolderModel::Volume(const FolderItem& item) const {
 
 QString FolderModel::DisplayName(const FolderItem& item) const {
   if (const VolumeInfo* v = Volume(item)) return v->DisplayName();
+  if (kind_ == FolderKind::Location) return LocationDisplayName(item);
   return DecodeFileName(item.Name());
 }
 
@@ -95,6 +96,8 @@ QString FolderModel::DisplayText(const FolderItem& item, int column, int row) co
       return TypeText(item, row);
     case 3:
       return FormatDateTime(item.mtime);
+    default:
+      return LocationColumnText(item, column);
   }
   return {};
 }
@@ -146,12 +149,14 @@ QIcon FolderModel::ItemIcon(const FolderItem& item, int row) const {
 
 // --- QAbstractItemModel ------------------------------------------------------
 
-// Name, Size, Type, Date Modified.
+// Name, Size, Type, Date Modified; the trash adds Original Location and
+// Date Deleted.
 constexpr int kColumns = 4;
+constexpr int kTrashColumns = 6;
 
 QModelIndex FolderModel::index(int row, int column, const QModelIndex& parent) const {
   if (parent.isValid() || row < 0 || size_t(row) >= items_.size() || column < 0 ||
-      column >= kColumns)
+      column >= (kind_ == FolderKind::Location ? columnCount() : kColumns))
     return {};
   return createIndex(row, column);
 }
@@ -180,7 +185,8 @@ FolderModel::Totals FolderModel::RowTotals(const QItemSelection& rows) const {
 }
 
 int FolderModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumns;
+  if (parent.isValid()) return 0;
+  return IsTrashFolder() ? kTrashColumns : kColumns;
 }
 
 QVariant FolderModel::data(const QModelIndex& index, int role) const {
@@ -221,6 +227,9 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
       const auto it = thumbnails_.constFind(item.Name().toByteArray());
       return it == thumbnails_.constEnd() ? QVariant() : QVariant(*it);
     }
+    case TargetUriRole:
+    case OriginalPathRole:
+      return LocationData(item, role);
   }
   return {};
 }
@@ -242,6 +251,15 @@ Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
   if (kind_ == FolderKind::Directory) {
     f |= Qt::ItemIsDragEnabled;
     if (index.column() == 0) f |= Qt::ItemIsEditable;
+    return f;
+  }
+  if (kind_ == FolderKind::Location) {
+    f |= Qt::ItemIsDragEnabled;
+    if (index.column() == 0 && !IsTrashFolder()) {
+      const FolderItem& item = items_[size_t(index.row())];
+      const auto entry = entries_ ? entries_->Find(item.Name()) : std::nullopt;
+      if (!entry || entry->canRename) f |= Qt::ItemIsEditable;
+    }
     return f;
   }
   const FolderItem& item = items_[size_t(index.row())];
@@ -268,9 +286,10 @@ QMimeData* FolderModel::mimeData(const QModelIndexList& indexes) const {
   for (const QModelIndex& i : indexes) {
     if (!i.isValid() || done.contains(i.row())) continue;
     done.append(i.row());
-    const QByteArray path = ItemNamespace(i).RawPath();
+    const TNamespace ns = ItemNamespace(i);
+    const QByteArray path = ns.RawPath();
     if (path.isEmpty()) continue;
-    uris += PathToFileUrl(path) + "\r\n";
+    uris += (ns.IsLocation() ? path : PathToFileUrl(path)) + "\r\n";
   }
   auto* mime = new QMimeData;
   mime->setData(QStringLiteral("text/uri-list"), uris);
@@ -289,6 +308,7 @@ TNamespace FolderModel::ItemNamespace(const QModelIndex& index) const {
   if (item.Has(FolderItem::VirtualHome)) return TNamespace::Home();
   if (item.Has(FolderItem::VirtualComputer)) return TNamespace::Computer();
   if (item.Has(FolderItem::Volume)) return TNamespace::FromPath(item.Name().toByteArray());
+  if (kind_ == FolderKind::Location) return folder_.Child(item.Name().toByteArray());
   return TNamespace::FromPath(JoinPath(dir_, item.Name()));
 }
 
@@ -309,6 +329,7 @@ QModelIndex FolderModel::IndexOfName(const QByteArray& rawName) const {
 }
 
 QModelIndex FolderModel::IndexOfPath(const QByteArray& rawPath) const {
+  if (kind_ == FolderKind::Location) return IndexOfLocation(rawPath);
   const QByteArray path = CleanPath(rawPath);
   if (path.isEmpty()) return {};
   switch (kind_) {
@@ -324,6 +345,8 @@ QModelIndex FolderModel::IndexOfPath(const QByteArray& rawPath) const {
     case FolderKind::Directory:
       if (path == "/" || ParentPath(path) != dir_) return {};
       return IndexOfName(BaseName(path));
+    case FolderKind::Location:
+      break;
   }
   return {};
 }
@@ -339,6 +362,7 @@ QModelIndex FolderModel::IndexOf(const TNamespace& item) const {
     }
     return {};
   }
+  if (item.IsLocation()) return IndexOfLocation(item.Uri());
   return item.IsFileSystem() ? IndexOfPath(item.RawPath()) : QModelIndex();
 }
 

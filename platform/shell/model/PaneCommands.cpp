@@ -8,6 +8,8 @@
 
 #include "platform/shell/core/Applications.h"
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/FileUrl.h"
+#include "platform/shell/core/LocationUri.h"
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/fileops/ClipboardFormats.h"
 #include "platform/shell/fileops/FileOperations.h"
@@ -94,7 +96,12 @@ PaneCommands::PaneCommands(PaneController* controller, QObject* parent)
       controller_(controller),
       model_(controller->Model()),
       sizes_(new FolderSizes(controller, this)),
-      channel_(MakeChannel(this)) {}
+      channel_(MakeChannel(this)) {
+  connect(controller_, &PaneController::mountNeeded, this, &PaneCommands::Mount);
+  // Hears of every operation from the start: one started elsewhere may
+  // change a location shown here that has no change watch.
+  Operations();
+}
 
 PaneCommands::~PaneCommands() {
   channel_->Close();
@@ -108,8 +115,10 @@ FileOperations* PaneCommands::Operations() {
     if (operations_) disconnect(operations_, nullptr, this, nullptr);
     operations_ = ops;
     tracked_.clear();
-    connect(ops, &FileOperations::finished, this,
-            [this](quint64 id, const FileOpResult& result) { OperationFinished(id, result); });
+    connect(ops, &FileOperations::finished, this, [this](quint64 id, const FileOpResult& result) {
+      RefreshUnwatchedLocation(result);
+      OperationFinished(id, result);
+    });
     // What the pane's own operations change shows as it happens.
     connect(ops, &FileOperations::progressed, this,
             [this](quint64 id, const FileOpProgress& progress) {
@@ -274,6 +283,10 @@ void PaneCommands::CreateLinks() {
 
 void PaneCommands::Trash() {
   if (!controller_->Selection()->hasSelection()) return;
+  if (ShowsTrash()) {  // what is in the trash goes for good, after asking
+    DeleteFromTrash();
+    return;
+  }
   if (!CanMoveSelection()) {
     emit message(CommandsTr("These items cannot be moved to the trash."), true);
     return;
@@ -281,8 +294,55 @@ void PaneCommands::Trash() {
   Track(Operations()->Trash(SelectedFilePaths()));
 }
 
+bool PaneCommands::CanCompress() const {
+  const QList<QByteArray> paths = SelectedFilePaths();
+  if (paths.isEmpty() || paths.size() != controller_->SelectedCount()) return false;
+  for (const QByteArray& path : paths)
+    if (!path.startsWith('/')) return false;
+  return !model_->RawDirectory().isEmpty();
+}
+
+QByteArray PaneCommands::SuggestedArchiveName(const QByteArray& ending) const {
+  const QList<QByteArray> paths = SelectedFilePaths();
+  QByteArray base = paths.size() == 1 ? BaseName(paths.first()) : BaseName(model_->RawDirectory());
+  if (base.isEmpty() || base == "/") base = "Archive";
+  return base + ending;
+}
+
+bool PaneCommands::Compress(const QByteArray& name) {
+  if (!CanCompress()) return false;
+  if (const QString bad = NameProblem(name); !bad.isEmpty()) {
+    emit message(bad, true);
+    return false;
+  }
+  if (!IsCompressibleArchiveName(name)) {
+    emit message(CommandsTr("An archive's name ends in .zip, .tar, .tar.gz, .tar.bz2 or .tar.xz."),
+                 true);
+    return false;
+  }
+  FileOpRequest request;
+  request.kind = FileOpKind::Compress;
+  request.sources = SelectedFilePaths();
+  request.destDir = model_->RawDirectory();
+  request.newName = name;
+  Track(Operations()->Start(std::move(request)));
+  return true;
+}
+
+bool PaneCommands::CanExtract() const {
+  const QList<QByteArray> paths = SelectedFilePaths();
+  if (paths.isEmpty() || paths.size() != controller_->SelectedCount()) return false;
+  for (const QByteArray& path : paths)
+    if (!path.startsWith('/') || !IsBrowsableArchiveName(BaseName(path))) return false;
+  return true;
+}
+
 void PaneCommands::Delete() {
   if (!controller_->Selection()->hasSelection()) return;
+  if (ShowsTrash()) {
+    DeleteFromTrash();
+    return;
+  }
   if (!CanMoveSelection()) {
     emit message(CommandsTr("These items cannot be deleted."), true);
     return;
@@ -317,7 +377,7 @@ bool PaneCommands::Rename(const QModelIndex& index, const QString& newName) {
     return false;
   }
   const TNamespace ns = model_->ItemNamespace(item);
-  if (!(model_->flags(item) & Qt::ItemIsEditable) || !ns.IsFileSystem()) {
+  if (!(model_->flags(item) & Qt::ItemIsEditable) || !(ns.IsFileSystem() || ns.IsLocation())) {
     emit message(CommandsTr("“%1” cannot be renamed.").arg(oldName), true);
     return false;
   }
@@ -326,9 +386,13 @@ bool PaneCommands::Rename(const QModelIndex& index, const QString& newName) {
   // still shows that folder; else the notifier brings it.
   const QByteArray dir = model_->RawDirectory();
   Track(Operations()->Rename(ns.RawPath(), raw), [this, dir](const FileOpResult& result) {
-    for (const auto& [from, to] : result.moved)
-      if (model_->RawDirectory() == dir && ParentPath(from) == dir)
+    for (const auto& [from, to] : result.moved) {
+      if (model_->RawDirectory() != dir) continue;
+      if (from.startsWith('/') && ParentPath(from) == dir)
         model_->ShowRenamed(BaseName(from), BaseName(to));
+      else if (IsLocationUri(from) && TNamespace::FromUri(from).Parent() == controller_->Folder())
+        model_->ShowRenamed(LocationBaseName(from), LocationBaseName(to));
+    }
   });
   return true;
 }
@@ -512,7 +576,22 @@ void PaneCommands::Open(const QModelIndex& index) {
   const QModelIndex item = index.siblingAtColumn(0);
   const TNamespace ns = model_->ItemNamespace(item);
   if (item.data(FolderModel::IsFolderRole).toBool()) {
+    // A network place or a drive of a location leads to another location.
+    const QByteArray target = item.data(FolderModel::TargetUriRole).toByteArray();
+    if (ns.IsLocation() && !target.isEmpty() && !ShowsTrash()) {
+      const TNamespace there = TNamespace::FromPathOrUri(
+          target.startsWith("file:") ? FileUrlToPath(target).value_or(QByteArray()) : target);
+      if (there.IsValid()) {
+        controller_->BrowseTo(there);
+        return;
+      }
+    }
     controller_->BrowseTo(ns);
+    return;
+  }
+  // An archive opens as a folder (GVfs's archive backend lists it).
+  if (ns.IsFileSystem() && IsBrowsableArchiveName(BaseName(ns.RawPath()))) {
+    controller_->BrowseTo(TNamespace::FromUri(ArchiveUriForPath(ns.RawPath())));
     return;
   }
   const QString name = NameOf(item);

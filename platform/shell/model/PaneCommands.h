@@ -21,9 +21,11 @@
 #include <memory>
 #include <utility>
 
+#include "platform/shell/core/Namespace.h"
 #include "platform/shell/core/Terminal.h"
 #include "platform/shell/fileops/DropPlan.h"
 #include "platform/shell/fileops/FileOpTypes.h"
+#include "platform/shell/locations/LocationMount.h"
 
 class FileOperations;
 class JobChannel;
@@ -33,12 +35,16 @@ class QMimeData;
 class PaneController;
 class FolderModel;
 
-// What the commands ask of the person at the pane.
-class PaneUser {
+// What the commands ask of the person at the pane: also, while a location
+// is connected, its password and whether to trust its server (by default
+// nothing is given, and the location stays unconnected).
+class PaneUser : public MountQuestions {
  public:
-  virtual ~PaneUser() = default;
+  ~PaneUser() override = default;
   // A Yes/No question ("Delete 3 items for good?"); true: yes.
   virtual bool Confirm(const QString& title, const QString& question) = 0;
+  MountPasswordReply AskMountPassword(const MountPasswordRequest&) override { return {}; }
+  int AskMountChoice(const QString&, const QStringList&) override { return -1; }
 };
 
 class PaneCommands : public QObject {
@@ -80,6 +86,24 @@ class PaneCommands : public QObject {
   void Trash();
   // For good, after asking.
   void Delete();
+  // Whether the selection can be packed into an archive: items on disk.
+  bool CanCompress() const;
+  // A name for the archive of the selection: the one item's name, or the
+  // folder's, with `ending` (".zip").
+  QByteArray SuggestedArchiveName(const QByteArray& ending) const;
+  // The selected items packed into one new archive `name` in the folder
+  // shown, on the one writer (progress, cancel, undo); its kind follows
+  // the name's ending (.zip, .tar, .tar.gz, .tar.bz2, .tar.xz). False when
+  // nothing was started (said in `message`).
+  bool Compress(const QByteArray& name);
+  // Whether every selected item is an archive on disk that opens as a
+  // folder (and one at least is selected).
+  bool CanExtract() const;
+  // Each selected archive's contents into a new folder beside it, named
+  // after it without its ending ("photos.tar.gz" -> "photos"), copied out
+  // through GVfs's archive backend on the one writer: progress, cancel,
+  // the question when that folder is there already, undo.
+  void ExtractHere();
   // Renames the item in place; the row keeps its place in the selection and
   // takes the new name as soon as the rename is done. False when the name
   // cannot be a name (said in `message`).
@@ -162,6 +186,18 @@ class PaneCommands : public QObject {
   std::function<QString(const QString& applicationId, const QList<QByteArray>& paths)>
       OnLaunchApplication;
 
+  // ---- locations beyond the disk (PaneCommandsLocations.cpp)
+  // Connects to the location shown (asking the user through PaneUser),
+  // then lists it; what failed is said.
+  void Mount(const TNamespace& location);
+  // The trash shown: puts the selected items back where they came from
+  // (asking when a name there is taken); deletes them, or everything in
+  // it, for good after asking.
+  bool ShowsTrash() const;
+  void RestoreFromTrash();
+  void DeleteFromTrash();
+  void EmptyTrash();
+
   // The queue the commands use (the program's, or one a test installed).
   FileOperations* Operations();
 
@@ -205,6 +241,9 @@ class PaneCommands : public QObject {
   // Rows of `dir`'s items that `result` renamed in place take their new
   // names, while the pane shows `dir`.
   void ShowRenamedRows(const FileOpResult& result, const QByteArray& dir);
+  // A location shown without a change watch (SFTP has none) is listed
+  // again when an operation changed it.
+  void RefreshUnwatchedLocation(const FileOpResult& result);
   quint64 Transfer(const QByteArray& destDir, bool move);
 
   PaneController* controller_;

@@ -10,6 +10,8 @@
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/jobs/Jobs.h"
+#include "platform/shell/locations/LocationLister.h"
+#include "platform/shell/locations/LocationWatch.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ QString Shown(const TNamespace& ns) {
 QString Tr(const char* text) {
   return QCoreApplication::translate("PaneController", text);
 }
+
+int g_slowListingMs = 3000;  // GUI thread only
 
 // A step back comes back with the selection the folder had; past this many
 // selected items only the focused one is kept (a selection of a whole large
@@ -52,12 +56,36 @@ QItemSelection RowRanges(const QAbstractItemModel* model, std::vector<int>& rows
 PaneController::PaneController(QObject* parent) : QObject(parent), channel_(MakeChannel(this)) {
   model_ = new FolderModel(this);
   selection_ = new QItemSelectionModel(model_, this);
-  connect(model_, &FolderModel::loadStarted, this, [this] { emit busyChanged(true); });
+  locationWatch_ = new LocationWatch(this);
+  connect(locationWatch_, &LocationWatch::namesChanged, this,
+          &PaneController::LocationNamesChanged);
+  connect(locationWatch_, &LocationWatch::folderGone, this, [this] {
+    if (active_) model_->VerifyFolder();
+  });
+  connect(locationWatch_, &LocationWatch::pollDue, this, [this] {
+    if (active_ && !model_->IsLoading()) model_->Reload();
+  });
+  slowListing_ = new QTimer(this);
+  slowListing_->setSingleShot(true);
+  connect(slowListing_, &QTimer::timeout, this, [this] {
+    if (!active_ || !folder_.IsLocation() || !model_->IsLoading()) return;
+    emit message(Tr("“%1” is slow to answer; still listing… (Esc stops it)").arg(Shown(folder_)),
+                 false);
+  });
+  connect(model_, &FolderModel::loadStarted, this, [this] {
+    if (folder_.IsLocation()) slowListing_->start(g_slowListingMs);
+    emit busyChanged(true);
+  });
   connect(model_, &FolderModel::loadFinished, this, &PaneController::LoadFinished);
   connect(model_, &FolderModel::loadFailed, this, [this](const QString& text) {
     if (HistoryTargetGone()) return;
     step_ = Step::None;
     emit busyChanged(false);
+    if (model_->ListingError() == kLocationNotMounted && folder_.IsLocation()) {
+      // The selection waits for the listing after the mount.
+      emit mountNeeded(folder_);
+      return;
+    }
     pending_.active = false;
     emit message(text, true);
   });
@@ -219,6 +247,12 @@ void PaneController::Watch() {
   // a watch that died. Computer has no directory: no watch.
   const auto notifier = ChangeNotifier();
   if (!notifier->IsRegistered(this)) return;
+  if (folder_.IsLocation()) {
+    notifier->NotifyWatchFolder(this, QString());
+    WatchLocation();
+    return;
+  }
+  locationWatch_->Stop();
   if (folder_.IsFileSystem())
     notifier->NotifyWatchFolderRaw(this, folder_.RawPath());
   else
@@ -226,7 +260,37 @@ void PaneController::Watch() {
 }
 
 void PaneController::StopWatching() {
+  locationWatch_->Stop();
   ChangeNotifier()->UnRegisterKernelChangeNotify(this);
+}
+
+bool PaneController::LocationMonitored() const {
+  return folder_.IsLocation() && locationWatch_->Monitored();
+}
+
+bool PaneController::StopLoading() {
+  if (!active_ || !model_->IsLoading()) return false;
+  slowListing_->stop();
+  // Clearing cancels the listing's job, and with it its GIO call.
+  model_->Clear();
+  pending_.active = false;
+  emit busyChanged(false);
+  emit message(Tr("Listing “%1” was stopped.").arg(Shown(folder_)), false);
+  return true;
+}
+
+void PaneController::SetSlowListingNotice(int ms) {
+  g_slowListingMs = std::max(ms, 0);
+}
+
+void PaneController::WatchLocation() {
+  locationWatch_->Watch(folder_.Uri());
+}
+
+void PaneController::LocationNamesChanged(const QList<QByteArray>& names) {
+  if (!active_ || !folder_.IsLocation() || locationWatch_->Watched() != folder_.Uri()) return;
+  emit namesChanged(names);
+  model_->ApplyChanges(names);
 }
 
 void PaneController::LoadFinished() {
@@ -319,7 +383,7 @@ QList<TNamespace> PaneController::SelectedItems() const {
 QList<QByteArray> PaneController::SelectedRawPaths() const {
   QList<QByteArray> paths;
   for (const TNamespace& ns : SelectedItems())
-    if (ns.IsFileSystem()) paths.append(ns.RawPath());
+    if (ns.IsFileSystem() || ns.IsLocation()) paths.append(ns.RawPath());
   return paths;
 }
 

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "platform/shell/watch/ChangeNotifier.h"
 
 class JobChannel;
+class LocationWatch;
 
 // What a pane shows: its folder, the selected items, the focused item and
 // the item at the top of the view (invalid namespaces: none).
@@ -82,7 +84,8 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   void SetSortDirection(TSortDirection direction);
   void SortTree(int column, TSortDirection direction);
 
-  // The selected items, in row order, as namespaces and as raw paths.
+  // The selected items, in row order, as namespaces and as raw paths (a
+  // location's items as their URIs).
   QList<TNamespace> SelectedItems() const;
   QList<QByteArray> SelectedRawPaths() const;
   int SelectedCount() const;
@@ -101,6 +104,14 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   // Leaves the change notifier (the window closes); activating again
   // watches again.
   void StopWatching();
+  // A location shown has a change watch of GIO's (false until it is known).
+  bool LocationMonitored() const;
+  // Stops a listing under way (a server that does not answer): the pane
+  // shows nothing of the folder and says so. False when none runs.
+  bool StopLoading();
+  // A location's listing that takes longer than this says so in the pane
+  // (3 s; tests shorten it).
+  static void SetSlowListingNotice(int ms);
 
  signals:
   // The pane now shows another folder (or the same one afresh).
@@ -124,6 +135,9 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   // The notifier reported these names of the shown folder as changed
   // (made, removed, renamed, written), before the model looks at them.
   void namesChanged(const QList<QByteArray>& names);
+  // The location shown must be mounted (connected) before it can be listed:
+  // whoever can ask the user mounts it, then refreshes the pane.
+  void mountNeeded(const TNamespace& location);
 
  public:
   // Selection to restore once the folder is listed (refresh, up, view state).
@@ -163,8 +177,13 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   void FolderVanished(const TNamespace& nearest);
   void Watch();
 
+  void WatchLocation();
+  void LocationNamesChanged(const QList<QByteArray>& names);
+
   FolderModel* model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;
+  LocationWatch* locationWatch_ = nullptr;  // a child: the watch of a location shown
+  QTimer* slowListing_ = nullptr;           // a child: a location's listing is slow
   std::shared_ptr<JobChannel> channel_;
   bool active_ = false;
   TNamespace folder_ = TNamespace::Desktop();

@@ -2,6 +2,7 @@
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/IconProvider.h"
+#include "platform/shell/core/LocationUri.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,7 @@ TAddressModel::TAddressModel(QObject* parent) : QAbstractListModel(parent) {}
 
 QString TAddressModel::TextFor(const TNamespace& ns, bool fullPath) {
   if (fullPath && ns.IsFileSystem()) return ns.GetNameForParsing();
+  if (fullPath && ns.IsLocation()) return LocationShownUri(ns.Uri());
   return ns.GetNameInFolder();
 }
 
@@ -81,10 +83,22 @@ int TAddressModel::Build(const TNamespace* current, bool fullPath) {
         Themed(v.IconName(), v.removable ? QStyle::SP_DriveFDIcon : QStyle::SP_DriveHDIcon), name);
     if (v.mountPoint == holder) addChain(holder, 2);
   }
+  // The places; a folder that is one of them is found there (the trash, a
+  // bookmarked server folder).
+  const size_t firstPlace = entries_.size();
+  for (size_t i = 0; i < places_.size(); ++i) {
+    const Place& p = places_[i];
+    const QIcon fallback = Themed(QStringLiteral("folder"), QStyle::SP_DirIcon);
+    const QIcon icon = ThemeIcon(p.iconName, {});
+    add(p.folder, 1, icon.isNull() ? fallback : icon, p.name);
+    entries_.back().place = int(i);
+  }
   int row = -1;
   if (current) {
-    for (size_t i = 0; i < entries_.size() && row < 0; ++i)
+    for (size_t i = 0; i < firstPlace && row < 0; ++i)
       if (entries_[i].ns == *current) row = int(i);
+    for (size_t i = firstPlace; i < entries_.size() && row < 0; ++i)
+      if (entries_[i].ns.IsValid() && entries_[i].ns == *current) row = int(i);
     // A folder outside every listed volume: shown on its own at the end.
     if (row < 0) {
       add(*current, 1, folderIcon);
@@ -107,6 +121,12 @@ bool TAddressModel::SetVolumes(std::vector<VolumeInfo> volumes) {
   return true;
 }
 
+const Place* TAddressModel::PlaceAt(int row) const {
+  if (row < 0 || row >= int(entries_.size())) return nullptr;
+  const int place = entries_[size_t(row)].place;
+  return place >= 0 && place < int(places_.size()) ? &places_[size_t(place)] : nullptr;
+}
+
 TNamespace TAddressModel::NamespaceAt(int row) const {
   return row >= 0 && row < int(entries_.size()) ? entries_[size_t(row)].ns : TNamespace();
 }
@@ -124,7 +144,7 @@ QVariant TAddressModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return e.text;
     case Qt::ToolTipRole:
-      return e.ns.IsFileSystem() ? e.ns.GetNameForParsing() : e.name;
+      return e.ns.IsFileSystem() || e.ns.IsLocation() ? e.ns.GetNameForParsing() : e.name;
     case Qt::DecorationRole:
       return e.icon;
     case LevelRole:

@@ -85,6 +85,7 @@ TVirtualExplorerCombobox::TVirtualExplorerCombobox(QWidget* parent, const QStrin
   // table changes; show them when they come in.
   connect(&TVolumeList::Instance(), &TVolumeList::changed, this,
           &TVirtualExplorerCombobox::ReadVolumes);
+  WatchPlaces();
   connect(box_->lineEdit(), &QLineEdit::returnPressed, this,
           [this] { GoTo(box_->lineEdit()->text()); });
   connect(box_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -225,6 +226,7 @@ void TVirtualExplorerCombobox::SetDrawnTarget(bool target) {
 }
 
 void TVirtualExplorerCombobox::ChooseItem(int row) {
+  if (ChoosePlace(row)) return;
   const TNamespace target = items_->NamespaceAt(row);
   if (!target.IsValid() || !tree_) return;
   RunHandler([&] { tree_->BrowseTo(target); });

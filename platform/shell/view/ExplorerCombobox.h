@@ -83,6 +83,13 @@ class TVirtualExplorerCombobox : public TControl {
   void LookedUp(quint64 generation, const QString& typed, const QByteArray& raw, int found);
   void ReadVolumes();
   void VolumesRead(const std::vector<VolumeInfo>& volumes);
+  // The places after the volumes (ExplorerComboboxPlaces.cpp): shown as they
+  // change; a drive not mounted is mounted when chosen; a right-click in
+  // the drop-down unmounts, ejects or forgets a bookmark.
+  void WatchPlaces();
+  void PlacesChanged();
+  bool ChoosePlace(int row);
+  void PlaceMenu(const QPoint& pos);
 
   bool active_ = false;
   TExplorerComboboxText textType_ = ecbtNameOnly;

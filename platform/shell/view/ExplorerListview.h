@@ -381,6 +381,9 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // Answers the commands' Yes/No questions ("Open 1234 items?"); true: yes.
   // None: a message box asks. Tests answer here instead of a modal box.
   std::function<bool(const QString& question)> OnConfirm;
+  // The same for what a location asks while it connects.
+  std::function<MountPasswordReply(const MountPasswordRequest&)> OnMountPassword;
+  std::function<int(const QString& message, const QStringList& choices)> OnMountChoice;
 
  protected:
   void FontChanged() override;
@@ -400,6 +403,8 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   void ItemViewDrop(QAbstractItemView* view, QDropEvent* event) override;
   // PaneUser
   bool Confirm(const QString& title, const QString& question) override;
+  MountPasswordReply AskMountPassword(const MountPasswordRequest& request) override;
+  int AskMountChoice(const QString& message, const QStringList& choices) override;
 
   // Browsing (ExplorerListview.cpp)
   bool AskRootChanging(const TNamespace& target);

@@ -46,6 +46,8 @@ QString TitleOf(const FileOpRequest& r) {
       return QStringLiteral("Renaming %1").arg(what);
     case FileOpKind::Sync:
       return r.label.isEmpty() ? QStringLiteral("Synchronising folders") : r.label;
+    case FileOpKind::Compress:
+      return QStringLiteral("Compressing %1 into “%2”").arg(what, DecodeFileName(r.newName));
   }
   return {};
 }

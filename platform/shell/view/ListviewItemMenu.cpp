@@ -5,16 +5,21 @@
 // manager. The pane's commands do the work. And the pane's dialogs: its
 // Yes/No questions and the properties window.
 #include <QIcon>
+#include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <algorithm>
 #include <functional>
 
 #include "platform/shell/core/Applications.h"
+#include "platform/shell/core/FileName.h"
 #include "platform/shell/core/VisibleName.h"
+#include "platform/shell/locations/Places.h"
 #include "platform/shell/view/BatchRenameDialog.h"
 #include "platform/shell/view/ExplorerListview.h"
+#include "platform/shell/view/MountPasswordDialog.h"
 #include "platform/shell/view/OpenWithDialog.h"
 #include "platform/shell/view/PropertiesDialog.h"
 #include "platform/vcl/Application.h"
@@ -109,12 +114,50 @@ void TVirtualExplorerListviewEx::ItemMenu(const QModelIndex& hit, const QPoint& 
                  renamable),
        [this, item] { EditNode(PVirtualNode(item), -1); });
   }
-  on(AddAction(menu, tr("Move to T&rash"), QStringLiteral("Trash"), KeysShown("Trash", tr("Del")),
-               movable),
-     [this] { commands_->Trash(); });
-  on(AddAction(menu, tr("&Delete"), QStringLiteral("Delete"), KeysShown("Delete", tr("Shift+Del")),
-               movable),
-     [this] { commands_->Delete(); });
+  if (commands_->ShowsTrash()) {
+    // What is in the trash goes back where it came from, or for good.
+    on(AddAction(menu, tr("&Restore"), QStringLiteral("Restore"), {}, count > 0),
+       [this] { commands_->RestoreFromTrash(); });
+    on(AddAction(menu, tr("&Delete for Good"), QStringLiteral("Delete"), tr("Del"), count > 0),
+       [this] { commands_->DeleteFromTrash(); });
+    on(AddAction(menu, tr("&Empty Trash"), QStringLiteral("EmptyTrash"), {}, true),
+       [this] { commands_->EmptyTrash(); });
+  } else {
+    on(AddAction(menu, tr("Move to T&rash"), QStringLiteral("Trash"), KeysShown("Trash", tr("Del")),
+                 movable),
+       [this] { commands_->Trash(); });
+    on(AddAction(menu, tr("&Delete"), QStringLiteral("Delete"),
+                 KeysShown("Delete", tr("Shift+Del")), movable),
+       [this] { commands_->Delete(); });
+  }
+  if (count == 1 && item.data(FolderModel::IsFolderRole).toBool() &&
+      (itemNs.IsFileSystem() || itemNs.IsLocation()) && !commands_->ShowsTrash()) {
+    const bool marked = Places::Instance().IsBookmarked(itemNs);
+    on(AddAction(menu, marked ? tr("Remove from &Bookmarks") : tr("Add to &Bookmarks"),
+                 QStringLiteral("Bookmark"), {}, true),
+       [this, itemNs, marked] {
+         const auto said = [this](const QString& error) {
+           if (!error.isEmpty()) ShowMessage(error, true);
+         };
+         if (marked)
+           Places::Instance().RemoveBookmark(itemNs, said);
+         else
+           Places::Instance().AddBookmark(itemNs, said);
+       });
+  }
+
+  if (commands_->CanCompress() && !commands_->ShowsTrash())
+    on(AddAction(menu, tr("Com&press…"), QStringLiteral("Compress"), {}, true), [this] {
+      // The ending chooses the kind: .zip unless the person writes another.
+      bool ok = false;
+      const QString name = QInputDialog::getText(
+          this, tr("Compress"), tr("Archive name (.zip, .tar.gz, .tar.xz, .tar.bz2, .tar):"),
+          QLineEdit::Normal, DecodeFileName(commands_->SuggestedArchiveName(".zip")), &ok);
+      if (ok && !name.trimmed().isEmpty()) commands_->Compress(EncodeFileName(name.trimmed()));
+    });
+  if (commands_->CanExtract())
+    on(AddAction(menu, tr("E&xtract Here"), QStringLiteral("ExtractHere"), {}, true),
+       [this] { commands_->ExtractHere(); });
 
   menu->addSeparator();
   // Named by what they take back or do again, so that no one undoes blind.
@@ -157,6 +200,17 @@ bool TVirtualExplorerListviewEx::Confirm(const QString& title, const QString& qu
   if (OnConfirm) return OnConfirm(question);
   return QMessageBox::question(this, title, question, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+MountPasswordReply TVirtualExplorerListviewEx::AskMountPassword(
+    const MountPasswordRequest& request) {
+  if (OnMountPassword) return OnMountPassword(request);
+  return TMountPasswordDialog::Ask(request, this);
+}
+
+int TVirtualExplorerListviewEx::AskMountChoice(const QString& message, const QStringList& choices) {
+  if (OnMountChoice) return OnMountChoice(message, choices);
+  return TMountPasswordDialog::AskChoice(message, choices, this);
 }
 
 void TVirtualExplorerListviewEx::ShowProperties() {

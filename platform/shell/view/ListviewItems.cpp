@@ -165,8 +165,11 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
       RunHandler([this] { ShowProperties(); });
       break;
     case C::ClearMessage:
-      // Esc closes the message first, then stops sizes being calculated.
-      if (!MessageText().isEmpty())
+      // Esc stops a location's listing that hangs, else closes the message,
+      // then stops sizes being calculated.
+      if (controller_->Folder().IsLocation() && controller_->StopLoading())
+        break;
+      else if (!MessageText().isEmpty())
         ClearMessage();
       else if (commands_->Sizes()->IsCalculating())
         commands_->Sizes()->Cancel();

@@ -25,7 +25,7 @@ const std::vector<TListKey>& ListKeys() {
       {C::Properties, QKeyCombination(Qt::AltModifier, Qt::Key_Return), "Properties"},
       {C::Properties, QKeyCombination(Qt::AltModifier, Qt::Key_Enter), "Properties"},
       {C::ClearMessage, QKeyCombination(Qt::Key_Escape),
-       "Close the pane's message, or stop calculating sizes"},
+       "Stop listing a remote folder, close the pane's message, or stop calculating sizes"},
       {C::RenameSeveral, QKeyCombination(Qt::ShiftModifier, Qt::Key_F2),
        "Rename the selected items together"},
       {C::CalculateSizes, QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_Return),
