@@ -7,6 +7,7 @@
 // ListviewDrop.cpp. What the pane does to files is its PaneCommands'.
 #include "platform/shell/view/ExplorerListview.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ItemDelegate.h"
+#include "platform/shell/view/PaneFilterBar.h"
 #include "platform/shell/view/PaneMessage.h"
 #include "platform/shell/view/PaneStatusLine.h"
 #include "platform/shell/view/ThumbnailRequests.h"
@@ -59,6 +61,10 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   layout->addWidget(marker_);
   message_ = new TPaneMessage(this);
   layout->addWidget(message_);
+  filter_ = new PaneFilter(controller_, this);
+  filterBar_ = new TPaneFilterBar(filter_, this);
+  filterBar_->OnLeave = [this] { CurrentView()->setFocus(Qt::OtherFocusReason); };
+  layout->addWidget(filterBar_);
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_, 1);
   status_ = new TPaneStatusLine(controller_, this);
@@ -431,6 +437,16 @@ void TVirtualExplorerListviewEx::ShowMessage(const QString& text, bool error) {
 
 void TVirtualExplorerListviewEx::ClearMessage() {
   message_->Clear();
+}
+
+void TVirtualExplorerListviewEx::ShowFilter() {
+  filterBar_->Open();
+}
+
+void TVirtualExplorerListviewEx::CloseFilter() {
+  const bool had = filterBar_->hasFocus() || filterBar_->isAncestorOf(QApplication::focusWidget());
+  filterBar_->Close();
+  if (had) CurrentView()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- view state

@@ -16,6 +16,7 @@
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/model/PaneCommands.h"
 #include "platform/shell/model/PaneController.h"
+#include "platform/shell/model/PaneFilter.h"
 #include "platform/shell/view/ListviewKeys.h"
 #include "platform/shell/view/ListviewViews.h"
 #include "platform/shell/view/TypeAhead.h"
@@ -28,6 +29,7 @@ class QMenu;
 class QMimeData;
 class QStackedWidget;
 class TItemDelegate;
+class TPaneFilterBar;
 class TPaneMessage;
 class TPaneStatusLine;
 class TPopupMenu;
@@ -318,6 +320,13 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // in a window that does not block the program; Rename there renames.
   void ShowBatchRename();
 
+  // The quick filter: its line over the items opens with the keyboard in
+  // it (the pane's Filter key, the pane menu); closing it clears the filter.
+  void ShowFilter();
+  void CloseFilter();
+  PaneFilter* Filter() const { return filter_; }
+  TPaneFilterBar* FilterBar() const { return filterBar_; }
+
   // The message line of the pane ("" when none is shown).
   QString MessageText() const;
   void ShowMessage(const QString& text, bool error = true);
@@ -449,6 +458,8 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
 
   PaneController* controller_ = nullptr;  // a child of this widget
   PaneCommands* commands_ = nullptr;      // a child of this widget
+  PaneFilter* filter_ = nullptr;          // a child of this widget
+  TPaneFilterBar* filterBar_ = nullptr;
   TViewStyleEx viewStyle_ = vsxReport;
   TColumnDetails columnDetails_ = cdShellColumns;
   TFileObjects fileObjects_{foFolders, foNonFolders, foHidden};

@@ -14,6 +14,7 @@
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/ListviewKeys.h"
+#include "platform/shell/view/PaneFilterBar.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Menus.h"
 
@@ -166,10 +167,13 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
       break;
     case C::ClearMessage:
       // Esc closes the message first, then stops sizes being calculated.
+      // then clears the filter.
       if (!MessageText().isEmpty())
         ClearMessage();
       else if (commands_->Sizes()->IsCalculating())
         commands_->Sizes()->Cancel();
+      else if (!filter_->Text().isEmpty() || filterBar_->isVisible())
+        CloseFilter();
       else
         return false;
       break;
@@ -187,6 +191,9 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
       break;
     case C::OpenWithEditor:
       RunHandler([this] { commands_->OpenSelectionWithEditor(); });
+      break;
+    case C::Filter:
+      ShowFilter();
       break;
   }
   event->accept();

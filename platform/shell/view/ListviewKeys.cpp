@@ -38,6 +38,8 @@ const std::vector<TListKey>& ListKeys() {
        "A new folder, its name open for editing"},
       {C::OpenWithEditor, QKeyCombination::fromCombined(0),
        "Open the selected files with the text editor"},
+      {C::Filter, QKeyCombination(Qt::ControlModifier, Qt::Key_F),
+       "Filter the items shown by name"},
   };
   return keys;
 }
@@ -87,6 +89,8 @@ QString ListCommandName(TListCommand command) {
       return QStringLiteral("NewFolder");
     case C::OpenWithEditor:
       return QStringLiteral("OpenWithEditor");
+    case C::Filter:
+      return QStringLiteral("Filter");
   }
   return {};
 }

@@ -28,6 +28,7 @@ enum class TListCommand {
   Terminal,
   NewFolder,
   OpenWithEditor,
+  Filter,
 };
 
 struct TListKey {
