@@ -269,5 +269,8 @@ void TMain::CreateMenu() {
   MIFilter = command(root, "MIFilter", "Filter…", [this] {
     if (CurrentListView) CurrentListView->ShowFilter();
   });
+  MISearch = command(root, "MISearch", "Search…", [this] {
+    if (CurrentListView) CurrentListView->ShowSearch();
+  });
   RebuildWorkspaceMenu();
 }

@@ -123,7 +123,7 @@ void TestMainWindow::menuItems() {
   // together and the workspaces after them, then finding items.
   QCOMPARE(captions, (QStringList{"New", "-", "Paste", "Paste Shortcut", "-", "Pane Style",
                                   "Arrange By", "-", "Configuration", "-", "Refresh", "-", "Panes",
-                                  "Workspaces", "-", "Filter…"}));
+                                  "Workspaces", "-", "Filter…", "Search…"}));
   QStringList configuration;
   for (int i = 0; i < m->MIConfiguration->Count(); ++i)
     configuration << m->MIConfiguration->Items(i)->Caption();

@@ -20,6 +20,7 @@
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/PaneFilterBar.h"
 #include "platform/shell/view/PaneMessage.h"
+#include "platform/shell/view/PaneSearch.h"
 #include "platform/shell/view/PaneStatusLine.h"
 #include "platform/shell/view/ThumbnailRequests.h"
 #include "platform/vcl/Application.h"
@@ -437,6 +438,36 @@ void TVirtualExplorerListviewEx::ShowMessage(const QString& text, bool error) {
 
 void TVirtualExplorerListviewEx::ClearMessage() {
   message_->Clear();
+}
+
+void TVirtualExplorerListviewEx::ShowSearch() {
+  if (!search_) {
+    search_ = new TPaneSearch(controller_, commands_, stack_);
+    search_->OnClose = [this] { CloseSearch(); };
+    stack_->addWidget(search_);
+    // Another folder shown (a hit's folder opened, or the address box)
+    // leaves the search; a refresh keeps it.
+    connect(controller_, &PaneController::folderChanged, this, [this](const TNamespace& folder) {
+      if (SearchShown() && folder != searchFolder_) CloseSearch();
+    });
+  }
+  searchFolder_ = controller_->Folder();
+  stack_->setCurrentWidget(search_);
+  search_->FocusCriteria();
+}
+
+void TVirtualExplorerListviewEx::CloseSearch() {
+  if (!search_) return;
+  search_->Stop();
+  if (stack_->currentWidget() == search_) {
+    QWidget* items = viewStyle_ == vsxReport ? static_cast<QWidget*>(details_) : mirror_;
+    stack_->setCurrentWidget(items);
+    items->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+bool TVirtualExplorerListviewEx::SearchShown() const {
+  return search_ && stack_->currentWidget() == search_;
 }
 
 void TVirtualExplorerListviewEx::ShowFilter() {

@@ -30,6 +30,7 @@ class QMimeData;
 class QStackedWidget;
 class TItemDelegate;
 class TPaneFilterBar;
+class TPaneSearch;
 class TPaneMessage;
 class TPaneStatusLine;
 class TPopupMenu;
@@ -326,6 +327,12 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   void CloseFilter();
   PaneFilter* Filter() const { return filter_; }
   TPaneFilterBar* FilterBar() const { return filterBar_; }
+  // The search of the folder's tree, in place of the items (made when first
+  // shown); closing it shows the items again.
+  void ShowSearch();
+  void CloseSearch();
+  bool SearchShown() const;
+  TPaneSearch* SearchPage() const { return search_; }
 
   // The message line of the pane ("" when none is shown).
   QString MessageText() const;
@@ -460,6 +467,8 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   PaneCommands* commands_ = nullptr;      // a child of this widget
   PaneFilter* filter_ = nullptr;          // a child of this widget
   TPaneFilterBar* filterBar_ = nullptr;
+  TPaneSearch* search_ = nullptr;  // in stack_, once shown
+  TNamespace searchFolder_;        // the folder shown when the search opened
   TViewStyleEx viewStyle_ = vsxReport;
   TColumnDetails columnDetails_ = cdShellColumns;
   TFileObjects fileObjects_{foFolders, foNonFolders, foHidden};

@@ -195,6 +195,9 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
     case C::Filter:
       ShowFilter();
       break;
+    case C::Search:
+      ShowSearch();
+      break;
   }
   event->accept();
   return true;

@@ -40,6 +40,8 @@ const std::vector<TListKey>& ListKeys() {
        "Open the selected files with the text editor"},
       {C::Filter, QKeyCombination(Qt::ControlModifier, Qt::Key_F),
        "Filter the items shown by name"},
+      {C::Search, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F),
+       "Search the folder and the folders in it"},
   };
   return keys;
 }
@@ -91,6 +93,8 @@ QString ListCommandName(TListCommand command) {
       return QStringLiteral("OpenWithEditor");
     case C::Filter:
       return QStringLiteral("Filter");
+    case C::Search:
+      return QStringLiteral("Search");
   }
   return {};
 }

@@ -29,6 +29,7 @@ enum class TListCommand {
   NewFolder,
   OpenWithEditor,
   Filter,
+  Search,
 };
 
 struct TListKey {

@@ -1,0 +1,204 @@
+#include "platform/shell/model/SearchResults.h"
+
+#include <QDir>
+#include <QSet>
+#include <algorithm>
+
+#include "platform/shell/core/FileName.h"
+#include "platform/shell/core/FolderFormat.h"
+#include "platform/shell/core/NaturalCompare.h"
+
+namespace {
+
+QString Shown(const QByteArray& rawPath) {
+  const QString path = DecodeFileName(rawPath);
+  const QString home = QDir::homePath();
+  if (path == home) return QStringLiteral("~");
+  if (path.startsWith(home + u'/')) return QStringLiteral("~") + path.mid(home.size());
+  return path;
+}
+
+QByteArrayView NamePart(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  return QByteArrayView(path).sliced(slash + 1);
+}
+
+QByteArrayView FolderPart(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  return QByteArrayView(path).first(std::max<qsizetype>(slash, 1));
+}
+
+}  // namespace
+
+SearchResults::SearchResults(FolderSearch* search, QObject* parent)
+    : QAbstractTableModel(parent), search_(search) {
+  connect(search_, &FolderSearch::started, this, &SearchResults::Started);
+  connect(search_, &FolderSearch::hitsAdded, this, &SearchResults::HitsAdded);
+  // The counts in the status follow the search's end.
+  connect(search_, &FolderSearch::finished, this,
+          [this] { emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1); });
+}
+
+void SearchResults::Started() {
+  beginResetModel();
+  order_.clear();
+  gone_.clear();
+  endResetModel();
+}
+
+void SearchResults::HitsAdded(int first, int count) {
+  gone_.resize(search_->Hits().size(), false);
+  if (sortColumn_ < 0) {
+    beginInsertRows({}, int(order_.size()), int(order_.size()) + count - 1);
+    for (int i = first; i < first + count; ++i) order_.push_back(size_t(i));
+    endInsertRows();
+    return;
+  }
+  for (int i = first; i < first + count; ++i) {
+    const auto at = std::upper_bound(order_.begin(), order_.end(), size_t(i),
+                                     [this](size_t a, size_t b) { return Before(a, b); });
+    const int row = int(at - order_.begin());
+    beginInsertRows({}, row, row);
+    order_.insert(at, size_t(i));
+    endInsertRows();
+  }
+}
+
+bool SearchResults::Before(size_t a, size_t b) const {
+  const SearchHit& x = search_->Hits()[a];
+  const SearchHit& y = search_->Hits()[b];
+  int c = 0;
+  switch (sortColumn_) {
+    case Name:
+      // Folders first, as in a folder.
+      if (x.isDir != y.isDir) return x.isDir;
+      c = NaturalCompare(NamePart(x.path), NamePart(y.path));
+      break;
+    case Folder:
+      c = NaturalCompare(FolderPart(x.path), FolderPart(y.path));
+      if (c == 0) c = NaturalCompare(NamePart(x.path), NamePart(y.path));
+      break;
+    case Size:
+      c = x.size < y.size ? -1 : x.size > y.size ? 1 : 0;
+      break;
+    case Modified:
+      c = x.mtime < y.mtime ? -1 : x.mtime > y.mtime ? 1 : 0;
+      break;
+    default:
+      return a < b;
+  }
+  if (c == 0) return a < b;
+  return sortOrder_ == Qt::AscendingOrder ? c < 0 : c > 0;
+}
+
+void SearchResults::sort(int column, Qt::SortOrder order) {
+  sortColumn_ = column >= 0 && column < ColumnCount ? column : -1;
+  sortOrder_ = order;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList from = persistentIndexList();
+  std::vector<size_t> hitOf;
+  hitOf.reserve(size_t(from.size()));
+  for (const QModelIndex& i : from) hitOf.push_back(order_[size_t(i.row())]);
+  std::stable_sort(order_.begin(), order_.end(),
+                   [this](size_t a, size_t b) { return Before(a, b); });
+  std::vector<int> rowOfHit(search_->Hits().size(), -1);
+  for (size_t r = 0; r < order_.size(); ++r) rowOfHit[order_[r]] = int(r);
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (qsizetype k = 0; k < from.size(); ++k)
+    to.append(index(rowOfHit[hitOf[size_t(k)]], from[k].column()));
+  changePersistentIndexList(from, to);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void SearchResults::Forget(const QList<QByteArray>& paths) {
+  const QSet<QByteArray> going(paths.begin(), paths.end());
+  for (int r = int(order_.size()) - 1; r >= 0; --r) {
+    if (!going.contains(Hit(r).path)) continue;
+    beginRemoveRows({}, r, r);
+    gone_[order_[size_t(r)]] = true;
+    order_.erase(order_.begin() + r);
+    endRemoveRows();
+  }
+}
+
+QByteArray SearchResults::PathOf(const QModelIndex& index) const {
+  return index.isValid() ? Hit(index.row()).path : QByteArray();
+}
+
+QString SearchResults::Title() const {
+  const SearchCriteria& c = search_->Criteria();
+  QString what = c.name.text;
+  if (!c.content.isEmpty())
+    what = what.isEmpty() ? tr("“%1”").arg(QString::fromUtf8(c.content))
+                          : tr("%1 holding “%2”").arg(what, QString::fromUtf8(c.content));
+  if (what.isEmpty()) what = tr("everything");
+  return tr("Search: %1 in %2").arg(what, Shown(search_->Root()));
+}
+
+QString SearchResults::StatusText() const {
+  const SearchStats& s = search_->Stats();
+  QString text = rowCount() == 1 ? tr("1 found") : tr("%L1 found").arg(rowCount());
+  if (s.unreadable > 0) text += tr(", %L1 could not be read").arg(s.unreadable);
+  if (s.otherMounts > 0) text += tr(", %L1 on other disks left out").arg(s.otherMounts);
+  if (search_->IsRunning())
+    text += tr(", searching…");
+  else if (s.cancelled)
+    text += tr(", stopped");
+  return text;
+}
+
+int SearchResults::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(order_.size());
+}
+
+int SearchResults::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SearchResults::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const SearchHit& h = Hit(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+      switch (index.column()) {
+        case Name:
+          return DecodeFileName(NamePart(h.path));
+        case Folder:
+          return Shown(FolderPart(h.path).toByteArray());
+        case Size:
+          return h.isDir ? QString() : FormatExplorerSize(h.size);
+        case Modified:
+          return FormatDateTime(h.mtime);
+      }
+      return {};
+    case Qt::ToolTipRole:
+      return DecodeFileName(h.path);
+    case Qt::TextAlignmentRole:
+      return index.column() == Size ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    case RawPathRole:
+      return h.path;
+    case IsFolderRole:
+      return h.isDir;
+    case SizeRole:
+      return h.size;
+    case ModifiedRole:
+      return h.mtime;
+  }
+  return {};
+}
+
+QVariant SearchResults::headerData(int section, Qt::Orientation o, int role) const {
+  if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case Name:
+      return tr("Name");
+    case Folder:
+      return tr("Folder");
+    case Size:
+      return tr("Size");
+    case Modified:
+      return tr("Date Modified");
+  }
+  return {};
+}
