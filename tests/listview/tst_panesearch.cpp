@@ -144,6 +144,9 @@ void TestPaneSearch::actsOnHits() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   QVERIFY(data && data->hasUrls());
   QCOMPARE(data->urls().value(0).toLocalFile(), tree_.Path(QStringLiteral("charlie.txt")));
+  // Dragged, it is the same file.
+  std::unique_ptr<QMimeData> dragged(s->Results()->mimeData({s->Results()->index(0, 0)}));
+  QCOMPARE(dragged->urls().value(0).toLocalFile(), tree_.Path(QStringLiteral("charlie.txt")));
   // Del: to the trash through the one writer, and the hit goes.
   QSignalSpy done(ops_.get(), &FileOperations::finished);
   QTest::keyClick(view, Qt::Key_Delete);

@@ -1,11 +1,15 @@
 #include "platform/shell/model/SearchResults.h"
 
 #include <QDir>
+#include <QMimeData>
 #include <QSet>
 #include <algorithm>
 
 #include "platform/shell/core/FileName.h"
+#include "platform/shell/core/FileTypeCache.h"
+#include "platform/shell/core/FileUrl.h"
 #include "platform/shell/core/FolderFormat.h"
+#include "platform/shell/core/IconProvider.h"
 #include "platform/shell/core/NaturalCompare.h"
 
 namespace {
@@ -172,6 +176,14 @@ QVariant SearchResults::data(const QModelIndex& index, int role) const {
           return FormatDateTime(h.mtime);
       }
       return {};
+    case Qt::DecorationRole: {
+      if (index.column() != Name) return {};
+      if (h.isDir) return ThemeIcon(QStringLiteral("folder"), {});
+      // Never waits for the type database: generic until it is read.
+      const quint32 type = FileTypes::Instance().TryTypeOfFile(NamePart(h.path));
+      return type == FileTypes::kNotYet ? ThemeIcon(QStringLiteral("text-x-generic"), {})
+                                        : FileTypeIcon(type);
+    }
     case Qt::ToolTipRole:
       return DecodeFileName(h.path);
     case Qt::TextAlignmentRole:
@@ -186,6 +198,34 @@ QVariant SearchResults::data(const QModelIndex& index, int role) const {
       return h.mtime;
   }
   return {};
+}
+
+Qt::ItemFlags SearchResults::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
+                         : Qt::NoItemFlags;
+}
+
+QStringList SearchResults::mimeTypes() const {
+  return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* SearchResults::mimeData(const QModelIndexList& indexes) const {
+  // From the raw bytes, as the folder's items: names that are not UTF-8
+  // reach the drop target unchanged.
+  QByteArray uris;
+  QSet<int> done;
+  for (const QModelIndex& i : indexes) {
+    if (!i.isValid() || done.contains(i.row())) continue;
+    done.insert(i.row());
+    uris += PathToFileUrl(Hit(i.row()).path) + "\r\n";
+  }
+  auto* mime = new QMimeData;
+  mime->setData(QStringLiteral("text/uri-list"), uris);
+  return mime;
+}
+
+Qt::DropActions SearchResults::supportedDragActions() const {
+  return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 QVariant SearchResults::headerData(int section, Qt::Orientation o, int role) const {

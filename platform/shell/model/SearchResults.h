@@ -34,6 +34,11 @@ class SearchResults : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
   void sort(int column, Qt::SortOrder order) override;
+  // Hits drag out as files do (to a pane, to another program).
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override;
 
  private:
   bool Before(size_t a, size_t b) const;

@@ -134,6 +134,8 @@ TPaneSearch::TPaneSearch(PaneController* controller, PaneCommands* commands, QWi
   view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  view_->setDragEnabled(true);
+  view_->setDragDropMode(QAbstractItemView::DragOnly);
   view_->setFrameShape(QFrame::NoFrame);
   view_->setAccessibleName(tr("Search results"));
   view_->header()->resizeSection(SearchResults::Name, 220);
