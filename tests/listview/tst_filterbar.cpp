@@ -1,12 +1,16 @@
 // The pane's quick filter line: its key opens it with the keyboard in it,
 // typing narrows the items and the status line counts them, Esc clears
 // the filter and gives the keys back to the list.
+#include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "PaneFixture.h"
+#include "platform/shell/fileops/FileOperations.h"
 #include "platform/shell/view/PaneFilterBar.h"
 
 class TestFilterBar : public QObject {
@@ -20,6 +24,7 @@ class TestFilterBar : public QObject {
   void typingNarrows();
   void escClears();
   void invalidExpressionShows();
+  void newFolderShowsThroughTheFilter();
 
  private:
   TFolderTree tree_;
@@ -96,6 +101,28 @@ void TestFilterBar::invalidExpressionShows() {
   QVERIFY(!lv->Filter()->Error().isEmpty());
   QCOMPARE(edit->toolTip(), lv->Filter()->Error());
   QCOMPARE(Names(lv.get()).size(), 6);  // no filter: every item stays
+}
+
+void TestFilterBar::newFolderShowsThroughTheFilter() {
+  QTemporaryDir home;
+  FileOperations ops;
+  ops.SetHomeTrash(QFile::encodeName(home.filePath(QStringLiteral("Trash"))));
+  SetProgramFileOperations(&ops);
+  const auto restore = qScopeGuard([] { SetProgramFileOperations(nullptr); });
+  Pane lv = OpenPane(tree_.Root());
+  QVERIFY(lv);
+  lv->ShowFilter();
+  QTest::keyClicks(lv->FilterBar()->Edit(), "*.txt");
+  QTRY_COMPARE(Names(lv.get()).size(), 3);
+  // A new folder the filter would keep out: the filter goes, and its name
+  // opens for editing as without a filter.
+  lv->CurrentView()->setFocus();
+  QTest::keyClick(lv->CurrentView(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  QTRY_VERIFY(Names(lv.get()).contains(QStringLiteral("New Folder")));
+  QVERIFY(lv->Filter()->Text().isEmpty());
+  QVERIFY(!lv->FilterBar()->isVisible());
+  QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) &&
+              lv->CurrentView()->isAncestorOf(QApplication::focusWidget()));
 }
 
 #include "TestMain.h"

@@ -138,6 +138,9 @@ class FolderModel : public QAbstractTableModel {
   const NameFilterPtr& GetNameFilter() const { return filter_; }
   // Items the filter keeps out of the rows now.
   int FilteredOut() const { return int(filtered_.size()); }
+  // Whether the filter keeps out the entry of this raw name (a look at
+  // each item kept out: for a few names, not for every row).
+  bool IsFilteredOut(QByteArrayView rawName) const;
   // True while the rows do not follow the filter set last yet.
   bool IsFiltering() const { return filterJob_ != 0; }
 

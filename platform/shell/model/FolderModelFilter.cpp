@@ -41,6 +41,11 @@ bool FolderModel::Passes(const FolderItem& item) const {
   return FilterPasses(filter_.get(), item);
 }
 
+bool FolderModel::IsFilteredOut(QByteArrayView rawName) const {
+  return std::any_of(filtered_.begin(), filtered_.end(),
+                     [&](const FolderItem& i) { return i.Name() == rawName; });
+}
+
 void FolderModel::SetNameFilter(NameFilterPtr filter) {
   if (filter && (filter->IsEmpty() || !filter->IsValid())) filter.reset();
   if (!filter && !filter_ && filtered_.empty()) return;

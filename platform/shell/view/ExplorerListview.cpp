@@ -474,6 +474,12 @@ void TVirtualExplorerListviewEx::ShowFilter() {
   filterBar_->Open();
 }
 
+bool TVirtualExplorerListviewEx::RevealFilteredItem(const QByteArray& rawName) {
+  if (!model_->IsFilteredOut(rawName)) return false;
+  CloseFilter();
+  return true;
+}
+
 void TVirtualExplorerListviewEx::CloseFilter() {
   const bool had = filterBar_->hasFocus() || filterBar_->isAncestorOf(QApplication::focusWidget());
   filterBar_->Close();

@@ -325,6 +325,10 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // it (the pane's Filter key, the pane menu); closing it clears the filter.
   void ShowFilter();
   void CloseFilter();
+  // An item the user just made in the pane and waits to edit, which the
+  // filter keeps out: the filter is cleared so that it shows. True when it
+  // was kept out.
+  bool RevealFilteredItem(const QByteArray& rawName);
   PaneFilter* Filter() const { return filter_; }
   TPaneFilterBar* FilterBar() const { return filterBar_; }
   // The search of the folder's tree, in place of the items (made when first
