@@ -152,6 +152,9 @@ int main(int argc, char** argv) {
   } else {
     std::printf("search: fdfind is not installed (Debian package fd-find): no fd figure\n");
   }
+  std::printf("GOAL search_names_1m_vs_find <= 1.0: %s\n", ours <= find ? "met" : "missed");
+  if (!fd.isEmpty())
+    std::printf("GOAL search_names_1m_vs_fd <= 1.5: %s\n", ours <= 1.5 * fdMs ? "met" : "missed");
   if (oursFound != findFound || (!fd.isEmpty() && oursFound != fdFound)) {
     std::printf("search: the tools found other counts\n");
     return 2;
