@@ -96,21 +96,25 @@ int main(int argc, char** argv) {
       Bench(QStringLiteral("filter_100k_%1_%2_cleared").arg(styleName, s.name), clearMs, "ms");
       Bench(QStringLiteral("filter_100k_%1_%2_worst_stall").arg(styleName, s.name), stall, "ms");
     }
-    // A refresh and a file made under a filter that lets a tenth through.
-    lv.Filter()->SetRegularExpression(false);
-    edit->setText(QStringLiteral("*.jpg"));
-    if (!bench::Until([&] { return Settled(lv); })) return 6;
-    stalls.Start();
-    QElapsedTimer t;
-    t.start();
-    lv.RefreshTree(false);
-    if (!bench::Until([&] { return Settled(lv); }) || lv.Model()->rowCount() != kFiles / 10)
-      return 7;
-    Bench(QStringLiteral("filter_100k_%1_refresh").arg(styleName), double(t.nsecsElapsed()) / 1e6,
-          "ms");
-    const double refreshStall = stalls.StopMs();
-    Bench(QStringLiteral("filter_100k_%1_refresh_worst_stall").arg(styleName), refreshStall, "ms");
-    worstOfAll = std::max(worstOfAll, refreshStall);
+    // A refresh under a filter that lets a tenth through: a wildcard
+    // pattern, and the same as a regular expression.
+    for (const bool regex : {false, true}) {
+      lv.Filter()->SetRegularExpression(regex);
+      edit->setText(regex ? QStringLiteral("\\.jpg$") : QStringLiteral("*.jpg"));
+      if (!bench::Until([&] { return Settled(lv); })) return 6;
+      stalls.Start();
+      QElapsedTimer t;
+      t.start();
+      lv.RefreshTree(false);
+      if (!bench::Until([&] { return Settled(lv); }) || lv.Model()->rowCount() != kFiles / 10)
+        return 7;
+      const QString name =
+          QStringLiteral("filter_100k_%1_refresh%2").arg(styleName, regex ? "_regex" : "");
+      Bench(name, double(t.nsecsElapsed()) / 1e6, "ms");
+      const double refreshStall = stalls.StopMs();
+      Bench(name + QStringLiteral("_worst_stall"), refreshStall, "ms");
+      worstOfAll = std::max(worstOfAll, refreshStall);
+    }
     edit->clear();
     lv.CloseFilter();
   }

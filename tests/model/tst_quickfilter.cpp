@@ -43,6 +43,8 @@ class TestQuickFilter : public QObject {
   void withHiddenItems();
   void bigFolderOnAWorker();
   void setWhileListing();
+  void bigReload_data();
+  void bigReload();
   void paneFilterFollowsFolders_data();
   void paneFilterFollowsFolders();
 };
@@ -322,6 +324,41 @@ void TestQuickFilter::setWhileListing() {
   QVERIFY_CONSISTENT(m);
   QCOMPARE(m.rowCount(), 2500);
   QCOMPARE(m.FilteredOut(), 2500);
+}
+
+void TestQuickFilter::bigReload_data() {
+  // A big listing's names are matched on its worker, for the filter it
+  // started under; another filter set meanwhile is matched afresh.
+  QTest::addColumn<bool>("changedMeanwhile");
+  QTest::newRow("the same filter") << false;
+  QTest::newRow("another filter set during the reload") << true;
+}
+
+void TestQuickFilter::bigReload() {
+  QFETCH(bool, changedMeanwhile);
+  TestTree t;
+  for (int i = 0; i < 6000; ++i) t.File(QByteArray::number(i) + (i % 4 ? ".txt" : ".jpg"));
+  CheckedModel m;
+  QVERIFY(LoadFolder(m, t.Path()));
+  m.SetNameFilter(Filter("\\.jpg$", true));
+  QVERIFY(WaitForFilter(m));
+  QCOMPARE(m.rowCount(), 1500);
+  t.File("new.jpg");
+  t.File("new.txt");
+  m.Reload();
+  if (changedMeanwhile) m.SetNameFilter(Filter("^1\\d*\\.txt$", true));
+  QVERIFY(WaitForLoad(m));
+  QVERIFY(WaitForFilter(m));
+  QTRY_VERIFY(!m.IsSorting());
+  QVERIFY_CONSISTENT(m);
+  int expected = 0;
+  for (int i = 0; i < 6000; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    expected += changedMeanwhile ? (i % 4 && n.startsWith('1')) : (i % 4 == 0);
+  }
+  if (!changedMeanwhile) ++expected;  // new.jpg
+  QCOMPARE(m.rowCount(), expected);
+  QCOMPARE(m.rowCount() + m.FilteredOut(), 6002);
 }
 
 void TestQuickFilter::paneFilterFollowsFolders_data() {

@@ -368,10 +368,10 @@ void FolderModel::StartLoad(State listing) {
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
   ++g_listingsStarted;
   emit loadStarted();
-  StartWorker([job = std::move(job), channel = channel_] {
+  StartWorker([job = std::move(job), channel = channel_, filter = filter_] {
     RunListJob(
         job, [&](std::shared_ptr<ListBatch> b) { channel->PostTo(&FolderModel::OnListBatch, b); },
-        [&](std::shared_ptr<ListResult> r) { channel->PostTo(&FolderModel::OnListDone, r); });
+        [&](std::shared_ptr<ListResult> r) { PostListDone(*channel, filter, std::move(r)); });
   });
 }
 
@@ -397,10 +397,10 @@ void FolderModel::StartReload() {
   job.started = listStarted_ = std::make_shared<std::atomic<qint64>>(-1);
   ++g_listingsStarted;
   emit loadStarted();
-  StartWorker([job = std::move(job), channel = channel_] {
+  StartWorker([job = std::move(job), channel = channel_, filter = filter_] {
     YieldToGuiThread();
     RunListJob(job, {}, [&](std::shared_ptr<ListResult> r) {
-      channel->PostTo(&FolderModel::OnListDone, r);
+      PostListDone(*channel, filter, std::move(r));
     });
   });
 }

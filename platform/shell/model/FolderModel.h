@@ -318,6 +318,22 @@ class FolderModel : public QAbstractTableModel {
   void ForgetFiltered(const QList<QByteArray>& names);
   // Hidden items kept out go apart with the other hidden items.
   void FilteredHiddenApart();
+  // A listing's result, from its worker: a big one comes with what the
+  // filter the listing started under makes of its rows, worked out there,
+  // so that the GUI thread matches no name of it (OnListDoneFiltered).
+  static void PostListDone(JobChannel& channel, const NameFilterPtr& filter,
+                           std::shared_ptr<ListResult> result);
+  void OnListDoneFiltered(const std::shared_ptr<ListResult>& result, const NameFilterPtr& filter,
+                          const std::shared_ptr<const std::vector<bool>>& passes);
+  // What OnListDoneFiltered brought, for KeepOut of the result's rows
+  // (known by their address) while the filter is still the one it was for.
+  struct Matched {
+    const FolderItem* rows = nullptr;
+    size_t count = 0;
+    NameFilterPtr filter;
+    std::shared_ptr<const std::vector<bool>> passes;
+  };
+  Matched matched_;
 
   // IsConsistent's parts (FolderModelCheck.cpp); each adds what it finds.
   void CheckState(QStringList& faults) const;

@@ -141,12 +141,39 @@ void FolderModel::ApplyFilterResult(FilterResult& result) {
   emit filterApplied();
 }
 
+void FolderModel::PostListDone(JobChannel& channel, const NameFilterPtr& filter,
+                               std::shared_ptr<ListResult> result) {
+  if (!filter || result->items.size() <= kSyncFilterLimit) {
+    channel.PostTo(&FolderModel::OnListDone, std::move(result));
+    return;
+  }
+  auto passes = std::make_shared<std::vector<bool>>(result->items.size());
+  for (size_t i = 0; i < result->items.size(); ++i)
+    (*passes)[i] = FilterPasses(filter.get(), result->items[i]);
+  channel.PostTo(&FolderModel::OnListDoneFiltered, std::move(result), filter,
+                 std::shared_ptr<const std::vector<bool>>(std::move(passes)));
+}
+
+void FolderModel::OnListDoneFiltered(const std::shared_ptr<ListResult>& result,
+                                     const NameFilterPtr& filter,
+                                     const std::shared_ptr<const std::vector<bool>>& passes) {
+  matched_ = {result->items.data(), result->items.size(), filter, passes};
+  OnListDone(result);
+  matched_ = {};
+}
+
 std::vector<int> FolderModel::KeepOut(FolderRows& rows) {
   if (!filter_) return {};
+  // Matched on the listing's worker already, for this filter?
+  const std::vector<bool>* passes = matched_.passes && matched_.rows == rows.data() &&
+                                            matched_.count == rows.size() &&
+                                            matched_.filter == filter_
+                                        ? matched_.passes.get()
+                                        : nullptr;
   std::vector<int> newOfOld(rows.size(), -1);
   size_t kept = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (Passes(rows[i])) {
+    if (passes ? (*passes)[i] : Passes(rows[i])) {
       newOfOld[i] = int(kept);
       if (kept != i) rows[kept] = rows[i];
       ++kept;
