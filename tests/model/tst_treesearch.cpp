@@ -15,7 +15,9 @@
 #include <mutex>
 
 #include "TestTree.h"
+#include "platform/shell/core/NaturalCompare.h"
 #include "platform/shell/model/FolderSearch.h"
+#include "platform/shell/model/SearchResults.h"
 #include "platform/shell/model/TreeSearch.h"
 
 namespace {
@@ -109,6 +111,8 @@ class TestTreeSearch : public QObject {
   void otherMountLeftOut();
   void cancelStops();
   void paneSearchStreams();
+  void resultsSortedAsTheyCome_data();
+  void resultsSortedAsTheyCome();
 };
 
 void TestTreeSearch::finds_data() {
@@ -318,6 +322,46 @@ void TestTreeSearch::paneSearchStreams() {
   QCOMPARE(finished.count(), 2);
   QCoreApplication::processEvents();
   QVERIFY(search.Hits().size() <= 2);
+}
+
+void TestTreeSearch::resultsSortedAsTheyCome_data() {
+  QTest::addColumn<int>("column");
+  QTest::addColumn<int>("order");
+  QTest::newRow("by name") << int(SearchResults::Name) << int(Qt::AscendingOrder);
+  QTest::newRow("by size, largest first") << int(SearchResults::Size) << int(Qt::DescendingOrder);
+  QTest::newRow("by folder") << int(SearchResults::Folder) << int(Qt::AscendingOrder);
+}
+
+void TestTreeSearch::resultsSortedAsTheyCome() {
+  QFETCH(int, column);
+  QFETCH(int, order);
+  TestTree t;
+  QVERIFY(Build(t, kTree, nullptr));
+  for (int i = 0; i < 300; ++i) t.File("many" + QByteArray::number(i) + ".dat", i * 7 % 1000);
+  FolderSearch search;
+  SearchResults results(&search);
+  results.sort(column, Qt::SortOrder(order));
+  QSignalSpy finished(&search, &FolderSearch::finished);
+  search.Start(t.Path(), SearchCriteria());
+  QVERIFY(finished.wait(10000));
+  QCOMPARE(results.rowCount(), int(search.Hits().size()));
+  QCOMPARE(results.rowCount(), 311);
+  // Every row in the order asked for, folders first by name.
+  for (int r = 1; r < results.rowCount(); ++r) {
+    const SearchHit& a = results.Hit(r - 1);
+    const SearchHit& b = results.Hit(r);
+    if (column == SearchResults::Size)
+      QVERIFY(a.size >= b.size);
+    else if (column == SearchResults::Name && a.isDir != b.isDir)
+      QVERIFY(a.isDir);
+    else if (column == SearchResults::Name)
+      QVERIFY2(NaturalCompare(a.path.mid(a.path.lastIndexOf('/') + 1),
+                              b.path.mid(b.path.lastIndexOf('/') + 1)) <= 0,
+               a.path + " before " + b.path);
+    else
+      QVERIFY(NaturalCompare(a.path.left(a.path.lastIndexOf('/')),
+                             b.path.left(b.path.lastIndexOf('/'))) <= 0);
+  }
 }
 
 #include "TestMain.h"

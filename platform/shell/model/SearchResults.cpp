@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QSet>
 #include <algorithm>
+#include <iterator>
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/FileTypeCache.h"
@@ -39,14 +40,25 @@ SearchResults::SearchResults(FolderSearch* search, QObject* parent)
   connect(search_, &FolderSearch::started, this, &SearchResults::Started);
   connect(search_, &FolderSearch::hitsAdded, this, &SearchResults::HitsAdded);
   // The counts in the status follow the search's end.
-  connect(search_, &FolderSearch::finished, this,
-          [this] { emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1); });
+  connect(search_, &FolderSearch::finished, this, [this] {
+    MergeWaiting();
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+  });
+  // Hits of a sorted search join the rows ten times a second in one merge:
+  // a row inserted for each would cost a move of every row after it, and a
+  // search of a big tree brings hundreds of thousands.
+  merge_ = new QTimer(this);
+  merge_->setSingleShot(true);
+  merge_->setInterval(100);
+  connect(merge_, &QTimer::timeout, this, &SearchResults::MergeWaiting);
 }
 
 void SearchResults::Started() {
   beginResetModel();
   order_.clear();
   gone_.clear();
+  waiting_.clear();
+  merge_->stop();
   endResetModel();
 }
 
@@ -58,14 +70,43 @@ void SearchResults::HitsAdded(int first, int count) {
     endInsertRows();
     return;
   }
-  for (int i = first; i < first + count; ++i) {
-    const auto at = std::upper_bound(order_.begin(), order_.end(), size_t(i),
-                                     [this](size_t a, size_t b) { return Before(a, b); });
+  for (int i = first; i < first + count; ++i) waiting_.push_back(size_t(i));
+  if (!merge_->isActive()) merge_->start();
+}
+
+void SearchResults::MergeWaiting() {
+  merge_->stop();
+  if (waiting_.empty()) return;
+  const auto before = [this](size_t a, size_t b) { return Before(a, b); };
+  std::sort(waiting_.begin(), waiting_.end(), before);
+  if (waiting_.size() == 1) {
+    const auto at = std::upper_bound(order_.begin(), order_.end(), waiting_.front(), before);
     const int row = int(at - order_.begin());
     beginInsertRows({}, row, row);
-    order_.insert(at, size_t(i));
+    order_.insert(at, waiting_.front());
+    waiting_.clear();
     endInsertRows();
+    return;
   }
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList from = persistentIndexList();
+  std::vector<size_t> hitOf;
+  hitOf.reserve(size_t(from.size()));
+  for (const QModelIndex& i : from) hitOf.push_back(order_[size_t(i.row())]);
+  std::vector<size_t> merged;
+  merged.reserve(order_.size() + waiting_.size());
+  std::merge(order_.begin(), order_.end(), waiting_.begin(), waiting_.end(),
+             std::back_inserter(merged), before);
+  order_.swap(merged);
+  waiting_.clear();
+  std::vector<int> rowOfHit(search_->Hits().size(), -1);
+  for (size_t r = 0; r < order_.size(); ++r) rowOfHit[order_[r]] = int(r);
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (qsizetype k = 0; k < from.size(); ++k)
+    to.append(index(rowOfHit[hitOf[size_t(k)]], from[k].column()));
+  changePersistentIndexList(from, to);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 bool SearchResults::Before(size_t a, size_t b) const {
@@ -96,6 +137,15 @@ bool SearchResults::Before(size_t a, size_t b) const {
 }
 
 void SearchResults::sort(int column, Qt::SortOrder order) {
+  // Hits waiting for the old order become rows first (sorted below).
+  if (!waiting_.empty()) {
+    const int first = int(order_.size());
+    beginInsertRows({}, first, first + int(waiting_.size()) - 1);
+    order_.insert(order_.end(), waiting_.begin(), waiting_.end());
+    waiting_.clear();
+    endInsertRows();
+    merge_->stop();
+  }
   sortColumn_ = column >= 0 && column < ColumnCount ? column : -1;
   sortOrder_ = order;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

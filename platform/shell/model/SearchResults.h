@@ -6,6 +6,7 @@
 // went (to the trash) are taken out by path. GUI thread only.
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QTimer>
 #include <vector>
 
 #include "platform/shell/model/FolderSearch.h"
@@ -44,10 +45,14 @@ class SearchResults : public QAbstractTableModel {
   bool Before(size_t a, size_t b) const;
   void Started();
   void HitsAdded(int first, int count);
+  // Sorted, the hits that came wait to be merged into the rows at once.
+  void MergeWaiting();
 
   FolderSearch* search_;
-  std::vector<size_t> order_;  // rows: indexes into the search's hits
-  std::vector<bool> gone_;     // hits taken out, by index
-  int sortColumn_ = -1;        // -1: in the order found
+  std::vector<size_t> order_;    // rows: indexes into the search's hits
+  std::vector<bool> gone_;       // hits taken out, by index
+  std::vector<size_t> waiting_;  // hits not rows yet (sorted only)
+  QTimer* merge_ = nullptr;
+  int sortColumn_ = -1;  // -1: in the order found
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
