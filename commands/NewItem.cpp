@@ -54,6 +54,8 @@ void TMain::EditTimerTimer(TObject*) {
   EditTimer->SetEnabled(false);
   // The whole name, however long: a path may be far longer than 260 characters.
   const QString name = GetAtomName(NewItemAtom);
+  // The new item shows even when the pane's filter would keep it out.
+  if (!name.isEmpty()) CurrentListView->RevealFilteredItem(BaseName(EncodeFileName(name)));
   const PVirtualNode node = name.isEmpty() ? PVirtualNode() : CurrentListView->FindNode(name);
   if (node) {
     RestorePopupMenus();

@@ -265,5 +265,12 @@ void TMain::CreateMenu() {
   });
   MIWorkspaces = item(root, "MIWorkspaces", "Workspaces", -1, nullptr);
   MIKeys = command(MIConfiguration, "MIKeys", "Keys…", [this] { ShowKeysWindow(); });
+  N11 = item(root, "N11", "-", -1, nullptr);
+  MIFilter = command(root, "MIFilter", "Filter…", [this] {
+    if (CurrentListView) CurrentListView->ShowFilter();
+  });
+  MISearch = command(root, "MISearch", "Search…", [this] {
+    if (CurrentListView) CurrentListView->ShowSearch();
+  });
   RebuildWorkspaceMenu();
 }

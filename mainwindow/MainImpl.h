@@ -61,6 +61,8 @@ class TMain : public TForm {
   TMenuItem *N7, *MIPanes, *MICopyToTarget, *MIMoveToTarget, *MICopyToPane, *N8, *MICompare,
       *MICompareContents, *MISelectMarked, *MIClearMarks, *MISynchronise, *N9, *MILinkPanes,
       *MISwapPanes, *MISameFolder, *N10, *MINewTab, *MICloseTab, *MIWorkspaces, *MIKeys;
+  // Finding items: the quick filter of the pane, the search of its tree.
+  TMenuItem *N11, *MIFilter, *MISearch;
   TTimer* EditTimer;
   TTimer* RefreshTimer;
 

@@ -122,9 +122,9 @@ bool TestWindowEndToEnd::ChooseLayout(unsigned long window, int layout) {
       !Xdo({"click", "3"}))
     return false;
   if (!QTest::qWaitFor([&] { return x_.MappedPopups() > 0; }, 10000)) return false;
-  // Up from the top: "Workspaces", "Panes", "Refresh", "Configuration";
-  // right twice: "Layout", "1x1".
-  QStringList keys{"key", "Up", "Up", "Up", "Up", "Right", "Right"};
+  // Up from the top: "Search…", "Filter…", "Workspaces", "Panes",
+  // "Refresh", "Configuration"; right twice: "Layout", "1x1".
+  QStringList keys{"key", "Up", "Up", "Up", "Up", "Up", "Up", "Right", "Right"};
   for (int i = 0; i < layout; ++i) keys << "Down";
   keys << "Return";
   return Xdo(keys) && QTest::qWaitFor([&] { return x_.MappedPopups() == 0; }, 10000);

@@ -120,10 +120,10 @@ void TestMainWindow::menuItems() {
   for (int i = 0; i < m->PopupMenu->Items()->Count(); ++i)
     captions << m->PopupMenu->Items()->Items(i)->Caption();
   // The composition's items in their order, then the panes working
-  // together and the workspaces after them.
-  QCOMPARE(captions,
-           (QStringList{"New", "-", "Paste", "Paste Shortcut", "-", "Pane Style", "Arrange By", "-",
-                        "Configuration", "-", "Refresh", "-", "Panes", "Workspaces"}));
+  // together and the workspaces after them, then finding items.
+  QCOMPARE(captions, (QStringList{"New", "-", "Paste", "Paste Shortcut", "-", "Pane Style",
+                                  "Arrange By", "-", "Configuration", "-", "Refresh", "-", "Panes",
+                                  "Workspaces", "-", "Filter…", "Search…"}));
   QStringList configuration;
   for (int i = 0; i < m->MIConfiguration->Count(); ++i)
     configuration << m->MIConfiguration->Items(i)->Caption();

@@ -152,6 +152,8 @@ void FolderModel::Clear() {
 void FolderModel::DropRows() {
   items_.clear();
   apart_.clear();
+  filtered_.clear();
+  ++filteredRevision_;
   items_.shrink_to_fit();
   stores_.clear();
   renamed_.reset();
@@ -195,6 +197,7 @@ void FolderModel::ShowApart() {
   if (apart_.empty()) return;
   FolderRows rows = std::exchange(apart_, {});
   for (FolderItem& item : rows) item.seq = nextSeq_++;
+  KeepOut(rows);
   AppendRows(std::move(rows));
   pending_.resort = true;  // sorted in with the others, at once or on a worker
   ScheduleNext();
@@ -213,6 +216,7 @@ void FolderModel::PutHiddenApart() {
       kept.push_back(items_[r]);
     }
   }
+  FilteredHiddenApart();
   if (apart_.size() == before) return;
   ApplyReplacement(std::move(kept), oldToNew);
 }
@@ -363,6 +367,11 @@ void FolderModel::AddStore(const NameStorePtr& store) {
 
 void FolderModel::StartLoad(State listing) {
   state_ = listing;
+  // The listing brings every item again, those kept out by the filter too.
+  if (!filtered_.empty()) {
+    filtered_.clear();
+    ++filteredRevision_;
+  }
   ListJob job;
   job.generation = generation_;
   job.kind = kind_;
@@ -376,10 +385,10 @@ void FolderModel::StartLoad(State listing) {
     job.entries = entries_ = std::make_shared<LocationEntryTable>();
   ++g_listingsStarted;
   emit loadStarted();
-  StartWorker([job = std::move(job), channel = channel_] {
+  StartWorker([job = std::move(job), channel = channel_, filter = filter_] {
     RunListJob(
         job, [&](std::shared_ptr<ListBatch> b) { channel->PostTo(&FolderModel::OnListBatch, b); },
-        [&](std::shared_ptr<ListResult> r) { channel->PostTo(&FolderModel::OnListDone, r); });
+        [&](std::shared_ptr<ListResult> r) { PostListDone(*channel, filter, std::move(r)); });
   });
 }
 
@@ -408,10 +417,10 @@ void FolderModel::StartReload() {
   }
   ++g_listingsStarted;
   emit loadStarted();
-  StartWorker([job = std::move(job), channel = channel_] {
+  StartWorker([job = std::move(job), channel = channel_, filter = filter_] {
     YieldToGuiThread();
     RunListJob(job, {}, [&](std::shared_ptr<ListResult> r) {
-      channel->PostTo(&FolderModel::OnListDone, r);
+      PostListDone(*channel, filter, std::move(r));
     });
   });
 }
@@ -492,6 +501,7 @@ void FolderModel::OnListBatch(const std::shared_ptr<ListBatch>& batch) {
   if (batch->generation != generation_ || !IsFirstListing()) return;
   AddStore(batch->names);
   DropShownNames(batch->items);
+  KeepOut(batch->items);
   // Room for what the folder's size suggests (reserved, it costs nothing
   // until rows fill it), else for a quarter more than is listed so far: few
   // copies of the rows while a big folder comes in, each a pause.
@@ -514,8 +524,12 @@ void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
   AddStore(result->names);
   apart_ = std::move(result->apart);
   volumes_ = result->volumes;
+  const quint32 listed =
+      quint32(result->rowOfSeq.empty() ? result->items.size() + items_.size() + filtered_.size()
+                                       : result->rowOfSeq.size());
   if (result->rowOfSeq.empty()) {
     // Nothing was sent before: these are the first rows.
+    KeepOut(result->items);
     AppendRows(std::move(result->items));
     if (!items_.empty()) emit firstBatch();
   } else {
@@ -524,18 +538,28 @@ void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
       // new name, which the listing may have delivered too. Keep the rows
       // shown, add the rest, and sort them all (ScheduleNext).
       DropShownNames(result->tail);
+      KeepOut(result->tail);
       AppendRows(std::move(result->tail));
     } else {
       // The sorted rows replace these at once: grow by the tail only, not
       // by the vector's usual doubling.
       items_.reserve(items_.size() + result->tail.size());
+      KeepOut(result->tail);
       AppendRows(std::move(result->tail));
-      ApplySortedRows(std::move(result->items), result->rowOfSeq);
+      // The sorted rows hold every item listed: those kept out go again,
+      // by the filter as it is now.
+      filtered_.clear();
+      ++filteredRevision_;
+      const std::vector<int> newOfOld = KeepOut(result->items);
+      std::vector<quint32> rowOfSeq = std::move(result->rowOfSeq);
+      if (!newOfOld.empty())
+        for (quint32& r : rowOfSeq)
+          if (r < newOfOld.size()) r = quint32(newOfOld[r]);
+      ApplySortedRows(std::move(result->items), rowOfSeq);
     }
   }
   renamedWhileLoading_.clear();
-  nextSeq_ = std::max(nextSeq_, result->rowOfSeq.empty() ? quint32(items_.size())
-                                                         : quint32(result->rowOfSeq.size()));
+  nextSeq_ = std::max(nextSeq_, listed);
   orderKey_ = result->key;
   if (result->error != 0) {
     if (relisting && kind_ == FolderKind::Directory &&
@@ -552,6 +576,8 @@ void FolderModel::OnListDone(const std::shared_ptr<ListResult>& result) {
     emit loadFinished();
     if (InOrderFor(key_)) emit sorted();
   }
+  // A filter set while the listing ran: what it showed before is looked at.
+  if (filterJob_ != 0) StartFilter();
   ScheduleNext();
 }
 
@@ -585,8 +611,11 @@ void FolderModel::OnReloadDone(const std::shared_ptr<ListResult>& result) {
   renamed_.reset();
   thumbnails_.clear();
   apart_ = std::move(result->apart);
+  const quint32 listed = quint32(result->items.size());
+  filtered_.clear();
+  RemapAfterKeepOut(result->oldToNew, KeepOut(result->items));
   ApplyReplacement(std::move(result->items), result->oldToNew);
-  nextSeq_ = quint32(items_.size());
+  nextSeq_ = listed;
   SortDone(result->key);
   emit loadFinished();
   ScheduleNext();
@@ -613,10 +642,13 @@ void FolderModel::OnChangesDone(const std::shared_ptr<ChangeResult>& result) {
   }
   AddStore(result->store);
   UpdateApart(result->names, std::move(result->apart));
+  ForgetFiltered(result->names);
   for (const QByteArray& n : result->names) thumbnails_.remove(n);
   if (result->replaced) {
+    RemapAfterKeepOut(result->oldToNew, KeepOut(result->items));
     ApplyReplacement(std::move(result->items), result->oldToNew);
   } else {
+    KeepOutChanges(result->changes);
     ApplyRowChanges(result->changes);
   }
   if (result->replaced) nextSeq_ = std::max(nextSeq_, result->nextSeq);

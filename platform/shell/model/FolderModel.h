@@ -63,6 +63,7 @@
 #include "platform/shell/model/FolderItem.h"
 #include "platform/shell/model/FolderJobs.h"
 #include "platform/shell/model/FolderSort.h"  // TFileSort, TSortDirection
+#include "platform/shell/model/NameFilter.h"
 
 class FolderModel : public QAbstractTableModel {
   Q_OBJECT
@@ -131,6 +132,21 @@ class FolderModel : public QAbstractTableModel {
   void SetShowHidden(bool show);
   // Hidden items kept apart (not rows) now.
   int HiddenApart() const { return int(apart_.size()); }
+
+  // The quick filter: only items whose names it lets through are rows; the
+  // others are kept apart as hidden items are, so that a looser filter
+  // takes no listing. It holds across reloads, changes and folders (the
+  // pane clears it). Up to a few thousand items are filtered at once;
+  // more on a worker (filterApplied when the rows follow it). Null: none.
+  void SetNameFilter(NameFilterPtr filter);
+  const NameFilterPtr& GetNameFilter() const { return filter_; }
+  // Items the filter keeps out of the rows now.
+  int FilteredOut() const { return int(filtered_.size()); }
+  // Whether the filter keeps out the entry of this raw name (a look at
+  // each item kept out: for a few names, not for every row).
+  bool IsFilteredOut(QByteArrayView rawName) const;
+  // True while the rows do not follow the filter set last yet.
+  bool IsFiltering() const { return filterJob_ != 0; }
 
   // Column captions of the current folder ("Name", "Size", "Type",
   // "Date Modified" for file-system folders; "Name", "Type", "Total Size",
@@ -224,6 +240,8 @@ class FolderModel : public QAbstractTableModel {
   void changesApplied();  // the names given to ApplyChanges are shown as they are now
   // ShowRenamed gave a row its new name; `index` is the row.
   void renamed(const QModelIndex& index);
+  // The rows follow the filter set last (SetNameFilter).
+  void filterApplied();
 
  private:
   // Everything below is owned by and touched on the GUI thread only.
@@ -289,6 +307,39 @@ class FolderModel : public QAbstractTableModel {
   // The rows are in no order any more (they are gone): any order holds.
   void ForgetOrder();
 
+  // The quick filter (FolderModelFilter.cpp).
+  struct FilterResult;
+  bool Passes(const FolderItem& item) const;
+  void StartFilter();
+  void OnFilterDone(const std::shared_ptr<FilterResult>& result);
+  void ApplyFilterResult(FilterResult& result);
+  // Moves the items of `rows` that the filter keeps out to filtered_ and
+  // returns each old place's new one (-1: kept out); empty when all stay.
+  std::vector<int> KeepOut(FolderRows& rows);
+  static void RemapAfterKeepOut(std::vector<int>& oldToNew, const std::vector<int>& newOfOld);
+  // Changed items that the filter keeps out go to filtered_, not the rows.
+  void KeepOutChanges(std::vector<ChangeResult::Change>& changes);
+  // Items kept out whose names changed: the change brings them anew.
+  void ForgetFiltered(const QList<QByteArray>& names);
+  // Hidden items kept out go apart with the other hidden items.
+  void FilteredHiddenApart();
+  // A listing's result, from its worker: a big one comes with what the
+  // filter the listing started under makes of its rows, worked out there,
+  // so that the GUI thread matches no name of it (OnListDoneFiltered).
+  static void PostListDone(JobChannel& channel, const NameFilterPtr& filter,
+                           std::shared_ptr<ListResult> result);
+  void OnListDoneFiltered(const std::shared_ptr<ListResult>& result, const NameFilterPtr& filter,
+                          const std::shared_ptr<const std::vector<bool>>& passes);
+  // What OnListDoneFiltered brought, for KeepOut of the result's rows
+  // (known by their address) while the filter is still the one it was for.
+  struct Matched {
+    const FolderItem* rows = nullptr;
+    size_t count = 0;
+    NameFilterPtr filter;
+    std::shared_ptr<const std::vector<bool>> passes;
+  };
+  Matched matched_;
+
   // IsConsistent's parts (FolderModelCheck.cpp); each adds what it finds.
   void CheckState(QStringList& faults) const;
   void CheckOrder(QStringList& faults) const;
@@ -321,7 +372,11 @@ class FolderModel : public QAbstractTableModel {
   FolderKind kind_ = FolderKind::Directory;
   QByteArray dir_;
   FolderRows items_;
-  FolderRows apart_;                  // hidden items while they are not shown
+  FolderRows apart_;     // hidden items while they are not shown
+  FolderRows filtered_;  // items the quick filter keeps out
+  NameFilterPtr filter_;
+  quint64 filterJob_ = 0;             // the filter job in flight (its number), 0: none
+  quint64 filteredRevision_ = 0;      // one per change of filtered_
   std::vector<NameStorePtr> stores_;  // keep the rows' names alive
   NameStorePtr renamed_;              // names given by ShowRenamed
   VolumeTable volumes_;

@@ -66,6 +66,18 @@ void FolderModel::CheckState(QStringList& faults) const {
   if (IsLoading() && !listStarted_) faults << QStringLiteral("listing without a start time");
   if (!renamedWhileLoading_.isEmpty() && !IsFirstListing())
     faults << QStringLiteral("renames kept for a listing that is over");
+  // Once the filter is worked out, what it keeps out it does not let
+  // through, and hidden items not shown are apart, not filtered out.
+  if (filterJob_ == 0) {
+    for (size_t r = 0; r < filtered_.size(); ++r) {
+      if (Passes(filtered_[r]) || (filtered_[r].Has(FolderItem::Hidden) && !options_.showHidden)) {
+        faults << QStringLiteral("filtered item %1 %2 should not be filtered out")
+                      .arg(r)
+                      .arg(ItemText(filtered_[r]));
+        break;
+      }
+    }
+  }
   if (typesWaitFirst_ >= 0 && typesWaitLast_ < typesWaitFirst_)
     faults << QStringLiteral("rows waiting for types %1 to %2")
                   .arg(typesWaitFirst_)
@@ -81,12 +93,14 @@ void FolderModel::CheckNames(QStringList& faults) const {
     return i.name && std::any_of(kept.begin(), kept.end(),
                                  [&](const NameStore* s) { return s->Holds(i.name); });
   };
-  for (const FolderRows* rows : {&items_, &apart_}) {
+  for (const FolderRows* rows : {&items_, &apart_, &filtered_}) {
     for (size_t r = 0; r < rows->size(); ++r) {
       const FolderItem& i = (*rows)[r];
       if (!alive(i) || i.name[i.nameLen] != '\0') {
         faults << QStringLiteral("the name of %1 %2 is not in a store kept")
-                      .arg(rows == &items_ ? QStringLiteral("row") : QStringLiteral("hidden item"))
+                      .arg(rows == &items_   ? QStringLiteral("row")
+                           : rows == &apart_ ? QStringLiteral("hidden item")
+                                             : QStringLiteral("item filtered out"))
                       .arg(r);
         return;
       }
@@ -142,18 +156,22 @@ void FolderModel::CheckOrder(QStringList& faults) const {
 
 void FolderModel::CheckLookups(QStringList& faults) const {
   // No two rows for one item, nor a hidden item both apart and a row.
-  std::vector<std::tuple<CheckKey, bool, size_t>> keys;  // key, apart, place
-  keys.reserve(items_.size() + apart_.size());
-  for (size_t r = 0; r < items_.size(); ++r) keys.emplace_back(CheckKeyOf(items_[r]), false, r);
-  for (size_t r = 0; r < apart_.size(); ++r) keys.emplace_back(CheckKeyOf(apart_[r]), true, r);
+  // No item both a row and filtered out either.
+  std::vector<std::tuple<CheckKey, int, size_t>> keys;  // key, 0 row 1 apart 2 filtered, place
+  keys.reserve(items_.size() + apart_.size() + filtered_.size());
+  for (size_t r = 0; r < items_.size(); ++r) keys.emplace_back(CheckKeyOf(items_[r]), 0, r);
+  for (size_t r = 0; r < apart_.size(); ++r) keys.emplace_back(CheckKeyOf(apart_[r]), 1, r);
+  for (size_t r = 0; r < filtered_.size(); ++r) keys.emplace_back(CheckKeyOf(filtered_[r]), 2, r);
   std::sort(keys.begin(), keys.end());
   for (size_t k = 1; k < keys.size(); ++k) {
     const auto& [key, apart, place] = keys[k];
     const auto& [prevKey, prevApart, prevPlace] = keys[k - 1];
     if (key != prevKey) continue;
-    const auto where = [&](bool isApart, size_t at) {
-      return isApart ? QStringLiteral("hidden item %1 %2").arg(at).arg(ItemText(apart_[at]))
-                     : RowText(at);
+    const auto where = [&](int kind, size_t at) {
+      if (kind == 1) return QStringLiteral("hidden item %1 %2").arg(at).arg(ItemText(apart_[at]));
+      if (kind == 2)
+        return QStringLiteral("filtered item %1 %2").arg(at).arg(ItemText(filtered_[at]));
+      return RowText(at);
     };
     faults << QStringLiteral("%1 and %2 are one item")
                   .arg(where(prevApart, prevPlace), where(apart, place));

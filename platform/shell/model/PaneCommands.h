@@ -201,6 +201,17 @@ class PaneCommands : public QObject {
   // The queue the commands use (the program's, or one a test installed).
   FileOperations* Operations();
 
+  // ---- items given by their paths, not rows of the folder (a search's hits)
+  // (PaneCommandsPaths.cpp)
+  // Copies or cuts them to the clipboard, as CopyToClipboard does rows.
+  void CopyPathsToClipboard(const QList<QByteArray>& paths, bool cut);
+  // Sends them to the trash through the one writer; `done` hears how it went.
+  quint64 TrashPaths(const QList<QByteArray>& paths,
+                     std::function<void(const FileOpResult&)> done = {});
+  // A folder is shown in the pane; a file opens with its default
+  // application, by the type its name gives.
+  void OpenPath(const QByteArray& path, bool isFolder);
+
   // ---- many items at once
   // Renames items of the folder shown as one operation, undone in one
   // step: each path takes its new name (BatchRename makes them). The rows

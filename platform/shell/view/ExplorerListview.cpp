@@ -7,6 +7,7 @@
 // ListviewDrop.cpp. What the pane does to files is its PaneCommands'.
 #include "platform/shell/view/ExplorerListview.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -17,7 +18,9 @@
 #include "platform/shell/core/VisibleName.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/view/ItemDelegate.h"
+#include "platform/shell/view/PaneFilterBar.h"
 #include "platform/shell/view/PaneMessage.h"
+#include "platform/shell/view/PaneSearch.h"
 #include "platform/shell/view/PaneStatusLine.h"
 #include "platform/shell/view/ThumbnailRequests.h"
 #include "platform/vcl/Application.h"
@@ -59,6 +62,10 @@ TVirtualExplorerListviewEx::TVirtualExplorerListviewEx(QWidget* parent, const QS
   layout->addWidget(marker_);
   message_ = new TPaneMessage(this);
   layout->addWidget(message_);
+  filter_ = new PaneFilter(controller_, this);
+  filterBar_ = new TPaneFilterBar(filter_, this);
+  filterBar_->OnLeave = [this] { CurrentView()->setFocus(Qt::OtherFocusReason); };
+  layout->addWidget(filterBar_);
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_, 1);
   status_ = new TPaneStatusLine(controller_, this);
@@ -431,6 +438,52 @@ void TVirtualExplorerListviewEx::ShowMessage(const QString& text, bool error) {
 
 void TVirtualExplorerListviewEx::ClearMessage() {
   message_->Clear();
+}
+
+void TVirtualExplorerListviewEx::ShowSearch() {
+  if (!search_) {
+    search_ = new TPaneSearch(controller_, commands_, stack_);
+    search_->OnClose = [this] { CloseSearch(); };
+    stack_->addWidget(search_);
+    // Another folder shown (a hit's folder opened, or the address box)
+    // leaves the search; a refresh keeps it.
+    connect(controller_, &PaneController::folderChanged, this, [this](const TNamespace& folder) {
+      if (SearchShown() && folder != searchFolder_) CloseSearch();
+    });
+  }
+  searchFolder_ = controller_->Folder();
+  stack_->setCurrentWidget(search_);
+  search_->FocusCriteria();
+}
+
+void TVirtualExplorerListviewEx::CloseSearch() {
+  if (!search_) return;
+  search_->Stop();
+  if (stack_->currentWidget() == search_) {
+    QWidget* items = viewStyle_ == vsxReport ? static_cast<QWidget*>(details_) : mirror_;
+    stack_->setCurrentWidget(items);
+    items->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+bool TVirtualExplorerListviewEx::SearchShown() const {
+  return search_ && stack_->currentWidget() == search_;
+}
+
+void TVirtualExplorerListviewEx::ShowFilter() {
+  filterBar_->Open();
+}
+
+bool TVirtualExplorerListviewEx::RevealFilteredItem(const QByteArray& rawName) {
+  if (!model_->IsFilteredOut(rawName)) return false;
+  CloseFilter();
+  return true;
+}
+
+void TVirtualExplorerListviewEx::CloseFilter() {
+  const bool had = filterBar_->hasFocus() || filterBar_->isAncestorOf(QApplication::focusWidget());
+  filterBar_->Close();
+  if (had) CurrentView()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- view state

@@ -16,6 +16,7 @@
 #include "platform/shell/model/FolderModel.h"
 #include "platform/shell/model/PaneCommands.h"
 #include "platform/shell/model/PaneController.h"
+#include "platform/shell/model/PaneFilter.h"
 #include "platform/shell/view/ListviewKeys.h"
 #include "platform/shell/view/ListviewViews.h"
 #include "platform/shell/view/TypeAhead.h"
@@ -28,6 +29,8 @@ class QMenu;
 class QMimeData;
 class QStackedWidget;
 class TItemDelegate;
+class TPaneFilterBar;
+class TPaneSearch;
 class TPaneMessage;
 class TPaneStatusLine;
 class TPopupMenu;
@@ -318,6 +321,23 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   // in a window that does not block the program; Rename there renames.
   void ShowBatchRename();
 
+  // The quick filter: its line over the items opens with the keyboard in
+  // it (the pane's Filter key, the pane menu); closing it clears the filter.
+  void ShowFilter();
+  void CloseFilter();
+  // An item the user just made in the pane and waits to edit, which the
+  // filter keeps out: the filter is cleared so that it shows. True when it
+  // was kept out.
+  bool RevealFilteredItem(const QByteArray& rawName);
+  PaneFilter* Filter() const { return filter_; }
+  TPaneFilterBar* FilterBar() const { return filterBar_; }
+  // The search of the folder's tree, in place of the items (made when first
+  // shown); closing it shows the items again.
+  void ShowSearch();
+  void CloseSearch();
+  bool SearchShown() const;
+  TPaneSearch* SearchPage() const { return search_; }
+
   // The message line of the pane ("" when none is shown).
   QString MessageText() const;
   void ShowMessage(const QString& text, bool error = true);
@@ -454,6 +474,10 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
 
   PaneController* controller_ = nullptr;  // a child of this widget
   PaneCommands* commands_ = nullptr;      // a child of this widget
+  PaneFilter* filter_ = nullptr;          // a child of this widget
+  TPaneFilterBar* filterBar_ = nullptr;
+  TPaneSearch* search_ = nullptr;  // in stack_, once shown
+  TNamespace searchFolder_;        // the folder shown when the search opened
   TViewStyleEx viewStyle_ = vsxReport;
   TColumnDetails columnDetails_ = cdShellColumns;
   TFileObjects fileObjects_{foFolders, foNonFolders, foHidden};

@@ -14,6 +14,7 @@
 #include "platform/shell/view/ExplorerListview.h"
 #include "platform/shell/view/ItemDelegate.h"
 #include "platform/shell/view/ListviewKeys.h"
+#include "platform/shell/view/PaneFilterBar.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Menus.h"
 
@@ -166,13 +167,15 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
       break;
     case C::ClearMessage:
       // Esc stops a location's listing that hangs, else closes the message,
-      // then stops sizes being calculated.
+      // then stops sizes being calculated, then clears the filter.
       if (controller_->Folder().IsLocation() && controller_->StopLoading())
         break;
       else if (!MessageText().isEmpty())
         ClearMessage();
       else if (commands_->Sizes()->IsCalculating())
         commands_->Sizes()->Cancel();
+      else if (!filter_->Text().isEmpty() || filterBar_->isVisible())
+        CloseFilter();
       else
         return false;
       break;
@@ -190,6 +193,12 @@ bool TVirtualExplorerListviewEx::ItemViewKey(QAbstractItemView*, QKeyEvent* even
       break;
     case C::OpenWithEditor:
       RunHandler([this] { commands_->OpenSelectionWithEditor(); });
+      break;
+    case C::Filter:
+      ShowFilter();
+      break;
+    case C::Search:
+      ShowSearch();
       break;
   }
   event->accept();

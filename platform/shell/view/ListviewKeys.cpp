@@ -38,6 +38,10 @@ const std::vector<TListKey>& ListKeys() {
        "A new folder, its name open for editing"},
       {C::OpenWithEditor, QKeyCombination::fromCombined(0),
        "Open the selected files with the text editor"},
+      {C::Filter, QKeyCombination(Qt::ControlModifier, Qt::Key_F),
+       "Filter the items shown by name"},
+      {C::Search, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F),
+       "Search the folder and the folders in it"},
   };
   return keys;
 }
@@ -87,6 +91,10 @@ QString ListCommandName(TListCommand command) {
       return QStringLiteral("NewFolder");
     case C::OpenWithEditor:
       return QStringLiteral("OpenWithEditor");
+    case C::Filter:
+      return QStringLiteral("Filter");
+    case C::Search:
+      return QStringLiteral("Search");
   }
   return {};
 }

@@ -28,6 +28,8 @@ enum class TListCommand {
   Terminal,
   NewFolder,
   OpenWithEditor,
+  Filter,
+  Search,
 };
 
 struct TListKey {

@@ -133,6 +133,7 @@ void TVirtualExplorerListviewEx::EditWhenListed(const QByteArray& path, int trie
   // opens for editing as soon as the row is there, while the pane shows
   // its folder (two seconds at most).
   if (model_->RawDirectory() != ParentPath(path)) return;
+  RevealFilteredItem(BaseName(path));
   const QModelIndex i = model_->IndexOfName(BaseName(path));
   if (i.isValid()) {
     JumpTo(i);

@@ -9,6 +9,7 @@
 #include "platform/shell/core/VolumeSpace.h"
 #include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/model/PaneController.h"
+#include "platform/shell/model/PaneFilter.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ TPaneStatusLine::TPaneStatusLine(PaneController* controller, QWidget* parent)
       if (!controller_->Model()->IsLoading()) AskFreeSpace();
     });
   connect(model, &QAbstractItemModel::modelReset, this, &TPaneStatusLine::Schedule);
+  connect(model, &FolderModel::filterApplied, this, &TPaneStatusLine::Schedule);
   connect(model, &QAbstractItemModel::layoutChanged, this, &TPaneStatusLine::Schedule);
   connect(model, &QAbstractItemModel::dataChanged, this, [this] {
     Schedule();
@@ -116,7 +118,13 @@ void TPaneStatusLine::Update() {
   const QItemSelectionModel* selection = controller_->Selection();
   const FolderModel::Totals selected =
       selection->hasSelection() ? model->RowTotals(selection->selection()) : FolderModel::Totals();
-  const QString text = ItemsText(model->rowCount(), selected);
+  QString text = ItemsText(model->rowCount(), selected);
+  if (model->GetNameFilter()) {
+    // The quick filter narrows the items: how many of the folder's show.
+    const QString shown =
+        PaneFilter::CountText(model->rowCount(), model->rowCount() + model->FilteredOut());
+    text = selected.folders + selected.files == 0 ? shown : text + QStringLiteral(" · ") + shown;
+  }
   if (items_->text() != text) {
     items_->setText(text);
     items_->setToolTip(text);
