@@ -6,6 +6,7 @@
 // type-ahead and dragging is decided by their host, the pane list view.
 #include <QAccessible>
 #include <QDragMoveEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelection>
 #include <QListView>
@@ -13,8 +14,8 @@
 #include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 
 class QKeyEvent;
 
@@ -226,10 +227,28 @@ class TItemView : public View {
   QPoint dragPos_;  // where a drag over the view was last seen
 };
 
-class TDetailsView : public TItemView<QTreeView> {
+// The details style: one row per item, every row as high as the others.
+// A table view, not a tree view: Qt's tree view keeps a record of every row
+// and makes it anew whenever a row comes or goes (16-22 ms and 40 bytes a
+// row at a million rows), where the table finds a row's place from the
+// row's number and keeps eight bytes a row in its hidden row header.
+class TDetailsView : public TItemView<QTableView> {
   Q_OBJECT
  public:
   TDetailsView(TItemViewHost* host, QWidget* parent);
+  // The column header, as a tree view names it.
+  QHeaderView* header() const { return horizontalHeader(); }
+  int RowHeight() const { return verticalHeader()->defaultSectionSize(); }
+  void SetRowHeight(int height);
+  // The scroll range first follows rows come since the last layout, as a
+  // tree view's does; else a scroll to a new row stops short of it.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+    executeDelayedItemsLayout();
+    TItemView<QTableView>::scrollTo(index, hint);
+  }
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 };
 
 class TMirrorView : public TItemView<QListView> {
