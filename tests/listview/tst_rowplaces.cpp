@@ -23,6 +23,8 @@ class TestRowPlaces : public QObject {
   void dragSelectsTheRowsItCrosses_data();
   void dragSelectsTheRowsItCrosses();
   void iconsFillRowsLeftToRight();
+  void placesAreQtListViewsPlaces_data();
+  void placesAreQtListViewsPlaces();
 
  private:
   // A pane on a folder of `count` files f0000 …, in `style`.
@@ -251,6 +253,56 @@ void TestRowPlaces::iconsFillRowsLeftToRight() {
   QCOMPARE(moved.left() - origin.left(), 0);
   QCOMPARE(moved.top() - origin.top(), grid.height());
   QCOMPARE(view->indexAt(moved.center()).row(), perRow);
+}
+
+void TestRowPlaces::placesAreQtListViewsPlaces_data() {
+  QTest::addColumn<TViewStyleEx>("style");
+  QTest::newRow("list") << vsxList;
+  QTest::newRow("small icons") << vsxSmallIcon;
+  QTest::newRow("large icons") << vsxIcon;
+  QTest::newRow("thumbnails") << vsxThumbs;
+}
+
+// The mirror view places its items itself: where Qt's own list view, set up
+// the same, places them, and hit where Qt's would hit them.
+void TestRowPlaces::placesAreQtListViewsPlaces() {
+  QFETCH(TViewStyleEx, style);
+  Pane lv = Open(250, style);
+  QVERIFY(lv);
+  QListView* ours = lv->MirrorView();
+  QListView qt;
+  qt.setModel(ours->model());
+  qt.setItemDelegate(ours->itemDelegate());
+  qt.setViewMode(ours->viewMode());
+  qt.setMovement(ours->movement());
+  qt.setFlow(ours->flow());
+  qt.setWrapping(ours->isWrapping());
+  qt.setWordWrap(ours->wordWrap());
+  qt.setResizeMode(ours->resizeMode());
+  qt.setUniformItemSizes(true);
+  qt.setSpacing(0);
+  qt.setFont(ours->font());
+  qt.setIconSize(ours->iconSize());
+  qt.setGridSize(ours->gridSize());
+  qt.setFrameShape(ours->frameShape());
+  qt.setVerticalScrollMode(ours->verticalScrollMode());
+  qt.setHorizontalScrollMode(ours->horizontalScrollMode());
+  qt.resize(ours->size());
+  qt.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&qt));
+  qt.doItemsLayout();
+  ours->doItemsLayout();
+  QCOMPARE(ours->viewport()->size(), qt.viewport()->size());
+  QCOMPARE(ours->verticalScrollBar()->maximum(), qt.verticalScrollBar()->maximum());
+  QCOMPARE(ours->horizontalScrollBar()->maximum(), qt.horizontalScrollBar()->maximum());
+  for (int row = 0; row < 250; ++row) {
+    const QModelIndex index = ours->model()->index(row, 0);
+    QCOMPARE(ours->visualRect(index), qt.visualRect(index));
+  }
+  const QSize area = ours->viewport()->size();
+  for (int y = 1; y < area.height(); y += 7)
+    for (int x = 1; x < area.width(); x += 11)
+      QCOMPARE(ours->indexAt(QPoint(x, y)), qt.indexAt(QPoint(x, y)));
 }
 
 #include "TestMain.h"

@@ -178,20 +178,13 @@ TMirrorView::TMirrorView(TItemViewHost* host, QWidget* parent)
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);
+  // By pixels in every style: the grid's places are in pixels (ListviewGrid.cpp).
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setResizeMode(QListView::Adjust);
   setMovement(QListView::Static);
   setSelectionRectVisible(true);
   setAutoScroll(true);
-}
-
-void TMirrorView::updateGeometries() {
-  TItemView<QListView>::updateGeometries();
-  if (viewMode() != QListView::IconMode) return;
-  // Qt steps by a whole row of icons per wheel line, three rows a notch:
-  // a notch moves half a row of large icons or thumbnails instead, the same
-  // in any folder.
-  const int row = gridSize().isValid() ? gridSize().height() : iconSize().height();
-  verticalScrollBar()->setSingleStep(std::max(fontMetrics().height(), row / 6));
 }
 
 QRegion TMirrorView::visualRegionForSelection(const QItemSelection& selection) const {

@@ -117,10 +117,15 @@ class TItemView : public View {
   // any layout already due (rows inserted schedule one).
   void ScheduleLayout() { this->scheduleDelayedItemsLayout(); }
   QModelIndex indexAt(const QPoint& point) const override {
-    return pressBeside_ ? QModelIndex() : View::indexAt(point);
+    return pressBeside_ ? QModelIndex() : ItemIndexAt(point);
   }
 
  protected:
+  // The item at a point of the viewport, and the items' painting, as the
+  // view lays them out.
+  virtual QModelIndex ItemIndexAt(const QPoint& point) const { return View::indexAt(point); }
+  virtual void PaintItems(QPaintEvent* event) { View::paintEvent(event); }
+
   // One rule in every style: a press on what an item draws (its icon, its
   // name; anywhere on its row in details) is on the item, a press beside
   // its name is on empty space. So the item is drawn selected exactly when
@@ -158,7 +163,7 @@ class TItemView : public View {
     host_->ItemViewDrop(this, event);
   }
   void paintEvent(QPaintEvent* event) override {
-    View::paintEvent(event);
+    PaintItems(event);
     if (dropTarget_.isValid()) itemviews::PaintDropTarget(this, dropTarget_);
   }
   // A hidden view lays nothing out until it is shown, but Qt's tree view
@@ -214,7 +219,7 @@ class TItemView : public View {
   template <class F>
   void AsEmptySpaceBeside(QMouseEvent* event, F&& handle) {
     const QPoint pos = event->position().toPoint();
-    const QModelIndex hit = View::indexAt(pos);
+    const QModelIndex hit = ItemIndexAt(pos);
     pressBeside_ = hit.isValid() && !itemviews::OnDrawnPart(this, hit, pos);
     handle();
     pressBeside_ = false;
@@ -251,12 +256,52 @@ class TDetailsView : public TItemView<QTableView> {
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 };
 
+// The list, small icon, large icon and thumbnail styles. Items of one size
+// on a grid (how the pane sets the view up) are placed from their row alone
+// (ListviewGrid.cpp): Qt's list view places every item again whenever a row
+// comes or goes (24 ms for a list, 90 ms for icons at a million rows). Set
+// up otherwise (no grid) the view is Qt's list view as it is.
 class TMirrorView : public TItemView<QListView> {
   Q_OBJECT
  public:
   TMirrorView(TItemViewHost* host, QWidget* parent);
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void doItemsLayout() override;
 
  protected:
   void updateGeometries() override;
   QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  QModelIndex ItemIndexAt(const QPoint& point) const override;
+  void PaintItems(QPaintEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  // The grid: cells of one size, filled along rows (or down columns in the
+  // list style), each item's rectangle at the same place in its cell.
+  struct Grid {
+    QSize cell, item;
+    QPoint inCell;      // where the item's rectangle starts in its cell
+    bool down = false;  // down columns, then to the right
+    int across = 1;     // cells in a row (columns: in a column)
+    int count = 0;      // items
+    int Lines() const { return count == 0 ? 0 : (count + across - 1) / across; }
+    // The item's rectangle in the whole area the items take.
+    QRect Place(int row) const;
+    QSize Extent() const;
+  };
+  bool OnGrid() const;
+  Grid Layout() const;
+  QPoint Offset() const { return {horizontalOffset(), verticalOffset()}; }
+
+  QSize itemSize_;    // what the delegate gives every item, taken at each layout
+  QPoint pressedAt_;  // where a press began, in the items' area
+  QRect band_;        // the rubber band being dragged, in the items' area
 };
