@@ -146,6 +146,17 @@ void TDetailsView::SetRowHeight(int height) {
     verticalHeader()->setDefaultSectionSize(height);
 }
 
+void TDetailsView::setSelectionModel(QItemSelectionModel* selectionModel) {
+  TItemView<QTableView>::setSelectionModel(selectionModel);
+  if (!model()) return;
+  if (!headersSelection_ || headersSelection_->model() != model()) {
+    delete headersSelection_;
+    headersSelection_ = new QItemSelectionModel(model(), this);
+  }
+  header()->setSelectionModel(headersSelection_);
+  verticalHeader()->setSelectionModel(headersSelection_);
+}
+
 QModelIndex TDetailsView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   switch (action) {
     // Home and End go to the first and last item, not along the row; the

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -245,6 +246,11 @@ class TDetailsView : public TItemView<QTableView> {
   QHeaderView* header() const { return horizontalHeader(); }
   int RowHeight() const { return verticalHeader()->defaultSectionSize(); }
   void SetRowHeight(int height);
+  // The headers keep a selection of their own, always empty: a header that
+  // shares the view's asks for each of its columns whether every row is
+  // selected, row by row, at every paint (35 ms with a million rows
+  // selected). They show no selection (no highlighted sections).
+  void setSelectionModel(QItemSelectionModel* selectionModel) override;
   // The scroll range first follows rows come since the last layout, as a
   // tree view's does; else a scroll to a new row stops short of it.
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
@@ -254,6 +260,9 @@ class TDetailsView : public TItemView<QTableView> {
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+ private:
+  QPointer<QItemSelectionModel> headersSelection_;
 };
 
 // The list, small icon, large icon and thumbnail styles. Items of one size
