@@ -544,7 +544,11 @@ void MakeFolder(const QString& dir, int count) {
 
 // The accepted figures: "name value" lines.
 QString AcceptedFile() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/e2e_accepted.txt");
+  // The compiler cache names this file relative to the folder it was
+  // compiled in (CCACHE_BASEDIR), which is the folder the program is in: so
+  // the figures are found from any working folder.
+  const QFileInfo source(QDir(QCoreApplication::applicationDirPath()), QStringLiteral(__FILE__));
+  return source.absolutePath() + QStringLiteral("/e2e_accepted.txt");
 }
 
 std::map<std::string, double> ReadAccepted() {

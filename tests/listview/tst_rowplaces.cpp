@@ -20,6 +20,8 @@ class TestRowPlaces : public QObject {
   void newRowIsShownAndHit_data();
   void newRowIsShownAndHit();
   void detailsKeysMoveByRows();
+  void gridKeysMoveAlongTheGrid_data();
+  void gridKeysMoveAlongTheGrid();
   void dragSelectsTheRowsItCrosses_data();
   void dragSelectsTheRowsItCrosses();
   void iconsFillRowsLeftToRight();
@@ -190,6 +192,76 @@ void TestRowPlaces::detailsKeysMoveByRows() {
   QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
   QCOMPARE(lv->Controller()->SelectedCount(), 200);
   QVERIFY(lv->Controller()->Selection()->isRowSelected(199, QModelIndex()));
+}
+
+void TestRowPlaces::gridKeysMoveAlongTheGrid_data() {
+  QTest::addColumn<TViewStyleEx>("style");
+  QTest::newRow("list") << vsxList;
+  QTest::newRow("small icons") << vsxSmallIcon;
+  QTest::newRow("large icons") << vsxIcon;
+}
+
+// The arrow keys go to the item beside, above and below on the grid, as
+// the items are drawn; Home and End to the first and last.
+void TestRowPlaces::gridKeysMoveAlongTheGrid() {
+  QFETCH(TViewStyleEx, style);
+  Pane lv = Open(200, style);
+  QVERIFY(lv);
+  QAbstractItemView* view = lv->CurrentView();
+  view->setFocus();
+  const auto row = [&] { return lv->FocusedNode().Index().row(); };
+  const auto place = [&](int r) { return view->visualRect(view->model()->index(r, 0)); };
+  // Where an item is in the whole area, however the view is scrolled.
+  const auto spot = [&](int r) {
+    return place(r).translated(view->horizontalScrollBar()->value(),
+                               view->verticalScrollBar()->value());
+  };
+  lv->SetFocusedNode(lv->FindNode(dir_->filePath(QStringLiteral("f0050"))));
+  for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+    const int from = row();
+    const QRect was = spot(from);
+    QTest::keyClick(view, key);
+    const QRect now = spot(row());
+    // One cell over in the key's direction, on the same line or column.
+    switch (key) {
+      case Qt::Key_Right:
+        QVERIFY(now.left() > was.left() && now.top() == was.top());
+        break;
+      case Qt::Key_Left:
+        QVERIFY(now.left() < was.left() && now.top() == was.top());
+        break;
+      case Qt::Key_Down:
+        QVERIFY(now.top() > was.top() && now.left() == was.left());
+        break;
+      default:
+        QVERIFY(now.top() < was.top() && now.left() == was.left());
+        break;
+    }
+    QVERIFY(view->viewport()->rect().intersects(place(row())));  // and in view
+  }
+  QCOMPARE(row(), 50);  // round the square, back where it began
+  QTest::keyClick(view, Qt::Key_End);
+  QCOMPARE(row(), 199);
+  QVERIFY(view->viewport()->rect().contains(place(199)));
+  QTest::keyClick(view, Qt::Key_Home);
+  QCOMPARE(row(), 0);
+  QVERIFY(view->viewport()->rect().contains(place(0)));
+  // Shift with a key selects every item between, in the items' order, not
+  // those in the rectangle between the two.
+  QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+  QCOMPARE(lv->Controller()->SelectedCount(), 200);
+  lv->SetFocusedNode(lv->FindNode(dir_->filePath(QStringLiteral("f0010"))));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, place(10).center());
+  QCOMPARE(lv->Controller()->SelectedCount(), 1);
+  view->scrollTo(view->model()->index(100, 0));
+  const QPoint at = place(100).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+  QCOMPARE(row(), 100);
+  QCOMPARE(lv->Controller()->SelectedCount(), 91);
+  QItemSelectionModel* s = lv->Controller()->Selection();
+  QVERIFY(s->isRowSelected(10, QModelIndex()) && s->isRowSelected(55, QModelIndex()) &&
+          s->isRowSelected(100, QModelIndex()) && !s->isRowSelected(9, QModelIndex()) &&
+          !s->isRowSelected(101, QModelIndex()));
 }
 
 void TestRowPlaces::dragSelectsTheRowsItCrosses_data() {

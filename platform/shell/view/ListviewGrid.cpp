@@ -217,7 +217,14 @@ void TMirrorView::setSelection(const QRect& rect, QItemSelectionModel::Selection
   const Grid g = Layout();
   const QRect area = rect.normalized().translated(Offset());
   QItemSelection selection;
-  if (g.count > 0 && area.right() >= 0 && area.bottom() >= 0) {
+  if (state() != DragSelectingState && (rect.width() != 1 || rect.height() != 1)) {
+    // From a key or a click with Shift: every item from the one at one
+    // corner to the one at the other, in the items' order.
+    const QModelIndex from = ItemIndexAt(rect.topLeft()), to = ItemIndexAt(rect.bottomRight());
+    if (from.isValid() && to.isValid())
+      selection.select(model()->index(std::min(from.row(), to.row()), modelColumn(), rootIndex()),
+                       model()->index(std::max(from.row(), to.row()), modelColumn(), rootIndex()));
+  } else if (g.count > 0 && area.right() >= 0 && area.bottom() >= 0) {
     // The lines the rectangle crosses, and in each the cells whose item it
     // touches: one range of rows per line.
     const int lineSize = g.down ? g.cell.width() : g.cell.height();
