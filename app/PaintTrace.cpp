@@ -7,9 +7,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSet>
+#include <QTableView>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
@@ -102,7 +104,7 @@ class PaintTrace : public QObject {
       }
     } else if (event->type() == QEvent::Paint) {
       auto* viewport = qobject_cast<QWidget*>(watched);
-      auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+      auto* view = viewport ? ItemView(viewport->parentWidget()) : nullptr;
       if (view && view->viewport() == viewport) Painted(view);
     }
     return false;
@@ -151,19 +153,29 @@ class PaintTrace : public QObject {
     connect(model, &QAbstractItemModel::modelReset, this, changed);
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this, model](const QModelIndex& from, const QModelIndex& to) {
-              // One row off screen is not painted again: not waited for.
-              if (from == to) {
-                for (QAbstractItemView* v : ViewsOf(model)) {
-                  if (v->viewport()->rect().intersects(v->visualRect(from))) dirty_.insert(v);
-                }
-                Busy();
-                return;
+              // Cells changed off screen are not painted again: not waited for.
+              for (QAbstractItemView* v : ViewsOf(model)) {
+                if (ShowsAny(v, from, to)) dirty_.insert(v);
               }
-              Changed(model);
+              Busy();
             });
     connect(model, &FolderModel::loadFinished, this, [this] { Later([this] { CheckIdle(); }); });
     connect(model, &FolderModel::sorted, this, [this] { Later([this] { CheckIdle(); }); });
     connect(model, &FolderModel::changesApplied, this, [this] { Later([this] { CheckIdle(); }); });
+  }
+
+  // Whether the view repaints a change of the cells from `from` to `to`:
+  // Qt's views repaint the part of them that is on screen.
+  static bool ShowsAny(QAbstractItemView* v, const QModelIndex& from, const QModelIndex& to) {
+    const QRect area = v->viewport()->rect();
+    // A table's cells between two corners lie between them.
+    if (qobject_cast<QTableView*>(v))
+      return area.intersects(v->visualRect(from) | v->visualRect(to));
+    if (to.row() - from.row() > 4096) return true;
+    for (int r = from.row(); r <= to.row(); ++r)
+      for (int c = from.column(); c <= to.column(); ++c)
+        if (area.intersects(v->visualRect(from.sibling(r, c)))) return true;
+    return false;
   }
 
   QList<QAbstractItemView*> ViewsOf(FolderModel* model) const {
@@ -176,9 +188,14 @@ class PaintTrace : public QObject {
   static QList<QAbstractItemView*> AllViews() {
     QList<QAbstractItemView*> views;
     for (QWidget* w : QApplication::allWidgets()) {
-      if (auto* v = qobject_cast<QAbstractItemView*>(w)) views << v;
+      if (auto* v = ItemView(w)) views << v;
     }
     return views;
+  }
+  // A view of rows: a header is an item view on the same model, but shows
+  // the captions only and is not painted again for rows that change.
+  static QAbstractItemView* ItemView(QWidget* w) {
+    return qobject_cast<QHeaderView*>(w) ? nullptr : qobject_cast<QAbstractItemView*>(w);
   }
 
   void Changed(FolderModel* model) {

@@ -8,7 +8,7 @@
 //   launch_six_100k    six panes on 100,000 entries from launch
 //   navigate_100k/1m   one pane navigated to 100,000 / 1,000,000 (Return
 //                      in the address box)
-//   refresh_all_selected  one pane on 100,000: Ctrl+A, then F5
+//   refresh_all_selected  one pane on 100,000 and on 1,000,000: Ctrl+A, then F5
 //   file_created_six_1m   six panes on 1,000,000: a file made from outside
 //   memory_per_entry   VmHWM of one pane on 10,000 and on 100,000 entries
 // The same launch and refresh again with the accessibility bus on
@@ -465,10 +465,11 @@ qint64 PeakOfOnePane(const Setup& s, const QByteArray& dir) {
   return p.PeakBytes();
 }
 
-// One pane on 100,000 entries: Ctrl+A, then F5.
-void RefreshAllSelected(const Setup& s, const QString& tag, Figures& f) {
+// One pane on `dir`: Ctrl+A, then F5.
+void RefreshAllSelected(const Setup& s, const QString& tag, Figures& f, const QByteArray& dir = {},
+                        const std::string& name = "100k") {
   Program p(s.bin, s.home, tag.isEmpty() ? QString() : s.a11yBus);
-  if (!p.Start(0, {QFile::decodeName(s.f100k)})) return;
+  if (!p.Start(0, {QFile::decodeName(dir.isEmpty() ? s.f100k : dir)})) return;
   const Event* idle = nullptr;
   if (!Idle(p, 0, 60000, &idle)) return;
   p.Drain(300);
@@ -492,7 +493,7 @@ void RefreshAllSelected(const Setup& s, const QString& tag, Figures& f) {
     return;
   }
   p.Drain(300);
-  const std::string n = "e2e_refresh_100k_all_selected" + tag.toStdString();
+  const std::string n = "e2e_refresh_" + name + "_all_selected" + tag.toStdString();
   f.Add(n + "_select_all_longest_stall", p.LongestStallMs(keyA->ns, beforeF5), "ms");
   f.Add(n + "_complete", double(idle->ns - key->ns) / 1e6, "ms");
   f.Add(n + "_longest_stall", p.LongestStallMs(key->ns, idle->ns), "ms");
@@ -543,7 +544,11 @@ void MakeFolder(const QString& dir, int count) {
 
 // The accepted figures: "name value" lines.
 QString AcceptedFile() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/e2e_accepted.txt");
+  // The compiler cache names this file relative to the folder it was
+  // compiled in (CCACHE_BASEDIR), which is the folder the program is in: so
+  // the figures are found from any working folder.
+  const QFileInfo source(QDir(QCoreApplication::applicationDirPath()), QStringLiteral(__FILE__));
+  return source.absolutePath() + QStringLiteral("/e2e_accepted.txt");
 }
 
 std::map<std::string, double> ReadAccepted() {
@@ -634,6 +639,7 @@ int main(int argc, char** argv) {
       if (peak10k > 0 && peak1m > 0)
         f.Add("e2e_memory_per_entry_10k_to_1m", double(peak1m - peak10k) / 990000, "B");
       FileCreated(s, s.f1m, "1m", floor1m, f);
+      RefreshAllSelected(s, QString(), f, s.f1m, "1m");
     }
     if (!s.a11yBus.isEmpty()) {
       LaunchSix(s, QStringLiteral("_a11y"), floor100k, f);

@@ -684,7 +684,7 @@ void TestListview::incrementalSearchHandlerDecides() {
 void TestListview::contextMenus() {
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
-  QTreeView* view = lv->DetailsView();
+  TDetailsView* view = lv->DetailsView();
   const QPoint empty(50, view->viewport()->height() - 10);
   const QPoint item =
       view->visualRect(lv->FindNode(Path(QStringLiteral("beta.txt"))).Index()).center();
@@ -860,7 +860,7 @@ void TestListview::viewStateKeepsABoundedSelection() {
 void TestListview::hintsFollowShowHint() {
   Pane lv = OpenPane(Root());
   QVERIFY(lv);
-  QTreeView* view = lv->DetailsView();
+  TDetailsView* view = lv->DetailsView();
   const QRect rect = view->visualRect(lv->FindNode(Path(QStringLiteral("Bravo.md"))).Index());
   auto hover = [&] {
     QToolTip::hideText();

@@ -199,7 +199,7 @@ void TestNavigation::openingItems() {
   QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Root()));
 
   // A double-click on a folder shows it in the same pane.
-  QTreeView* view = lv->DetailsView();
+  TDetailsView* view = lv->DetailsView();
   const QModelIndex delta = lv->FindNode(Path(QStringLiteral("delta"))).Index();
   const QPoint at = view->visualRect(delta).center();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);

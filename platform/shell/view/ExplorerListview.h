@@ -355,7 +355,7 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   FolderModel* Model() const;
   // The view showing the items in the current style.
   QAbstractItemView* CurrentView() const;
-  QTreeView* DetailsView() const;
+  TDetailsView* DetailsView() const;
   QListView* MirrorView() const;
 
   // ---- working with the other panes (ListviewPanes.cpp)

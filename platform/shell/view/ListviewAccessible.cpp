@@ -8,18 +8,19 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QHeaderView>
-#include <QTreeView>
+#include <QTableView>
 
 #include "platform/shell/view/ListviewViews.h"
 
 namespace {
 
-// The accessible child of the cell, as Qt's table and tree interfaces
-// number them: rows after the header row in a tree view, cells by row and
-// column.
+// The accessible child of the cell, as Qt's table interface numbers them:
+// in a table view, cells by row and column after the header row and the
+// row header column; in a list, by row.
 int AccessibleChild(const QAbstractItemView* view, const QModelIndex& index) {
   const int columns = index.model()->columnCount(index.parent());
-  if (qobject_cast<const QTreeView*>(view)) return (index.row() + 1) * columns + index.column();
+  if (qobject_cast<const QTableView*>(view))
+    return (index.row() + 1) * (columns + 1) + index.column() + 1;
   return index.row();
 }
 

@@ -99,7 +99,7 @@ void TVirtualExplorerListviewEx::ApplyHeaderState() {
   disconnect(h, &QHeaderView::sectionHandleDoubleClicked, details_, nullptr);
   if (o.Contains(hoDblClickResize))
     connect(h, &QHeaderView::sectionHandleDoubleClicked, details_,
-            &QTreeView::resizeColumnToContents);
+            &QTableView::resizeColumnToContents);
   h->setSortIndicatorShown(o.Contains(hoShowSortGlyphs));
   h->setSortIndicator(header_.SortColumn(), header_.SortDirection() == sdAscending
                                                 ? Qt::AscendingOrder

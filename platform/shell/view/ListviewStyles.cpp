@@ -24,7 +24,7 @@ QAbstractItemView* TVirtualExplorerListviewEx::CurrentView() const {
   return mirror_;
 }
 
-QTreeView* TVirtualExplorerListviewEx::DetailsView() const {
+TDetailsView* TVirtualExplorerListviewEx::DetailsView() const {
   return details_;
 }
 QListView* TVirtualExplorerListviewEx::MirrorView() const {
@@ -99,8 +99,8 @@ void TVirtualExplorerListviewEx::UpdateMetrics(bool layoutNow) {
   const int textHeight = fm.height();
   const int rowHeight = std::max({defaultNodeHeight_, textHeight + 2, kSmallIcon + 1});
   detailsDelegate_->SetRowHeight(rowHeight);
+  details_->SetRowHeight(rowHeight);
   details_->setIconSize(QSize(kSmallIcon, kSmallIcon));
-  details_->setIndentation(indent_);
   if (details_->isVisible() || viewStyle_ == vsxReport) {
     if (layoutNow)
       details_->doItemsLayout();

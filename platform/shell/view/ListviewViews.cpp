@@ -62,7 +62,7 @@ bool AutoScrollStep(QAbstractItemView* view, const QPoint& pos) {
 void PaintDropTarget(QAbstractItemView* view, const QModelIndex& target) {
   QRect rect = view->visualRect(target);
   // The whole row in details, as the selection is drawn.
-  if (qobject_cast<QTreeView*>(view))
+  if (qobject_cast<QTableView*>(view))
     rect = QRect(0, rect.top(), view->viewport()->width(), rect.height());
   if (!rect.isValid()) return;
   QPainter p(view->viewport());
@@ -115,18 +115,23 @@ bool ToolTip(TItemViewHost* host, QAbstractItemView* view, QHelpEvent* event) {
 }  // namespace itemviews
 
 TDetailsView::TDetailsView(TItemViewHost* host, QWidget* parent)
-    : TItemView<QTreeView>(host, parent) {
-  setRootIsDecorated(false);
-  setItemsExpandable(false);
-  setExpandsOnDoubleClick(false);
-  setIndentation(0);
-  setUniformRowHeights(true);
-  setAllColumnsShowFocus(true);
+    : TItemView<QTableView>(host, parent) {
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
   setSortingEnabled(false);  // the pane sorts its model itself
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setTextElideMode(Qt::ElideRight);
   setAutoScroll(true);
+  // Rows by whole rows, columns by pixels, as a details list scrolls.
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  QHeaderView* rows = verticalHeader();
+  rows->hide();
+  rows->setMinimumSectionSize(1);
+  rows->setSectionResizeMode(QHeaderView::Fixed);
   header()->setContextMenuPolicy(Qt::CustomContextMenu);
   header()->setStretchLastSection(false);
   header()->setSectionsClickable(true);
@@ -134,25 +139,63 @@ TDetailsView::TDetailsView(TItemViewHost* host, QWidget* parent)
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+void TDetailsView::SetRowHeight(int height) {
+  // The header resizes every row of the default size (and says so for each):
+  // only a real change is worth it.
+  if (height > 0 && height != verticalHeader()->defaultSectionSize())
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TDetailsView::setSelectionModel(QItemSelectionModel* selectionModel) {
+  TItemView<QTableView>::setSelectionModel(selectionModel);
+  if (!model()) return;
+  if (!headersSelection_ || headersSelection_->model() != model()) {
+    delete headersSelection_;
+    headersSelection_ = new QItemSelectionModel(model(), this);
+  }
+  header()->setSelectionModel(headersSelection_);
+  verticalHeader()->setSelectionModel(headersSelection_);
+}
+
+QModelIndex TDetailsView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  switch (action) {
+    // Home and End go to the first and last item, not along the row; the
+    // columns stay scrolled as they are.
+    case MoveHome:
+    case MoveEnd: {
+      const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+      if (rows <= 0) return {};
+      const int column = std::max(0, currentIndex().column());
+      return model()->index(action == MoveHome ? 0 : rows - 1, column, rootIndex());
+    }
+    // Left and right scroll the columns; the focused item stays.
+    case MoveLeft:
+    case MoveRight:
+      horizontalScrollBar()->triggerAction(action == MoveLeft
+                                               ? QAbstractSlider::SliderSingleStepSub
+                                               : QAbstractSlider::SliderSingleStepAdd);
+      return currentIndex();
+    // Tab leaves the view, as in the other styles.
+    case MoveNext:
+    case MovePrevious:
+      return {};
+    default:
+      return TItemView<QTableView>::moveCursor(action, modifiers);
+  }
+}
+
 TMirrorView::TMirrorView(TItemViewHost* host, QWidget* parent)
     : TItemView<QListView>(host, parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);
+  // By pixels in every style: the grid's places are in pixels (ListviewGrid.cpp).
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setResizeMode(QListView::Adjust);
   setMovement(QListView::Static);
   setSelectionRectVisible(true);
   setAutoScroll(true);
-}
-
-void TMirrorView::updateGeometries() {
-  TItemView<QListView>::updateGeometries();
-  if (viewMode() != QListView::IconMode) return;
-  // Qt steps by a whole row of icons per wheel line, three rows a notch:
-  // a notch moves half a row of large icons or thumbnails instead, the same
-  // in any folder.
-  const int row = gridSize().isValid() ? gridSize().height() : iconSize().height();
-  verticalScrollBar()->setSingleStep(std::max(fontMetrics().height(), row / 6));
 }
 
 QRegion TMirrorView::visualRegionForSelection(const QItemSelection& selection) const {

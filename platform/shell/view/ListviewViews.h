@@ -6,15 +6,17 @@
 // type-ahead and dragging is decided by their host, the pane list view.
 #include <QAccessible>
 #include <QDragMoveEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelection>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 
 class QKeyEvent;
 
@@ -116,10 +118,15 @@ class TItemView : public View {
   // any layout already due (rows inserted schedule one).
   void ScheduleLayout() { this->scheduleDelayedItemsLayout(); }
   QModelIndex indexAt(const QPoint& point) const override {
-    return pressBeside_ ? QModelIndex() : View::indexAt(point);
+    return pressBeside_ ? QModelIndex() : ItemIndexAt(point);
   }
 
  protected:
+  // The item at a point of the viewport, and the items' painting, as the
+  // view lays them out.
+  virtual QModelIndex ItemIndexAt(const QPoint& point) const { return View::indexAt(point); }
+  virtual void PaintItems(QPaintEvent* event) { View::paintEvent(event); }
+
   // One rule in every style: a press on what an item draws (its icon, its
   // name; anywhere on its row in details) is on the item, a press beside
   // its name is on empty space. So the item is drawn selected exactly when
@@ -157,7 +164,7 @@ class TItemView : public View {
     host_->ItemViewDrop(this, event);
   }
   void paintEvent(QPaintEvent* event) override {
-    View::paintEvent(event);
+    PaintItems(event);
     if (dropTarget_.isValid()) itemviews::PaintDropTarget(this, dropTarget_);
   }
   // A hidden view lays nothing out until it is shown, but Qt's tree view
@@ -213,7 +220,7 @@ class TItemView : public View {
   template <class F>
   void AsEmptySpaceBeside(QMouseEvent* event, F&& handle) {
     const QPoint pos = event->position().toPoint();
-    const QModelIndex hit = View::indexAt(pos);
+    const QModelIndex hit = ItemIndexAt(pos);
     pressBeside_ = hit.isValid() && !itemviews::OnDrawnPart(this, hit, pos);
     handle();
     pressBeside_ = false;
@@ -226,18 +233,84 @@ class TItemView : public View {
   QPoint dragPos_;  // where a drag over the view was last seen
 };
 
-class TDetailsView : public TItemView<QTreeView> {
+// The details style: one row per item, every row as high as the others.
+// A table view, not a tree view: Qt's tree view keeps a record of every row
+// and makes it anew whenever a row comes or goes (16-22 ms and 40 bytes a
+// row at a million rows), where the table finds a row's place from the
+// row's number and keeps eight bytes a row in its hidden row header.
+class TDetailsView : public TItemView<QTableView> {
   Q_OBJECT
  public:
   TDetailsView(TItemViewHost* host, QWidget* parent);
+  // The column header, as a tree view names it.
+  QHeaderView* header() const { return horizontalHeader(); }
+  int RowHeight() const { return verticalHeader()->defaultSectionSize(); }
+  void SetRowHeight(int height);
+  // The headers keep a selection of their own, always empty: a header that
+  // shares the view's asks for each of its columns whether every row is
+  // selected, row by row, at every paint (35 ms with a million rows
+  // selected). They show no selection (no highlighted sections).
+  void setSelectionModel(QItemSelectionModel* selectionModel) override;
+  // The scroll range first follows rows come since the last layout, as a
+  // tree view's does; else a scroll to a new row stops short of it.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+    executeDelayedItemsLayout();
+    TItemView<QTableView>::scrollTo(index, hint);
+  }
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+ private:
+  QPointer<QItemSelectionModel> headersSelection_;
 };
 
+// The list, small icon, large icon and thumbnail styles. Items of one size
+// on a grid (how the pane sets the view up) are placed from their row alone
+// (ListviewGrid.cpp): Qt's list view places every item again whenever a row
+// comes or goes (24 ms for a list, 90 ms for icons at a million rows). Set
+// up otherwise (no grid) the view is Qt's list view as it is.
 class TMirrorView : public TItemView<QListView> {
   Q_OBJECT
  public:
   TMirrorView(TItemViewHost* host, QWidget* parent);
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void doItemsLayout() override;
 
  protected:
   void updateGeometries() override;
   QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  QModelIndex ItemIndexAt(const QPoint& point) const override;
+  void PaintItems(QPaintEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  // The grid: cells of one size, filled along rows (or down columns in the
+  // list style), each item's rectangle at the same place in its cell.
+  struct Grid {
+    QSize cell, item;
+    QPoint inCell;      // where the item's rectangle starts in its cell
+    bool down = false;  // down columns, then to the right
+    int across = 1;     // cells in a row (columns: in a column)
+    int count = 0;      // items
+    int Lines() const { return count == 0 ? 0 : (count + across - 1) / across; }
+    // The item's rectangle in the whole area the items take.
+    QRect Place(int row) const;
+    QSize Extent() const;
+  };
+  bool OnGrid() const;
+  Grid Layout() const;
+  QPoint Offset() const { return {horizontalOffset(), verticalOffset()}; }
+
+  QSize itemSize_;    // what the delegate gives every item, taken at each layout
+  QPoint pressedAt_;  // where a press began, in the items' area
+  QRect band_;        // the rubber band being dragged, in the items' area
 };
