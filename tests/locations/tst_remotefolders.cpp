@@ -242,7 +242,9 @@ void TestRemoteFolders::copiesInAndOut() {
   FileOpResult in = Run(ops_->Copy({elsewhere + "/in.bin"}, Folder(kind).RawPath()));
   QVERIFY2(in.Ok(), qPrintable(in.refused + in.errors.join(u'\n')));
   QCOMPARE(ReadAll(Local("in.bin")), big);
-  QTRY_VERIFY_WITH_TIMEOUT(RowOf("in.bin") >= 0, 10000);  // the pane follows
+  // The pane follows (an SMB folder has no monitor: the pane lists it again
+  // once the copy is done, which a loaded run with sanitizers takes a while for).
+  QTRY_VERIFY_WITH_TIMEOUT(RowOf("in.bin") >= 0, 30000);
   // Out: a file and a folder from the place into a local folder.
   FileOpResult out = Run(ops_->Copy(
       {Folder(kind).Child("b c.txt").RawPath(), Folder(kind).Child("sub").RawPath()}, elsewhere));
@@ -265,14 +267,14 @@ void TestRemoteFolders::renamesAndDeletes() {
       commands_->Rename(pane_->Model()->index(RowOf("a.txt"), 0), QStringLiteral("renamed.txt")));
   QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QFile::decodeName(Local("renamed.txt"))), 20000);
   QVERIFY(!QFile::exists(QFile::decodeName(Local("a.txt"))));
-  QTRY_VERIFY_WITH_TIMEOUT(RowOf("renamed.txt") >= 0 && RowOf("a.txt") < 0, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(RowOf("renamed.txt") >= 0 && RowOf("a.txt") < 0, 30000);
   pane_->SelectItems({Folder(kind).Child("sub")});
   QCOMPARE(pane_->SelectedCount(), 1);
   QSignalSpy done(ops_.get(), &FileOperations::finished);
   commands_->Delete();
   QVERIFY(done.wait(20000));
   QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("sub"))));
-  QTRY_VERIFY_WITH_TIMEOUT(RowOf("sub") < 0, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(RowOf("sub") < 0, 30000);
 }
 
 void TestRemoteFolders::trashWhereThePlaceHasOne_data() {

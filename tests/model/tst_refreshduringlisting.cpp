@@ -117,6 +117,10 @@ void TestRefreshDuringListing::watchArmedAfterItsListingBegan() {
   const quint64 before = FolderModel::ListingsStarted();
   m.SetFolder(TNamespace::FromPath(t.Path()));
   QVERIFY(m.IsLoading());
+  // Rows shown: the listing has opened the folder, so the watch below is
+  // armed after it began (on a slow run the listing could otherwise open
+  // the folder only after the arming, and one listing would be right).
+  QTRY_VERIFY(m.rowCount() > 0);
   // Changes the listing may or may not see, then the watch: neither need
   // report them, so the model lists again once it hears of the arming.
   t.File("made before the watch");
