@@ -418,9 +418,10 @@ void PaneCommands::ShowHistoryStep(quint64 id, const QString& text) {
   // the step replaces it when it comes. Names given back (or again) show in
   // their rows at once, which keep their place in the selection.
   emit message(text, false);
-  Track(id, [this, dir = model_->RawDirectory()](const FileOpResult& result) {
+  Track(id, [this, dir = model_->RawDirectory(),
+             selected = SelectedNames()](const FileOpResult& result) {
     if (result.kind == FileOpKind::Move || result.kind == FileOpKind::BatchRename)
-      ShowRenamedRows(result, dir);
+      ShowRenamedRows(result, dir, selected);
   });
 }
 
@@ -661,8 +662,9 @@ quint64 PaneCommands::BatchRename(const QList<std::pair<QByteArray, QByteArray>>
   emit messageCleared();
   const QByteArray dir = model_->RawDirectory();
   const quint64 id = Operations()->BatchRename(pathAndNewName);
-  Track(id, [this, dir, asked = pathAndNewName.size()](const FileOpResult& result) {
-    ShowRenamedRows(result, dir);
+  Track(id, [this, dir, asked = pathAndNewName.size(),
+             selected = SelectedNames()](const FileOpResult& result) {
+    ShowRenamedRows(result, dir, selected);
     if (!result.refused.isEmpty() || (result.errors.isEmpty() && !result.cancelled)) return;
     const QString done =
         CommandsTr("%1 of %2 items were renamed.").arg(result.moved.size()).arg(asked);
@@ -671,15 +673,42 @@ quint64 PaneCommands::BatchRename(const QList<std::pair<QByteArray, QByteArray>>
   return id;
 }
 
-void PaneCommands::ShowRenamedRows(const FileOpResult& result, const QByteArray& dir) {
+QSet<QByteArray> PaneCommands::SelectedNames() const {
+  // What a rename finds selected again; a selection of a big folder is not
+  // copied for that.
+  constexpr qsizetype kMostKept = 10000;
+  QSet<QByteArray> names;
+  const QItemSelection selection = controller_->Selection()->selection();
+  qsizetype rows = 0;
+  for (const QItemSelectionRange& range : selection) rows += range.height();
+  if (rows > kMostKept) return names;
+  for (const QItemSelectionRange& range : selection)
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      names.insert(model_->ItemRawName(model_->index(row, 0, range.parent())));
+  return names;
+}
+
+void PaneCommands::ShowRenamedRows(const FileOpResult& result, const QByteArray& dir,
+                                   const QSet<QByteArray>& selected) {
   if (model_->RawDirectory() != dir) return;
   // In the order they were renamed, a row takes a name no other row has.
   // Items that traded names keep their rows (the names are the same); the
   // notifier brings what else changed about them.
-  for (const auto& [from, to] : result.moved)
-    if (ParentPath(from) == dir && ParentPath(to) == dir &&
-        !model_->IndexOfName(BaseName(to)).isValid())
-      model_->ShowRenamed(BaseName(from), BaseName(to));
+  QItemSelection reselect;
+  for (const auto& [from, to] : result.moved) {
+    if (ParentPath(from) != dir || ParentPath(to) != dir) continue;
+    const QByteArray oldName = BaseName(from), newName = BaseName(to);
+    const QModelIndex row = model_->IndexOfName(newName);
+    if (!row.isValid())
+      model_->ShowRenamed(oldName, newName);
+    else if (selected.contains(oldName) && !model_->IndexOfName(oldName).isValid())
+      // The change watch was first: it dropped the old row and listed the
+      // new name in a row of its own, which is not selected.
+      reselect.select(row, row);
+  }
+  if (!reselect.isEmpty())
+    controller_->Selection()->select(reselect,
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void PaneCommands::CalculateSizes() {

@@ -251,7 +251,11 @@ class PaneCommands : public QObject {
   void TerminalStarted(QByteArray rawDir, TerminalStart start);
   // Rows of `dir`'s items that `result` renamed in place take their new
   // names, while the pane shows `dir`.
-  void ShowRenamedRows(const FileOpResult& result, const QByteArray& dir);
+  // Rows renamed that were selected in `selected` (names) stay selected.
+  void ShowRenamedRows(const FileOpResult& result, const QByteArray& dir,
+                       const QSet<QByteArray>& selected);
+  // The selected rows' raw names (none for a selection of over 10,000).
+  QSet<QByteArray> SelectedNames() const;
   // A location shown without a change watch (SFTP has none) is listed
   // again when an operation changed it.
   void RefreshUnwatchedLocation(const FileOpResult& result);
