@@ -113,16 +113,22 @@ TPaneSearch::TPaneSearch(PaneController* controller, PaneCommands* commands, QWi
        std::initializer_list<QWidget*>{minSize_, maxSize_, days_, otherDisks_, followLinks_})
     row2->addWidget(w);
   row2->addStretch(1);
-  auto* row3 = new QHBoxLayout;
+  // The title and what the search says, each on a line of its own: side by
+  // side they ran into each other in a narrow pane.
+  auto* row3 = new QVBoxLayout;
   row3->setContentsMargins(4, 0, 4, 0);
+  row3->setSpacing(0);
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("SearchTitle"));
   QFont bold = title_->font();
   bold.setBold(true);
   title_->setFont(bold);
+  // Cut at the pane's edge (the whole title is its tooltip), never wider.
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("SearchStatus"));
-  row3->addWidget(title_, 1);
+  status_->setWordWrap(true);
+  row3->addWidget(title_);
   row3->addWidget(status_);
   view_ = new QTreeView(this);
   view_->setObjectName(QStringLiteral("SearchResultsView"));
@@ -224,6 +230,7 @@ QString TPaneSearch::StatusText() const {
 void TPaneSearch::UpdateStatus() {
   const bool ran = !search_->Root().isEmpty();
   title_->setText(ran ? results_->Title() : tr("Search in this folder and the folders in it"));
+  title_->setToolTip(title_->text());
   status_->setText(ran ? results_->StatusText() : QString());
   start_->setEnabled(!search_->IsRunning());
   stop_->setEnabled(search_->IsRunning());
