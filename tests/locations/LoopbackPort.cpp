@@ -2,8 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QList>
 
 namespace {
 
@@ -13,6 +18,27 @@ sockaddr_in Loopback(int port) {
   a.sin_port = htons(static_cast<unsigned short>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   return a;
+}
+
+// The processes below `root` (a server forks one a connection, which may
+// fork again: sshd its privilege-separated child).
+QList<pid_t> Descendants(pid_t root) {
+  QList<pid_t> found{root};
+  for (qsizetype i = 0; i < found.size(); ++i) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      bool number = false;
+      const pid_t pid = pid_t(entry.toInt(&number));
+      if (!number) continue;
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray text = stat.readAll();
+      const qsizetype close = text.lastIndexOf(')');
+      const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+      if (fields.size() > 1 && fields[1].toInt() == found[i] && !found.contains(pid))
+        found.append(pid);
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -35,4 +61,9 @@ bool ListensOnLoopback(int port) {
   const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
   ::close(fd);
   return ok;
+}
+
+void SignalServer(qint64 root, int signal) {
+  if (root <= 0) return;
+  for (const pid_t pid : Descendants(pid_t(root))) ::kill(pid, signal);
 }

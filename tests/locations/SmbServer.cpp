@@ -1,6 +1,7 @@
 #include "SmbServer.h"
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -92,4 +93,12 @@ QByteArray SmbServer::Uri(const QByteArray& path) const {
   const QByteArray below =
       path.startsWith(shared_ + '/') ? path.mid(shared_.size()) : QByteArray("/");
   return "smb://127.0.0.1:" + QByteArray::number(port_) + "/tmp" + below;
+}
+
+void SmbServer::Stop() {
+  SignalServer(smbd_.processId(), SIGSTOP);
+}
+
+void SmbServer::Continue() {
+  SignalServer(smbd_.processId(), SIGCONT);
 }

@@ -16,6 +16,9 @@ class SmbServer {
   QString Problem() const { return problem_; }
   // "smb://127.0.0.1:port/tmp/..." for a local path in the temporary folder.
   QByteArray Uri(const QByteArray& path) const;
+  // Stops (or continues) the server and every connection it serves.
+  void Stop();
+  void Continue();
 
  private:
   QTemporaryDir dir_;

@@ -21,27 +21,6 @@ bool Run(const QString& program, const QStringList& args, QString* problem) {
   return false;
 }
 
-// The processes below `root` (sshd forks one a connection, and that one
-// its privilege-separated child).
-QList<pid_t> Descendants(pid_t root) {
-  QList<pid_t> found{root};
-  for (qsizetype i = 0; i < found.size(); ++i) {
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-      bool number = false;
-      const pid_t pid = pid_t(entry.toInt(&number));
-      if (!number) continue;
-      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-      if (!stat.open(QIODevice::ReadOnly)) continue;
-      const QByteArray text = stat.readAll();
-      const qsizetype close = text.lastIndexOf(')');
-      const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-      if (fields.size() > 1 && fields[1].toInt() == found[i] && !found.contains(pid))
-        found.append(pid);
-    }
-  }
-  return found;
-}
-
 QString UserName() {
   const passwd* pw = getpwuid(getuid());
   return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("root");
@@ -125,11 +104,9 @@ QByteArray SshServer::KeyPath() const {
 }
 
 void SshServer::Stop() {
-  if (sshd_.processId() > 0)
-    for (const pid_t pid : Descendants(pid_t(sshd_.processId()))) ::kill(pid, SIGSTOP);
+  SignalServer(sshd_.processId(), SIGSTOP);
 }
 
 void SshServer::Continue() {
-  if (sshd_.processId() > 0)
-    for (const pid_t pid : Descendants(pid_t(sshd_.processId()))) ::kill(pid, SIGCONT);
+  SignalServer(sshd_.processId(), SIGCONT);
 }

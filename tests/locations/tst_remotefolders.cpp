@@ -66,6 +66,7 @@ class TestRemoteFolders : public QObject {
   void renamesAndDeletes();
   void trashWhereThePlaceHasOne_data();
   void trashWhereThePlaceHasOne();
+  void deadServerDuringAListing_data();
   void deadServerDuringAListing();
   void deadServerDuringACopy();
   void wrongPasswordIsAskedAgain();
@@ -149,6 +150,7 @@ void TestRemoteFolders::init() {
 
 void TestRemoteFolders::cleanup() {
   ssh_->Continue();
+  smb_->Continue();
   commands_.reset();
   pane_.reset();
   SetProgramFileOperations(nullptr);
@@ -303,12 +305,23 @@ void TestRemoteFolders::trashWhereThePlaceHasOne() {
   }
 }
 
+void TestRemoteFolders::deadServerDuringAListing_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("sftp") << QStringLiteral("sftp");
+  QTest::newRow("smb") << QStringLiteral("smb");
+}
+
 void TestRemoteFolders::deadServerDuringAListing() {
-  Show(Folder(QStringLiteral("sftp")));
+  QFETCH(QString, kind);
+  SkipMissingServer(kind);
+  const bool smb = kind == QLatin1String("smb");
+  const auto stop = [&] { smb ? smb_->Stop() : ssh_->Stop(); };
+  const auto go = [&] { smb ? smb_->Continue() : ssh_->Continue(); };
+  Show(Folder(kind));
   QSignalSpy said(pane_.get(), &PaneController::message);
-  ssh_->Stop();
+  stop();
   // A folder not listed before: GVfs has to ask the server, which is silent.
-  pane_->BrowseTo(Folder(QStringLiteral("sftp"), "sub"));
+  pane_->BrowseTo(Folder(kind, "sub"));
   QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty() && said.last().at(0).toString().contains("slow"), 10000);
   QVERIFY(pane_->Model()->IsLoading());
   // Everything else goes on meanwhile: a local folder lists in another pane.
@@ -319,7 +332,7 @@ void TestRemoteFolders::deadServerDuringAListing() {
   QVERIFY(pane_->StopLoading());
   QVERIFY(!pane_->Model()->IsLoading());
   QVERIFY(said.last().at(0).toString().contains("stopped"));
-  ssh_->Continue();
+  go();
   pane_->Refresh();
   QTRY_COMPARE_WITH_TIMEOUT(RowNames(*pane_->Model()), QStringList{"inner.txt"}, 30000);
 }
