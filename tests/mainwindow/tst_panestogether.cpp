@@ -556,8 +556,11 @@ void TestPanesTogether::synchroniseAppliesAndUndoes() {
   QTRY_COMPARE(ops_->Pending(), 0);
   QVERIFY(Main->LV11->Commands()->UndoText().startsWith("Undo Synchronise"));
   Main->LV11->Commands()->Undo();
+  // The undo takes the items back one after the other: b can be as it was
+  // while deep.txt is still to go.
   QTRY_COMPARE(Names(Dir("b")), (QStringList{"right.txt", "sub"}));
-  QCOMPARE(Names(Dir("b/sub")), QStringList{});
+  QTRY_COMPARE(Names(Dir("b/sub")), QStringList{});
+  QTRY_COMPARE(ops_->Pending(), 0);
 }
 
 void TestPanesTogether::linkedPanesEnterWhereTheFolderIs() {

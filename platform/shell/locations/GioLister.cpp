@@ -39,6 +39,10 @@ void FillItem(GFileInfo* info, NameStore& names, FolderItem& item, LocationEntry
   item.size = folder ? 0 : g_file_info_get_size(info);
   const guint64 seconds = g_file_info_get_attribute_uint64(info, G_FILE_ATTRIBUTE_TIME_MODIFIED);
   item.mtime = qint64(seconds) * 1000;
+  // Network neighbourhoods and some servers give no time: shown as none,
+  // not as 1970.
+  if (!g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_TIME_MODIFIED))
+    item.flags |= FolderItem::NoDate;
   const guint32 mode = g_file_info_get_attribute_uint32(info, G_FILE_ATTRIBUTE_UNIX_MODE);
   item.mode = mode != 0 ? mode : quint32(folder ? (S_IFDIR | 0755) : (S_IFREG | 0644));
   if (!entries) return;

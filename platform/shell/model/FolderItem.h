@@ -20,6 +20,7 @@ struct FolderItem {
     VirtualHome = 16,      // the Desktop's "Home" item
     VirtualComputer = 32,  // the Desktop's "Computer" item
     Volume = 64,           // a volume of the Computer folder
+    NoDate = 128,          // the place gives no modification time (mtime is 0)
   };
   static constexpr quint32 kNoType = 0xFFFFFFFF;
 

@@ -95,7 +95,7 @@ QString FolderModel::DisplayText(const FolderItem& item, int column, int row) co
     case 2:
       return TypeText(item, row);
     case 3:
-      return FormatDateTime(item.mtime);
+      return item.Has(FolderItem::NoDate) ? QString() : FormatDateTime(item.mtime);
     default:
       return LocationColumnText(item, column);
   }
@@ -117,7 +117,8 @@ QString FolderModel::HintText(const FolderItem& item, int row) const {
   }
   lines << QStringLiteral("Type: %1").arg(TypeText(item, row));
   if (!item.IsFolder()) lines << QStringLiteral("Size: %1").arg(FormatDataSize(item.size));
-  lines << QStringLiteral("Date Modified: %1").arg(FormatDateTime(item.mtime));
+  if (!item.Has(FolderItem::NoDate))
+    lines << QStringLiteral("Date Modified: %1").arg(FormatDateTime(item.mtime));
   if (const auto t = thumbnails_.constFind(item.Name().toByteArray());
       t != thumbnails_.constEnd()) {
     const QString w = t->text(QStringLiteral("Thumb::Image::Width"));
@@ -216,7 +217,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
       if (item.Has(FolderItem::Volume)) return item.size;
       return item.IsFolder() ? qint64(-1) : item.size;
     case ModifiedRole:
-      if (item.IsVirtual()) return {};
+      if (item.IsVirtual() || item.Has(FolderItem::NoDate)) return {};
       return QDateTime::fromMSecsSinceEpoch(item.mtime);
     case MimeTypeRole:
       if (item.IsVirtual()) return QStringLiteral("inode/directory");
