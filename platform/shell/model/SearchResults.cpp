@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 #include "platform/shell/core/FileName.h"
@@ -88,25 +89,14 @@ void SearchResults::MergeWaiting() {
     endInsertRows();
     return;
   }
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  const QModelIndexList from = persistentIndexList();
-  std::vector<size_t> hitOf;
-  hitOf.reserve(size_t(from.size()));
-  for (const QModelIndex& i : from) hitOf.push_back(order_[size_t(i.row())]);
-  std::vector<size_t> merged;
-  merged.reserve(order_.size() + waiting_.size());
-  std::merge(order_.begin(), order_.end(), waiting_.begin(), waiting_.end(),
-             std::back_inserter(merged), before);
-  order_.swap(merged);
-  waiting_.clear();
-  std::vector<int> rowOfHit(search_->Hits().size(), -1);
-  for (size_t r = 0; r < order_.size(); ++r) rowOfHit[order_[r]] = int(r);
-  QModelIndexList to;
-  to.reserve(from.size());
-  for (qsizetype k = 0; k < from.size(); ++k)
-    to.append(index(rowOfHit[hitOf[size_t(k)]], from[k].column()));
-  changePersistentIndexList(from, to);
-  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  Reorder([&] {
+    std::vector<size_t> merged;
+    merged.reserve(order_.size() + waiting_.size());
+    std::merge(order_.begin(), order_.end(), waiting_.begin(), waiting_.end(),
+               std::back_inserter(merged), before);
+    order_.swap(merged);
+    waiting_.clear();
+  });
 }
 
 bool SearchResults::Before(size_t a, size_t b) const {
@@ -148,13 +138,20 @@ void SearchResults::sort(int column, Qt::SortOrder order) {
   }
   sortColumn_ = column >= 0 && column < ColumnCount ? column : -1;
   sortOrder_ = order;
+  Reorder([this] {
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](size_t a, size_t b) { return Before(a, b); });
+  });
+}
+
+void SearchResults::Reorder(const std::function<void()>& change) {
+  // Persistent indexes (the selection, the current row) follow their hits.
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList from = persistentIndexList();
   std::vector<size_t> hitOf;
   hitOf.reserve(size_t(from.size()));
   for (const QModelIndex& i : from) hitOf.push_back(order_[size_t(i.row())]);
-  std::stable_sort(order_.begin(), order_.end(),
-                   [this](size_t a, size_t b) { return Before(a, b); });
+  change();
   std::vector<int> rowOfHit(search_->Hits().size(), -1);
   for (size_t r = 0; r < order_.size(); ++r) rowOfHit[order_[r]] = int(r);
   QModelIndexList to;

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 #include "platform/shell/model/FolderSearch.h"
@@ -43,6 +44,8 @@ class SearchResults : public QAbstractTableModel {
 
  private:
   bool Before(size_t a, size_t b) const;
+  // Runs `change` on the order of the rows; the persistent indexes follow.
+  void Reorder(const std::function<void()>& change);
   void Started();
   void HitsAdded(int first, int count);
   // Sorted, the hits that came wait to be merged into the rows at once.

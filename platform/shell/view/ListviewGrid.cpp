@@ -26,6 +26,15 @@ QSize TMirrorView::Grid::Extent() const {
               : QSize(across * cell.width(), Lines() * cell.height());
 }
 
+TMirrorView::Grid::Cells TMirrorView::Grid::CellsIn(const QRect& area) const {
+  const int lineSize = down ? cell.width() : cell.height();
+  const int cellSize = down ? cell.height() : cell.width();
+  return {std::max(0, (down ? area.left() : area.top()) / lineSize),
+          std::min(Lines() - 1, (down ? area.right() : area.bottom()) / lineSize),
+          std::max(0, (down ? area.top() : area.left()) / cellSize),
+          std::min(across - 1, (down ? area.bottom() : area.right()) / cellSize)};
+}
+
 bool TMirrorView::OnGrid() const {
   return gridSize().isValid() && uniformItemSizes() && isWrapping() && movement() == Static &&
          spacing() == 0 && model() && layoutDirection() == Qt::LeftToRight;
@@ -227,12 +236,7 @@ void TMirrorView::setSelection(const QRect& rect, QItemSelectionModel::Selection
   } else if (g.count > 0 && area.right() >= 0 && area.bottom() >= 0) {
     // The lines the rectangle crosses, and in each the cells whose item it
     // touches: one range of rows per line.
-    const int lineSize = g.down ? g.cell.width() : g.cell.height();
-    const int cellSize = g.down ? g.cell.height() : g.cell.width();
-    const int fromLine = std::max(0, (g.down ? area.left() : area.top()) / lineSize);
-    const int toLine = std::min(g.Lines() - 1, (g.down ? area.right() : area.bottom()) / lineSize);
-    const int fromCell = std::max(0, (g.down ? area.top() : area.left()) / cellSize);
-    const int toCell = std::min(g.across - 1, (g.down ? area.bottom() : area.right()) / cellSize);
+    const auto [fromLine, toLine, fromCell, toCell] = g.CellsIn(area);
     for (int line = fromLine; line <= toLine; ++line) {
       int first = -1, last = -1;
       for (int at = fromCell; at <= toCell; ++at) {
@@ -297,12 +301,7 @@ void TMirrorView::PaintItems(QPaintEvent* event) {
   const bool enabled = (state & QStyle::State_Enabled) != 0;
   const QItemSelectionModel* selections = selectionModel();
   // The cells the painted area covers, line by line.
-  const int lineSize = g.down ? g.cell.width() : g.cell.height();
-  const int cellSize = g.down ? g.cell.height() : g.cell.width();
-  const int fromLine = std::max(0, (g.down ? area.left() : area.top()) / lineSize);
-  const int toLine = std::min(g.Lines() - 1, (g.down ? area.right() : area.bottom()) / lineSize);
-  const int fromCell = std::max(0, (g.down ? area.top() : area.left()) / cellSize);
-  const int toCell = std::min(g.across - 1, (g.down ? area.bottom() : area.right()) / cellSize);
+  const auto [fromLine, toLine, fromCell, toCell] = g.CellsIn(area);
   for (int line = fromLine; line <= toLine; ++line) {
     for (int at = fromCell; at <= toCell; ++at) {
       const int row = line * g.across + at;

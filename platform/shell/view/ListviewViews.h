@@ -305,6 +305,12 @@ class TMirrorView : public TItemView<QListView> {
     // The item's rectangle in the whole area the items take.
     QRect Place(int row) const;
     QSize Extent() const;
+    // The lines and the cells within each that `area` (in the items' area)
+    // covers, clamped to the grid.
+    struct Cells {
+      int fromLine, toLine, fromCell, toCell;
+    };
+    Cells CellsIn(const QRect& area) const;
   };
   bool OnGrid() const;
   Grid Layout() const;
