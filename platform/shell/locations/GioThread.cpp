@@ -1,4 +1,5 @@
 #include <QDebug>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <thread>
@@ -21,11 +22,22 @@ GMainContext* GioThreadContext() {
   return context;
 }
 
+namespace {
+
+// GLib hands the work over under locks of its own (futexes) that the thread
+// sanitizer does not see; this release and acquire make the hand-over plain
+// to it too (and cost one atomic add a call).
+std::atomic<quint64> handedOver{0};
+
+}  // namespace
+
 void RunOnGioThread(std::function<void()> work) {
   auto* held = new std::function<void()>(std::move(work));
+  handedOver.fetch_add(1, std::memory_order_release);
   g_main_context_invoke_full(
       GioThreadContext(), G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
+        (void)handedOver.load(std::memory_order_acquire);
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
