@@ -103,7 +103,7 @@ void TestCloseWindow::closeWhileWorking() {
       // Gone with the window, or hidden with nothing left to show.
       QTRY_VERIFY(!window.isVisible() && (!progress || !progress->isVisible()));
     } else {
-      QTest::qWait(0);
+      QCoreApplication::processEvents();  // a close it would have queued
       QVERIFY(window.isVisible());
     }
     // Asked again once nothing runs: it closes at once.

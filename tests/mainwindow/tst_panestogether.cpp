@@ -20,6 +20,7 @@
 #include "mainwindow/Panes.h"
 #include "mainwindow/Registry.h"
 #include "platform/shell/fileops/FileOperations.h"
+#include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/model/FolderCompare.h"
 #include "platform/shell/view/SyncDialog.h"
 #include "platform/vcl/Application.h"
@@ -222,7 +223,7 @@ void TestPanesTogether::targetFollowsTheFocus() {
     } else if (step.startsWith("layout")) {
       Main->N1x2Click(nullptr);
     }
-    QTest::qWait(0);
+    QCoreApplication::processEvents();  // the focus and menu events of the step
   }
   QCOMPARE(Name(Main->ActivePane()), active);
   QCOMPARE(Name(Main->TargetPane()), target);
@@ -594,7 +595,9 @@ void TestPanesTogether::linkedPanesEnterWhereTheFolderIs() {
   // does not go up past where it was.
   Main->LV11->BrowseToPrevLevel();
   QTRY_COMPARE(at(Main->LV11), Dir("a"));
-  QTest::qWait(50);
+  // A pane follows an Up at once, without a worker: had it followed, the
+  // events handled now would have moved it.
+  QCoreApplication::processEvents();
   QCOMPARE(at(Main->LV12), Dir("b"));
   QVERIFY(Show(Main->LV11, Dir("a/both")));
   QTRY_COMPARE(at(Main->LV12), Dir("b/both"));
@@ -605,7 +608,10 @@ void TestPanesTogether::linkedPanesEnterWhereTheFolderIs() {
   QVERIFY(!Main->PaneLinked(Main->LV11) && !Main->PaneLinked(Main->LV12));
   QVERIFY(Show(Main->LV11, Dir("a")));
   QVERIFY(Show(Main->LV11, Dir("a/both")));
-  QTest::qWait(50);
+  // Had the panes still been linked, a look for b/both would have run on a
+  // worker and moved the other pane once answered.
+  QVERIFY(WaitForWorkers(std::chrono::seconds(20)));
+  QCoreApplication::processEvents();
   QCOMPARE(at(Main->LV12), Dir("b"));
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/model/FolderCompare.h"
 #include "platform/shell/model/LinkedPaths.h"
 #include "platform/shell/model/SyncPlan.h"
@@ -187,7 +188,10 @@ void TestFolderCompare::workerReportsAndCancels() {
   QCOMPARE(done.size(), 1);
   QVERIFY(done.takeFirst().at(0).value<std::shared_ptr<const CompareResult>>()->cancelled);
   QVERIFY(!compare.IsRunning());
-  QTest::qWait(0);
+  // The worker has ended, so its late answer is posted: delivered, it is
+  // dropped.
+  QVERIFY(WaitForWorkers(std::chrono::seconds(20)));
+  QCoreApplication::processEvents();
   QCOMPARE(compare.Result(), result);
 }
 
