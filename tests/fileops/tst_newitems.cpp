@@ -20,7 +20,7 @@ QByteArray P(const QTemporaryDir& dir, const QByteArray& rel = {}) {
   return rel.isEmpty() ? QFile::encodeName(dir.path()) : QFile::encodeName(dir.path()) + '/' + rel;
 }
 
-FileOpRequest NewItemRequest(const QByteArray& dir, const NewItemSpec& item) {
+FileOpRequest NewItemRequest(const QByteArray& dir, const NewItemDetails& item) {
   FileOpRequest r = MakeRequest(FileOpKind::NewItem, {}, dir);
   r.newItem = item;
   return r;
@@ -143,7 +143,7 @@ void TestNewItems::createItems() {
   QFETCH(QByteArray, name);
   QTemporaryDir dir, source;
   WriteFile(P(source, "t"), QByteArray(300 * 1024, 'z'), 0600);  // more than one chunk
-  NewItemSpec item;
+  NewItemDetails item;
   item.kind = NewItemKind(kind);
   item.name = name;
   item.templatePath = P(source, "t");
@@ -190,7 +190,7 @@ void TestNewItems::createItems() {
 
 void TestNewItems::neverOverwrites() {
   QTemporaryDir dir;
-  NewItemSpec item;
+  NewItemDetails item;
   item.name = "New Folder";
   TTestAnswerer answerer;
   const FileOpResult result =
@@ -211,7 +211,7 @@ void TestNewItems::contentFallbacks() {
   WriteFile(P(dir, "New Note.txt"), "taken");
   auto fs = std::make_shared<FallbackFs>();
   fs->hardLinks = hardLinks;
-  NewItemSpec item;
+  NewItemDetails item;
   item.kind = NewItemKind::Data;
   item.name = "New Note.txt";
   item.data = "fresh";
@@ -249,7 +249,7 @@ void TestNewItems::failuresLeaveNothing() {
   QFETCH(QString, message);
   QTemporaryDir dir;
   WriteFile(P(dir, "file"), "x");
-  NewItemSpec item;
+  NewItemDetails item;
   item.kind = what == "link"                            ? NewItemKind::Link
               : what == "template"                      ? NewItemKind::CopyOf
               : what == "read-only" || what == "denied" ? NewItemKind::Folder
@@ -279,7 +279,7 @@ void TestNewItems::fullDiskAsksAndLeavesNothing() {
   WriteFile(P(source, "t"), "template bytes");
   auto fs = std::make_shared<TFaultyFs>();
   fs->failAfterBytes = 0;
-  NewItemSpec item;
+  NewItemDetails item;
   item.kind = NewItemKind::CopyOf;
   item.name = "New Note.txt";
   item.templatePath = P(source, "t");
@@ -296,7 +296,7 @@ void TestNewItems::fullDiskAsksAndLeavesNothing() {
 
 void TestNewItems::newItemIsUndoneToTheTrash() {
   QTemporaryDir dir, trash;
-  NewItemSpec item;
+  NewItemDetails item;
   item.name = "New Folder";
   TTestAnswerer answerer;
   const FileOpResult made = RunOp(NewItemRequest(P(dir), item), answerer);

@@ -282,7 +282,7 @@ void TestPaneCommands::undoPastADeleteSaysWhatComesNext() {
 void TestPaneCommands::nothingIsMadeWhereThereIsNoFolder() {
   pane_->BrowseTo(TNamespace::Computer());
   QVERIFY(WaitForLoad(*pane_->Model()));
-  NewItemSpec item;
+  NewItemDetails item;
   item.name = "New Folder";
   QCOMPARE(commands_->NewItem(item), quint64(0));
   QCOMPARE(Last().text,

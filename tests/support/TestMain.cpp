@@ -127,11 +127,11 @@ class ProcessState {
 
 // "-o file,format" for the second and later classes of one run: each class
 // writes a file of its own (report-TestX.xml), not over the previous one.
-QByteArray OutputFor(const QByteArray& spec, const QByteArray& className) {
-  const qsizetype comma = spec.lastIndexOf(',');
-  const QByteArray file = comma >= 0 ? spec.left(comma) : spec;
-  const QByteArray format = comma >= 0 ? spec.mid(comma) : QByteArray();
-  if (file == "-") return spec;
+QByteArray OutputFor(const QByteArray& option, const QByteArray& className) {
+  const qsizetype comma = option.lastIndexOf(',');
+  const QByteArray file = comma >= 0 ? option.left(comma) : option;
+  const QByteArray format = comma >= 0 ? option.mid(comma) : QByteArray();
+  if (file == "-") return option;
   const QFileInfo info(QString::fromLocal8Bit(file));
   const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
   const QString name =

@@ -38,7 +38,7 @@ enum class FileOpOrigin { User, Undo, Redo };
 // a copy of a template file, or a symbolic link.
 enum class NewItemKind { Folder, EmptyFile, Data, CopyOf, Link };
 
-struct NewItemSpec {
+struct NewItemDetails {
   NewItemKind kind = NewItemKind::Folder;
   QByteArray name;          // the whole first name ("New Folder", "New Text Document.txt")
   QByteArray data;          // Data: the bytes
@@ -72,7 +72,7 @@ struct FileOpRequest {
   QList<QByteArray> sources;  // absolute paths
   QByteArray destDir;         // Copy, Move, Link, NewItem: the folder to put them in
   QByteArray newName;         // Rename: the name to give
-  NewItemSpec newItem;        // NewItem
+  NewItemDetails newItem;     // NewItem
   // Move back to explicit places (undo of a move): sources[i] -> targets[i].
   QList<QByteArray> targets;
   // Items to put back from the trash, once the rest is done. Trash and

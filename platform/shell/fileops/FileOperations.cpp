@@ -93,14 +93,14 @@ FileOperations::Id FileOperations::Delete(const QList<QByteArray>& paths) {
   return Start(Request(FileOpKind::Delete, paths));
 }
 
-FileOperations::Id FileOperations::NewItem(const QByteArray& dir, const NewItemSpec& item) {
+FileOperations::Id FileOperations::NewItem(const QByteArray& dir, const NewItemDetails& item) {
   FileOpRequest request = Request(FileOpKind::NewItem, {}, dir);
   request.newItem = item;
   return Start(std::move(request));
 }
 
 FileOperations::Id FileOperations::NewFolder(const QByteArray& dir, const QByteArray& name) {
-  NewItemSpec item;
+  NewItemDetails item;
   item.kind = NewItemKind::Folder;
   item.name = name;
   return NewItem(dir, item);

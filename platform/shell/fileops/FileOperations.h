@@ -37,7 +37,7 @@ class FileOperations : public QObject {
   Id Trash(const QList<QByteArray>& paths);
   Id Delete(const QList<QByteArray>& paths);
   // A new item in `dir`, its name numbered while it is taken.
-  Id NewItem(const QByteArray& dir, const NewItemSpec& item);
+  Id NewItem(const QByteArray& dir, const NewItemDetails& item);
   Id NewFolder(const QByteArray& dir, const QByteArray& name);
   // Renames many items as one operation, undone in one step: each path
   // takes its new name in its folder; never over another item.

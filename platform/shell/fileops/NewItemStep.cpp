@@ -195,7 +195,7 @@ class NewItemMaker {
 
   FileOpContext& ctx_;
   FileSystem& fs_;
-  const NewItemSpec& spec_;
+  const NewItemDetails& spec_;
   const QByteArray& dir_;
   temporaries::Journal journal_{fs_};  // a kill leaves nothing for good
 };

@@ -60,7 +60,7 @@ class Runner {
   void Delete(const QList<QByteArray>& items);
   void Trash(const QList<QByteArray>& items);
   void Rename(const QByteArray& item, const QByteArray& newName);
-  void NewItem(const QByteArray& dir, const NewItemSpec& spec);
+  void NewItem(const QByteArray& dir, const NewItemDetails& item);
 
  private:
   bool Stop() { return ctx_.Stop(); }
@@ -424,24 +424,24 @@ void Runner::Rename(const QByteArray& item, const QByteArray& newName) {
   ctx_.Progress().AddFile();
 }
 
-void Runner::NewItem(const QByteArray& dir, const NewItemSpec& spec) {
+void Runner::NewItem(const QByteArray& dir, const NewItemDetails& item) {
   ctx_.Progress().SetTotals(1, 0);
-  const bool folder = spec.kind == NewItemKind::Folder;
+  const bool folder = item.kind == NewItemKind::Folder;
   for (int n = 1; n <= kMostNumberedNames; ++n) {
     if (Stop()) return;
-    const QByteArray uri = ChildOf(dir, n == 1 ? spec.name : NumberedName(spec.name, n, folder));
+    const QByteArray uri = ChildOf(dir, n == 1 ? item.name : NumberedName(item.name, n, folder));
     const GPtr<GFile> f(FileForUri(uri));
     GError* error = nullptr;
     bool made = false;
-    switch (spec.kind) {
+    switch (item.kind) {
       case NewItemKind::Folder:
         made = g_file_make_directory(f.get(), Cancel(), &error);
         break;
       case NewItemKind::Link:
-        made = g_file_make_symbolic_link(f.get(), spec.linkTarget.constData(), Cancel(), &error);
+        made = g_file_make_symbolic_link(f.get(), item.linkTarget.constData(), Cancel(), &error);
         break;
       case NewItemKind::CopyOf: {
-        const GPtr<GFile> from(FileForUri(spec.templatePath));
+        const GPtr<GFile> from(FileForUri(item.templatePath));
         made =
             g_file_copy(from.get(), f.get(), G_FILE_COPY_NONE, Cancel(), nullptr, nullptr, &error);
         break;
@@ -452,9 +452,9 @@ void Runner::NewItem(const QByteArray& dir, const NewItemSpec& spec) {
             g_file_create(f.get(), G_FILE_CREATE_NONE, Cancel(), &error));
         if (!out) break;
         gsize written = 0;
-        made = spec.data.isEmpty() ||
-               g_output_stream_write_all(G_OUTPUT_STREAM(out.get()), spec.data.constData(),
-                                         gsize(spec.data.size()), &written, Cancel(), &error);
+        made = item.data.isEmpty() ||
+               g_output_stream_write_all(G_OUTPUT_STREAM(out.get()), item.data.constData(),
+                                         gsize(item.data.size()), &written, Cancel(), &error);
         made =
             g_output_stream_close(G_OUTPUT_STREAM(out.get()), Cancel(), made ? &error : nullptr) &&
             made;
@@ -463,7 +463,7 @@ void Runner::NewItem(const QByteArray& dir, const NewItemSpec& spec) {
     }
     if (made) {
       ctx_.Result().created.append(uri);
-      ctx_.Result().newItemKind = spec.kind;
+      ctx_.Result().newItemKind = item.kind;
       ctx_.Progress().AddFile();
       return;
     }

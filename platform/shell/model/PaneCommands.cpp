@@ -397,7 +397,7 @@ bool PaneCommands::Rename(const QModelIndex& index, const QString& newName) {
   return true;
 }
 
-quint64 PaneCommands::NewItem(const NewItemSpec& item,
+quint64 PaneCommands::NewItem(const NewItemDetails& item,
                               std::function<void(const FileOpResult&)> done) {
   const QByteArray dir = model_->RawDirectory();
   if (dir.isEmpty()) {

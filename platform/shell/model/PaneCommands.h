@@ -111,7 +111,7 @@ class PaneCommands : public QObject {
   // A new item in the folder shown; the id of the queued operation, 0 when
   // the folder is not one on disk (said in `message`). `done` runs with
   // the result once it is made.
-  quint64 NewItem(const NewItemSpec& item, std::function<void(const FileOpResult&)> done = {});
+  quint64 NewItem(const NewItemDetails& item, std::function<void(const FileOpResult&)> done = {});
 
   // ---- to another pane
   // The selected items copied (or moved) into `destDir`, another pane's

@@ -119,7 +119,7 @@ QString TVirtualExplorerListviewEx::KeysShown(const char* id, const QString& fal
 // ---- a new folder
 
 void TVirtualExplorerListviewEx::NewFolder() {
-  NewItemSpec folder;
+  NewItemDetails folder;
   folder.kind = NewItemKind::Folder;
   folder.name = "New Folder";
   const QPointer<TVirtualExplorerListviewEx> self(this);

@@ -57,25 +57,26 @@ void TVirtualShellNewMenu::Execute(TVirtualShellNewMenuItem* entry) {
     Ended(item, {});
     return;
   }
-  NewItemSpec spec;
-  spec.name = fileName.isEmpty()
-                  ? EncodeFileName(QStringLiteral("New ") + item->Caption() + item->Extension())
-                  : fileName;
+  NewItemDetails details;
+  details.name = fileName.isEmpty()
+                     ? EncodeFileName(QStringLiteral("New ") + item->Caption() + item->Extension())
+                     : fileName;
   switch (item->NewShellKind()) {
     case nmk_Folder:
-      spec.kind = NewItemKind::Folder;
-      if (fileName.isEmpty()) spec.name = EncodeFileName(QStringLiteral("New ") + item->Caption());
+      details.kind = NewItemKind::Folder;
+      if (fileName.isEmpty())
+        details.name = EncodeFileName(QStringLiteral("New ") + item->Caption());
       break;
     case nmk_Null:
-      spec.kind = NewItemKind::EmptyFile;
+      details.kind = NewItemKind::EmptyFile;
       break;
     case nmk_FileName:
-      spec.kind = NewItemKind::CopyOf;
-      spec.templatePath = item->FileName();
+      details.kind = NewItemKind::CopyOf;
+      details.templatePath = item->FileName();
       break;
     case nmk_Data:
-      spec.kind = NewItemKind::Data;
-      spec.data = item->Data();
+      details.kind = NewItemKind::Data;
+      details.data = item->Data();
       break;
     case nmk_Shortcut:
       AskForShortcut(path, item);
@@ -85,10 +86,10 @@ void TVirtualShellNewMenu::Execute(TVirtualShellNewMenuItem* entry) {
       Ended(item, tr("“%1” cannot be created here.").arg(item->Caption()));
       return;
   }
-  Start(path, spec, item);
+  Start(path, details, item);
 }
 
-void TVirtualShellNewMenu::Start(const QByteArray& folder, const NewItemSpec& spec,
+void TVirtualShellNewMenu::Start(const QByteArray& folder, const NewItemDetails& details,
                                  const TVirtualShellNewItem* item) {
   FileOperations* operations = ProgramFileOperations();
   ++busy_;
@@ -99,7 +100,7 @@ void TVirtualShellNewMenu::Start(const QByteArray& folder, const NewItemSpec& sp
   QObject* receiver = parent() ? parent() : this;
   const QPointer<TVirtualShellNewMenu> self(this);
   const QPointer<const TVirtualShellNewItem> entry(item);
-  const bool isLink = spec.kind == NewItemKind::Link;
+  const bool isLink = details.kind == NewItemKind::Link;
   auto connection = std::make_shared<QMetaObject::Connection>();
   auto id = std::make_shared<quint64>(0);
   *connection =
@@ -125,7 +126,7 @@ void TVirtualShellNewMenu::Start(const QByteArray& folder, const NewItemSpec& sp
                     after(self.data(), entry.data(), DecodeFileName(result.created.first()));
                 });
               });
-  *id = operations->NewItem(folder, spec);
+  *id = operations->NewItem(folder, details);
 }
 
 void TVirtualShellNewMenu::AskForShortcut(const QByteArray& folder,
@@ -143,11 +144,11 @@ void TVirtualShellNewMenu::AskForShortcut(const QByteArray& folder,
         Ended(entry.data(), {});
         return;
       }
-      NewItemSpec spec;
-      spec.kind = NewItemKind::Link;
-      spec.name = EncodeFileName(dialog->LinkName());
-      spec.linkTarget = EncodeFileName(dialog->Target());
-      Start(folder, spec, entry.data());
+      NewItemDetails details;
+      details.kind = NewItemKind::Link;
+      details.name = EncodeFileName(dialog->LinkName());
+      details.linkTarget = EncodeFileName(dialog->Target());
+      Start(folder, details, entry.data());
     });
   });
   dialog->open();

@@ -79,7 +79,8 @@ class TVirtualShellNewMenu : public TPopupMenu {
 
  private:
   friend class TVirtualShellNewMenuItem;
-  void Start(const QByteArray& folder, const NewItemSpec& spec, const TVirtualShellNewItem* item);
+  void Start(const QByteArray& folder, const NewItemDetails& details,
+             const TVirtualShellNewItem* item);
   void AskForShortcut(const QByteArray& folder, const TVirtualShellNewItem* item);
   void Ended(const TVirtualShellNewItem* item, const QString& message);
 
