@@ -52,6 +52,7 @@ void TMain::FormCreate(TObject* /*Sender*/) {
   Main->SetHeight(int(Screen->WorkAreaHeight() * 0.9));
   Main->SetLeft((Screen->WorkAreaWidth() - Main->Width()) / 2);
   Main->SetTop((Screen->WorkAreaHeight() - Main->Height()) / 2);
+  ApplySavedPlacement();
   AutosizePanes();
   StorePaneSizes();
   VirtualShellNotifyRefreshRate = 250;

@@ -26,6 +26,7 @@ class TVirtualShellNewMenu;
 class TVirtualShellNewItemList;
 class TVirtualShellNewItem;
 class TIniFile;
+class TLoadErrors;
 struct TPaneMembers;
 class QShortcut;
 class QTabBar;
@@ -134,6 +135,11 @@ class TMain : public TForm {
 
   // Settings (settings/).
   void LoadSettings();
+  // Only the window's place and state from the settings file, before the
+  // window is first shown: it opens as it was left, not at the default
+  // size first. Its errors are LoadSettings' to report.
+  void ApplySavedPlacement();
+  void ApplyPlacement(const TIniFile& ini, TLoadErrors& errors);
   void SaveSettings();
   void LoadPaneSettings(TIniFile* Ini, const QString& Section, TVirtualExplorerListviewEx* L,
                         TPanel* P);

@@ -59,12 +59,7 @@ void TLoadErrors::Report() const {
   if (failed_) throw EConvertError(first_);
 }
 
-void TMain::LoadSettings() {
-  TIniFile ini(SettingsFileName());
-  TLoadErrors errors;
-  loadingSettings_ = true;
-  const auto loaded = qScopeGuard([this] { loadingSettings_ = false; });
-
+void TMain::ApplyPlacement(const TIniFile& ini, TLoadErrors& errors) {
   TWindowPlacement placement;
   placement.length = 44;
   placement.flags = 0;
@@ -87,6 +82,22 @@ void TMain::LoadSettings() {
       QRect(left, top, std::clamp(right - left, kMinWindowWidth, kMaxPixels),
             std::clamp(bottom - top, kMinWindowHeight, kMaxPixels));
   SetWindowPlacement(this, &placement);
+}
+
+void TMain::ApplySavedPlacement() {
+  TIniFile ini(SettingsFileName());
+  TLoadErrors ignored;  // LoadSettings reads the file again and reports them
+  loadingSettings_ = true;
+  const auto loaded = qScopeGuard([this] { loadingSettings_ = false; });
+  ApplyPlacement(ini, ignored);
+}
+
+void TMain::LoadSettings() {
+  TIniFile ini(SettingsFileName());
+  TLoadErrors errors;
+  loadingSettings_ = true;
+  const auto loaded = qScopeGuard([this] { loadingSettings_ = false; });
+  ApplyPlacement(ini, errors);
 
   // A number that names no layout: the window keeps its arrangement and Layout.
   ApplyLayout(errors.Integer(ini, kMain, QStringLiteral("Layout"), 4));

@@ -87,7 +87,14 @@ void TForm::Show() {
   move(left_, top_);
   resize(std::max(1, clientWidth_), std::max(1, clientHeight_));
   settled_ = false;
-  show();
+  shownOnce_ = true;
+  // Maximised from the start: the state goes with the window as it is
+  // mapped, so the manager takes it maximised and it is drawn once, at
+  // its final size.
+  if (std::exchange(maximiseOnShow_, false))
+    showMaximized();
+  else
+    show();
   // A window manager frames the window between its showing and its first
   // exposure; what is asked for meanwhile it would apply to the unframed
   // window, and some apply it again, late, to the framed one. So nothing is
@@ -110,10 +117,12 @@ void TForm::Settle() {
   if (QWindow* w = windowHandle()) w->removeEventFilter(this);
   frame_ = CurrentFrame();
   if (InNormalState()) {
-    ApplyPendingBounds();
+    // The title bar's place, now with the frame's size, decided before the
+    // window is moved: a second move close behind the first is at times
+    // lost by the manager, which then keeps the window where the first put
+    // it.
+    ApplyPendingBounds(true);
     resize(std::max(1, clientWidth_), std::max(1, clientHeight_));
-    // The title bar's place, now with the frame's size.
-    KeepTitleBarOnWorkArea();
     if (maximiseWhenSettled_) {
       maximiseWhenSettled_ = false;
       // The bounds just sent may not be back yet: they are the ones it
@@ -139,6 +148,10 @@ void TForm::Settle() {
 }
 
 void TForm::ShowMaximized() {
+  if (!isVisible() && !shownOnce_) {
+    maximiseOnShow_ = true;
+    return;
+  }
   // Asked before the manager has taken the window, the state may be lost
   // (it reads the window's state once, when it takes it): asked again once
   // the window is exposed.
@@ -171,7 +184,7 @@ bool TForm::UpdateFrameExtents() {
   return normal;
 }
 
-void TForm::ApplyPendingBounds() {
+void TForm::ApplyPendingBounds(bool keepTitleBar) {
   if (!InNormalState()) {
     // Framed while maximised: the bounds asked for are the ones it returns to.
     if (normalOuter_.isEmpty() && (outerWidth_ || outerHeight_))
@@ -183,13 +196,14 @@ void TForm::ApplyPendingBounds() {
   }
   // The frame's corner where it was asked to be, and an outer size asked
   // for now that the frame is known.
-  move(left_, top_);
-  if (!outerWidth_ && !outerHeight_) return;
+  const bool sized = outerWidth_ || outerHeight_;
   if (outerWidth_) clientWidth_ = *outerWidth_ - frame_.left() - frame_.right();
   if (outerHeight_) clientHeight_ = *outerHeight_ - frame_.top() - frame_.bottom();
   outerWidth_.reset();
   outerHeight_.reset();
-  ApplyClientSize();
+  if (keepTitleBar) ClampTitleBarToWorkArea();
+  move(left_, top_);
+  if (sized) ApplyClientSize();
 }
 
 QRect TForm::NormalBounds() const {
@@ -227,19 +241,23 @@ QRect TForm::WorkAreaOfWindow() const {
 }
 
 void TForm::KeepTitleBarOnWorkArea() {
-  if (!InNormalState()) return;
+  if (ClampTitleBarToWorkArea()) SendPosition();
+}
+
+bool TForm::ClampTitleBarToWorkArea() {
+  if (!InNormalState()) return false;
   const QRect area = WorkAreaOfWindow();
-  if (area.isEmpty()) return;
+  if (area.isEmpty()) return false;
   int left = left_, top = top_;
   // The title bar runs along the top edge: the top inside the work area;
   // the left edge inside it, and the right edge too when the window fits.
   top = std::clamp(top, area.top(), std::max(area.top(), area.bottom() - kTitleBarReach));
   if (left + Width() - 1 > area.right()) left = area.right() + 1 - Width();
   left = std::max(left, area.left());
-  if (left == left_ && top == top_) return;
+  if (left == left_ && top == top_) return false;
   left_ = left;
   top_ = top;
-  SendPosition();
+  return true;
 }
 
 void TForm::resizeEvent(QResizeEvent* e) {
@@ -336,9 +354,9 @@ void TForm::changeEvent(QEvent* e) {
     clientWidth_ = r.width() - frame_.left() - frame_.right();
     clientHeight_ = r.height() - frame_.top() - frame_.bottom();
     if (frame_.isNull()) outerWidth_ = r.width(), outerHeight_ = r.height();
+    ClampTitleBarToWorkArea();  // before the one move (see Settle)
     SendPosition();
     ApplyClientSize();
-    KeepTitleBarOnWorkArea();
   }
   if (inSysCommand_) return;
   // A minimise from the window system reaches the message map too; if the

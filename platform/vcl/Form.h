@@ -60,7 +60,9 @@ class TForm : public QWidget, public TAlignHost {
   // Maximises the window; on a window just shown, once it is exposed.
   void ShowMaximized();
   // Maximised or full screen, or about to be maximised (ShowMaximized).
-  bool FillsScreen() const { return isMaximized() || isFullScreen() || maximiseWhenSettled_; }
+  bool FillsScreen() const {
+    return isMaximized() || isFullScreen() || maximiseWhenSettled_ || maximiseOnShow_;
+  }
 
   // The message map. The inherited handling of WM_SYSCOMMAND minimises,
   // closes, maximises or restores the window.
@@ -85,7 +87,11 @@ class TForm : public QWidget, public TAlignHost {
   // Reads the frame the window has now; true when it changed and what was
   // asked for before it was known has been applied again.
   bool UpdateFrameExtents();
-  void ApplyPendingBounds();
+  // Sends the bounds asked for while the frame was not known; with
+  // keepTitleBar, placed first as KeepTitleBarOnWorkArea places them.
+  void ApplyPendingBounds(bool keepTitleBar = false);
+  // KeepTitleBarOnWorkArea's place, without sending it; true when it moved.
+  bool ClampTitleBarToWorkArea();
   bool InNormalState() const;
   QMargins CurrentFrame() const;
   // Whether bounds go to the window system now (see Show).
@@ -107,6 +113,8 @@ class TForm : public QWidget, public TAlignHost {
   TFont font_;
   bool settled_ = false;  // shown and exposed (see Show)
   bool maximiseWhenSettled_ = false;
+  bool maximiseOnShow_ = false;  // ShowMaximized before the first Show
+  bool shownOnce_ = false;
   bool closeApproved_ = false;
   bool inSysCommand_ = false;
 };

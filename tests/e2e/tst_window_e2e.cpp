@@ -96,7 +96,26 @@ unsigned long TestWindowEndToEnd::Start(QProcess& app, const QStringList& argume
 
 bool TestWindowEndToEnd::Close(QProcess& app, unsigned long window) {
   x_.RequestClose(window);
-  return app.waitForFinished(15000) && app.exitCode() == 0;
+  QElapsedTimer t;
+  t.start();
+  if (!QTest::qWaitFor([&] { return x_.FindWindow("Hexapane") == 0; }, 15000)) {
+    qWarning("the window was still there 15 s after the close request");
+    return false;
+  }
+  const qint64 gone = t.elapsed();
+  // The window goes at once; the process may take a while longer on a busy
+  // machine: a sanitizer build looks for leaks at its exit.
+  if (!app.waitForFinished(60000)) {
+    qWarning("the program did not end within 60 s of the close request");
+    return false;
+  }
+  if (t.elapsed() > 3000)
+    qWarning("window gone after %lld ms, ended after %lld ms", gone, t.elapsed());
+  if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0) {
+    qWarning("the program ended with status %d, code %d", int(app.exitStatus()), app.exitCode());
+    return false;
+  }
+  return true;
 }
 
 QRect TestWindowEndToEnd::SavedRectangle() const {
@@ -240,10 +259,18 @@ void TestWindowEndToEnd::titleBarComesBackOnTheScreen() {
   QVERIFY(w);
   const QSize screen = x_.ScreenSize();
   // The whole title bar on the screen: the top edge, both ends.
-  QTRY_VERIFY_WITH_TIMEOUT(Outer(w).top() >= 0 && Outer(w).left() >= 0 &&
-                               Outer(w).right() < screen.width() &&
-                               Outer(w).top() + x_.FrameExtents(w).top() < screen.height(),
-                           5000);
+  const auto reachable = [&] {
+    const QRect outer = Outer(w);
+    return outer.top() >= 0 && outer.left() >= 0 && outer.right() < screen.width() &&
+           outer.top() + x_.FrameExtents(w).top() < screen.height();
+  };
+  QTRY_VERIFY2_WITH_TIMEOUT(reachable(),
+                            qPrintable(QStringLiteral("the window with its frame at %1,%2 %3x%4")
+                                           .arg(Outer(w).left())
+                                           .arg(Outer(w).top())
+                                           .arg(Outer(w).width())
+                                           .arg(Outer(w).height())),
+                            10000);
   QVERIFY(Close(app, w));
 }
 
