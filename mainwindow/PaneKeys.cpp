@@ -206,6 +206,29 @@ void TMain::UpdateKeyHints() {
                            .arg(keys("NextPaneKey"), keys("CopyToTargetKey"),
                                 keys("MoveToTargetKey"), keys("CompareKey"));
   for (const TPaneMembers& p : kPanes) (this->*p.CB)->SetKeyHint(hint);
+  // The pane menu names the keys of its commands, as they are now.
+  const std::pair<TMenuItem*, const char*> items[] = {{MICopyToTarget, "CopyToTargetKey"},
+                                                      {MIMoveToTarget, "MoveToTargetKey"},
+                                                      {MICopyToPane, "CopyToPaneKey"},
+                                                      {MICompare, "CompareKey"},
+                                                      {MICompareContents, "CompareDeepKey"},
+                                                      {MISelectMarked, "SelectMarkedKey"},
+                                                      {MISynchronise, "SynchroniseKey"},
+                                                      {MILinkPanes, "LinkPanesKey"},
+                                                      {MISwapPanes, "SwapPanesKey"},
+                                                      {MISameFolder, "SameFolderKey"},
+                                                      {MINewTab, "NewTabKey"},
+                                                      {MICloseTab, "CloseTabKey"},
+                                                      {MIWorkspaces, "WorkspacesKey"},
+                                                      {MIKeys, "KeysWindowKey"},
+                                                      {MIFilter, "Filter"},
+                                                      {MISearch, "Search"},
+                                                      {MIRefresh, "Refresh"}};
+  for (const auto& [item, id] : items) {
+    // The first key, as menus show one.
+    const QList<QKeySequence> keys = keyMap_.Keys(QString::fromLatin1(id));
+    if (item) item->SetKeyText(keys.isEmpty() ? QString() : KeyMap::NativeText({keys.first()}));
+  }
 }
 
 void TMain::ToggleHiddenItems() {

@@ -20,6 +20,12 @@ void TMenuItem::SetCaption(const QString& c) {
   UpdateAction();
 }
 
+void TMenuItem::SetKeyText(const QString& text) {
+  if (text == keyText_) return;
+  keyText_ = text;
+  UpdateAction();
+}
+
 void TMenuItem::SetChecked(bool v) {
   checked_ = v;
   if (v && radioItem_ && parent_) {
@@ -88,7 +94,10 @@ QMenu* TMenuItem::SubMenu() {
 void TMenuItem::UpdateAction() {
   action_->setSeparator(IsLine());
   // A separator keeps no text: some styles draw a separator's text as a section title.
-  action_->setText(IsLine() ? QString() : shownCaption_);
+  // After a tab the menu draws the text in its keys column.
+  action_->setText(IsLine()             ? QString()
+                   : keyText_.isEmpty() ? shownCaption_
+                                        : shownCaption_ + u'\t' + keyText_);
   action_->setCheckable(radioItem_ || autoCheck_ || checked_);
   action_->setChecked(checked_);
   action_->setEnabled(enabled_);

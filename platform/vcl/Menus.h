@@ -40,6 +40,10 @@ class TMenuItem : public QObject {
   void SetImageIndex(int i);
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
+  // The keys that run the item's command, shown at the menu's right edge;
+  // only shown: the keys are handled where they are bound.
+  QString KeyText() const { return keyText_; }
+  void SetKeyText(const QString& text);
 
   // Sub-items.
   void Add(TMenuItem* item);  // takes ownership
@@ -65,6 +69,7 @@ class TMenuItem : public QObject {
 
   QString caption_;
   QString shownCaption_;  // caption with its automatic access key
+  QString keyText_;
   bool checked_ = false, radioItem_ = false, autoCheck_ = false, enabled_ = true;
   int groupIndex_ = 0;
   int imageIndex_ = -1;

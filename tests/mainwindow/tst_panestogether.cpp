@@ -351,6 +351,9 @@ void TestPanesTogether::keysStoredAndRestored() {
   QVERIFY(!Main->SetCommandKeys(QStringLiteral("Rename"), {QKeySequence("Ctrl+1")}, &why));
   QVERIFY2(why.contains("The first pane on screen"), qPrintable(why));
   QVERIFY(Main->SetCommandKeys(QStringLiteral("SwapPanesKey"), {QKeySequence("Ctrl+Alt+U")}));
+  // The pane menu names the key the command has now.
+  QVERIFY(Main->MISwapPanes->Action()->text().endsWith(
+      u'\t' + QKeySequence("Ctrl+Alt+U").toString(QKeySequence::NativeText)));
   Restart();
   QCOMPARE(Main->Keys().Keys(id), QKeySequence::listFromString(keys));
   QCOMPARE(Main->Keys().Keys(QStringLiteral("SwapPanesKey")),
