@@ -18,6 +18,7 @@
 #include "platform/shell/model/FolderSearch.h"
 #include "platform/shell/model/SearchResults.h"
 #include "platform/shell/view/PaneSearch.h"
+#include "platform/shell/view/PaneStatusLine.h"
 
 class TestPaneSearch : public QObject {
   Q_OBJECT
@@ -170,13 +171,24 @@ void TestPaneSearch::escStopsThenLeaves() {
   QVERIFY(lv);
   TPaneSearch* s = Open(lv.get());
   QVERIFY(s);
+  // The search's own status stands alone: the folder's count is not shown
+  // below it, and the user's choice of a status line is kept.
+  QVERIFY(lv->StatusLine()->isHidden());
+  QVERIFY(lv->StatusLineVisible());
   s->Start();
   // Stopped if it still runs, else nothing to stop: the next Esc leaves.
   QTest::keyClick(s->ResultsView(), Qt::Key_Escape);
   QVERIFY(!s->Search()->IsRunning());
   if (lv->SearchShown()) QTest::keyClick(s->ResultsView(), Qt::Key_Escape);
   QVERIFY(!lv->SearchShown());
+  QVERIFY(!lv->StatusLine()->isHidden());
   QTRY_VERIFY(lv->CurrentView()->hasFocus());
+  // Hidden by the user, it stays hidden after a search.
+  lv->SetStatusLineVisible(false);
+  QVERIFY(Open(lv.get()));
+  QTest::keyClick(lv->SearchPage()->ResultsView(), Qt::Key_Escape);
+  QTRY_VERIFY(!lv->SearchShown());
+  QVERIFY(lv->StatusLine()->isHidden() && !lv->StatusLineVisible());
 }
 
 #include "TestMain.h"

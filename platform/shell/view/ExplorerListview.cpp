@@ -380,11 +380,12 @@ bool TVirtualExplorerListviewEx::eventFilter(QObject* watched, QEvent* event) {
 // ---- status line and active marker
 
 bool TVirtualExplorerListviewEx::StatusLineVisible() const {
-  return !status_->isHidden();
+  return statusWanted_;
 }
 
 void TVirtualExplorerListviewEx::SetStatusLineVisible(bool visible) {
-  status_->setVisible(visible);
+  statusWanted_ = visible;
+  status_->setVisible(visible && !SearchShown());
 }
 
 QString TVirtualExplorerListviewEx::StatusLineText() const {
@@ -453,6 +454,9 @@ void TVirtualExplorerListviewEx::ShowSearch() {
   }
   searchFolder_ = controller_->Folder();
   stack_->setCurrentWidget(search_);
+  // The search says what it found; the folder's count below it would be
+  // read as the results'.
+  status_->hide();
   search_->FocusCriteria();
 }
 
@@ -460,6 +464,7 @@ void TVirtualExplorerListviewEx::CloseSearch() {
   if (!search_) return;
   search_->Stop();
   if (stack_->currentWidget() == search_) {
+    status_->setVisible(statusWanted_);
     QWidget* items = viewStyle_ == vsxReport ? static_cast<QWidget*>(details_) : mirror_;
     stack_->setCurrentWidget(items);
     items->setFocus(Qt::OtherFocusReason);

@@ -304,6 +304,8 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
 
   // The status line under the items: count, selection and free space.
   bool StatusLineVisible() const;
+  // Whether the user wants the status line; a search page hides it while
+  // it is shown (it has its own).
   void SetStatusLineVisible(bool visible);
   QString StatusLineText() const;
   QString StatusLineFreeText() const;
@@ -500,6 +502,7 @@ class TVirtualExplorerListviewEx : public TControl, private TItemViewHost, priva
   QItemSelectionModel* selection_ = nullptr;
   TPaneMessage* message_ = nullptr;
   TPaneStatusLine* status_ = nullptr;
+  bool statusWanted_ = true;   // the user's choice (SetStatusLineVisible)
   QWidget* marker_ = nullptr;  // the accent line of the active pane
   bool activeMarker_ = false;
   bool targetMarker_ = false;
