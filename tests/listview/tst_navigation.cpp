@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "PaneFixture.h"
+#include "platform/shell/core/VolumeList.h"
 #include "platform/shell/model/FolderLister.h"
 #include "platform/shell/view/ExplorerCombobox.h"
 #include "platform/shell/watch/ChangeNotifier.h"
@@ -54,6 +55,8 @@ class TestNavigation : public QObject {
   void listingFailureShowsMessage();
   void changeBatches();
   void vanishedFolderMovesUp();
+  void unmountedVolumeLeavesThePane_data();
+  void unmountedVolumeLeavesThePane();
   void folderMadeAgainStays();
   void notifierChangesReachThePane();
   void refreshRearmsTheWatch();
@@ -419,6 +422,48 @@ void TestNavigation::changeBatches() {
   limit.error = QStringLiteral("Changes in this folder are not followed: watch limit reached.");
   lv->Controller()->KernelChangesNotified(limit);
   QCOMPARE(lv->MessageText(), limit.error);
+}
+
+void TestNavigation::unmountedVolumeLeavesThePane_data() {
+  QTest::addColumn<QString>("shown");      // the pane's folder
+  QTest::addColumn<QStringList>("after");  // the mounts left (besides "/")
+  QTest::addColumn<bool>("leaves");
+  // "alpha" and "delta" are mounts; "alpha" goes, or both stay.
+  QTest::newRow("at the mount point") << "alpha" << QStringList{"delta"} << true;
+  QTest::newRow("in a folder of it") << "alpha/inner" << QStringList{"delta"} << true;
+  QTest::newRow("another volume went") << "alpha" << QStringList{"alpha"} << false;
+  QTest::newRow("nothing went") << "alpha/inner" << QStringList{"alpha", "delta"} << false;
+}
+
+void TestNavigation::unmountedVolumeLeavesThePane() {
+  QFETCH(QString, shown);
+  QFETCH(QStringList, after);
+  QFETCH(bool, leaves);
+  TVolumeList& list = TVolumeList::Instance();
+  QTRY_VERIFY(list.IsKnown());  // no real read comes in later
+  const std::vector<VolumeInfo> real = list.Volumes();
+  const auto restore = qScopeGuard([&] { list.SetVolumesForTesting(real); });
+  const auto volumes = [this](const QStringList& mounts) {
+    std::vector<VolumeInfo> v(1);
+    v[0].mountPoint = "/";
+    for (const QString& m : mounts) {
+      v.emplace_back();
+      v.back().mountPoint = QFile::encodeName(Path(m));
+    }
+    return v;
+  };
+  list.SetVolumesForTesting(volumes({"alpha", "delta"}));
+  Pane lv = OpenPane(Path(shown));
+  QVERIFY(lv);
+  list.SetVolumesForTesting(volumes(after));
+  if (!leaves) {
+    QCOMPARE(lv->RootFolderNamespace(), TNamespace::FromPath(Path(shown)));
+    return;
+  }
+  // The empty mount point is not where the files were: the drives are.
+  QCOMPARE(lv->RootFolderNamespace(), TNamespace::Computer());
+  QVERIFY2(lv->MessageText().contains(QStringLiteral("was unmounted")),
+           qPrintable(lv->MessageText()));
 }
 
 void TestNavigation::vanishedFolderMovesUp() {

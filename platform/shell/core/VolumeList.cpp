@@ -57,6 +57,12 @@ void TVolumeList::Refresh() {
   });
 }
 
+void TVolumeList::SetVolumesForTesting(const std::vector<VolumeInfo>& volumes) {
+  volumes_ = volumes;
+  known_ = true;
+  emit changed();
+}
+
 void TVolumeList::OnRead(const std::shared_ptr<const std::vector<VolumeInfo>>& volumes) {
   reading_ = false;
   volumes_ = *volumes;

@@ -26,6 +26,8 @@ class TVolumeList : public QObject {
   bool IsKnown() const { return known_; }
   // Reads the mount table again on a worker.
   void Refresh();
+  // Tests only: as if a read had come in with these volumes.
+  void SetVolumesForTesting(const std::vector<VolumeInfo>& volumes);
 
  signals:
   // A read came in (the first, or after a change of the mount table).

@@ -9,6 +9,7 @@
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/VisibleName.h"
+#include "platform/shell/core/VolumeList.h"
 #include "platform/shell/jobs/Jobs.h"
 #include "platform/shell/locations/LocationLister.h"
 #include "platform/shell/locations/LocationWatch.h"
@@ -65,6 +66,8 @@ PaneController::PaneController(QObject* parent) : QObject(parent), channel_(Make
   connect(locationWatch_, &LocationWatch::pollDue, this, [this] {
     if (active_ && !model_->IsLoading()) model_->Reload();
   });
+  connect(&TVolumeList::Instance(), &TVolumeList::changed, this, &PaneController::MountsChanged);
+  MountsChanged();
   slowListing_ = new QTimer(this);
   slowListing_->setSingleShot(true);
   connect(slowListing_, &QTimer::timeout, this, [this] {
@@ -322,6 +325,29 @@ void PaneController::FolderVanished(const TNamespace& nearest) {
   if (!nearest.IsValid() || nearest == gone || !ChangeFolder(nearest, Pending(), false)) return;
   emit message(Tr("The folder “%1” no longer exists. Showing “%2” instead.")
                    .arg(Shown(gone), Shown(nearest)),
+               false);
+}
+
+void PaneController::MountsChanged() {
+  const TVolumeList& list = TVolumeList::Instance();
+  if (!list.IsKnown()) return;
+  std::vector<QByteArray> now;
+  for (const VolumeInfo& v : list.Volumes()) now.push_back(v.mountPoint);
+  const std::vector<QByteArray> before = std::exchange(mounts_, now);
+  if (!active_ || !folder_.IsFileSystem()) return;
+  const QByteArray& path = folder_.RawPath();
+  // The deepest mount that went away under the folder.
+  QByteArray gone;
+  for (const QByteArray& m : before) {
+    if (m == "/" || m.size() <= gone.size() || std::find(now.begin(), now.end(), m) != now.end())
+      continue;
+    if (path == m || (path.startsWith(m) && path.at(m.size()) == '/')) gone = m;
+  }
+  if (gone.isEmpty()) return;
+  const TNamespace computer = TNamespace::Computer();
+  if (!ChangeFolder(computer, Pending(), false)) return;
+  emit message(Tr("“%1” was unmounted. Showing “%2” instead.")
+                   .arg(Shown(TNamespace::FromPath(gone)), Shown(computer)),
                false);
 }
 

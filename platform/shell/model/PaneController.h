@@ -175,6 +175,9 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   void LoadFinished();
   void ApplyPending();
   void FolderVanished(const TNamespace& nearest);
+  // A volume unmounted under the folder shown leaves an empty mount point
+  // (or nothing) behind: the pane goes to Computer, where the drives are.
+  void MountsChanged();
   void Watch();
 
   void WatchLocation();
@@ -184,6 +187,7 @@ class PaneController : public QObject, public IVirtualChangeNotifyTarget {
   QItemSelectionModel* selection_ = nullptr;
   LocationWatch* locationWatch_ = nullptr;  // a child: the watch of a location shown
   QTimer* slowListing_ = nullptr;           // a child: a location's listing is slow
+  std::vector<QByteArray> mounts_;          // the mount points as last read
   std::shared_ptr<JobChannel> channel_;
   bool active_ = false;
   TNamespace folder_ = TNamespace::Desktop();
