@@ -55,6 +55,7 @@ class TestVcl : public QObject {
   void strToInt_data();
   void strToInt();
   void formClientSizeKeepsTopLeft();
+  void maximisedBeforeShownShowsMaximised();
   void timerTickRunsHandler();
 };
 
@@ -467,6 +468,24 @@ void TestVcl::formClientSizeKeepsTopLeft() {
   QCOMPARE(form.Top(), 30);
   QCOMPARE(top->Width(), 500);
   QCOMPARE(client->Height(), 150);
+}
+
+void TestVcl::maximisedBeforeShownShowsMaximised() {
+  // Settings read before the window is shown: it must not appear (at its
+  // normal size) until it is shown, and then appear maximised at once.
+  TForm form(nullptr);
+  form.SetLeft(40);
+  form.SetTop(30);
+  form.SetWidth(400);
+  form.SetHeight(300);
+  form.ShowMaximized();
+  QVERIFY(!form.isVisible());
+  QVERIFY(form.FillsScreen());
+  form.Show();
+  QVERIFY(form.isVisible());
+  QVERIFY(form.isMaximized());
+  // The rectangle it returns to is the one it was given.
+  QTRY_COMPARE(form.NormalBounds(), QRect(40, 30, 400, 300));
 }
 
 void TestVcl::timerTickRunsHandler() {
