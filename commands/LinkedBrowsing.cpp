@@ -2,7 +2,6 @@
 // relative path when one of them enters a sub-folder (a pane without it
 // says so and stays), and up as many levels when one goes up. Whether the
 // sub-folder exists is looked at on a worker.
-#include <sys/stat.h>
 
 #include <QIcon>
 
@@ -106,8 +105,7 @@ void TMain::FollowLinkedPanes(TVirtualExplorerListviewEx* L, const TNamespace& f
     const quint64 generation = ++linkGeneration_;
     linkChecks_[generation] = {QPointer<TVirtualExplorerListviewEx>(P), there, from};
     StartWorker([channel = linkChannel_, generation, target] {
-      struct stat st;
-      const bool exists = ::stat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+      const bool exists = TNamespace::FromPath(target).IsFolder();
       channel->PostTo(&TMain::LinkedFolderChecked, generation, target, exists);
     });
   }

@@ -1,12 +1,5 @@
 #include "platform/shell/view/PropertiesDialog.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -14,91 +7,17 @@
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
-#include <cerrno>
 #include <cstring>
 #include <functional>
-#include <vector>
 
 #include "platform/shell/core/FileName.h"
 #include "platform/shell/core/VisibleName.h"
+#include "platform/shell/model/ItemFacts.h"
 
 namespace {
 
 // How often a growing folder total is shown.
 constexpr qint64 kTotalIntervalMs = 150;
-
-QString UserName(uid_t uid) {
-  std::vector<char> buf(16384);
-  struct passwd pw {
-  }, *found = nullptr;
-  if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found)
-    return QString::fromLocal8Bit(found->pw_name);
-  return QString::number(uid);
-}
-
-QString GroupName(gid_t gid) {
-  std::vector<char> buf(16384);
-  struct group gr {
-  }, *found = nullptr;
-  if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
-    return QString::fromLocal8Bit(found->gr_name);
-  return QString::number(gid);
-}
-
-TPropertiesFacts FactsOf(const QByteArray& path) {
-  TPropertiesFacts facts;
-  struct stat st {};
-  if (::lstat(path.constData(), &st) != 0) {
-    facts.error = errno;
-    return facts;
-  }
-  facts.size = st.st_size;
-  facts.modified = st.st_mtim.tv_sec;
-  facts.accessed = st.st_atim.tv_sec;
-  facts.owner = UserName(st.st_uid);
-  facts.group = GroupName(st.st_gid);
-  facts.mode = st.st_mode;
-  if (S_ISLNK(st.st_mode)) {
-    std::vector<char> buf(4096);
-    const ssize_t n = ::readlink(path.constData(), buf.data(), buf.size());
-    if (n > 0) facts.linkTarget = QByteArray(buf.data(), n);
-  }
-  return facts;
-}
-
-// Adds up a tree below an open folder: links are counted, not followed,
-// and other file systems mounted inside are left out (like du -x).
-void AddTree(int dirFd, dev_t dev, TPropertiesTotal& total, const std::atomic<bool>& cancel,
-             const std::function<void()>& tick) {
-  DIR* dir = ::fdopendir(dirFd);
-  if (!dir) {
-    ::close(dirFd);
-    ++total.unreadable;
-    return;
-  }
-  while (const dirent* e = ::readdir(dir)) {
-    if (cancel.load()) break;
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      ++total.folders;
-      if (st.st_dev != dev) continue;
-      const int sub = ::openat(::dirfd(dir), n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub < 0) {
-        ++total.unreadable;
-        continue;
-      }
-      AddTree(sub, dev, total, cancel, tick);
-    } else {
-      ++total.files;
-      total.bytes += st.st_size;
-    }
-    tick();
-  }
-  ::closedir(dir);
-}
 
 QString Count(qint64 n, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(QLocale().toString(n),
@@ -176,35 +95,16 @@ TPropertiesDialog::TPropertiesDialog(const QList<TPropertiesItem>& items, QWidge
   QList<QByteArray> paths;
   for (const TPropertiesItem& i : items_) paths.append(i.rawPath);
   StartWorker([paths, one, channel = channel_, cancel = cancel_] {
-    if (one) channel->PostTo(&TPropertiesDialog::OnFacts, FactsOf(paths.first()));
-    TPropertiesTotal total;
+    if (one) channel->PostTo(&TPropertiesDialog::OnFacts, ReadItemFacts(paths.first()));
     QElapsedTimer clock;
     clock.start();
-    const auto tick = [&] {
-      if (clock.elapsed() < kTotalIntervalMs) return;
-      clock.restart();
-      channel->PostTo(&TPropertiesDialog::OnTotal, total);
-    };
-    for (const QByteArray& path : paths) {
-      if (cancel->load()) return;
-      struct stat st {};
-      if (::lstat(path.constData(), &st) != 0) continue;
-      if (!S_ISDIR(st.st_mode)) {
-        ++total.files;
-        total.bytes += st.st_size;
-        continue;
-      }
-      if (!one) ++total.folders;
-      const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) {
-        ++total.unreadable;
-        continue;
-      }
-      AddTree(fd, st.st_dev, total, *cancel, tick);
-    }
-    if (cancel->load()) return;
-    total.done = true;
-    channel->PostTo(&TPropertiesDialog::OnTotal, total);
+    const TPropertiesTotal total =
+        MeasureItems(paths, !one, *cancel, [&](const TPropertiesTotal& sofar) {
+          if (clock.elapsed() < kTotalIntervalMs) return;
+          clock.restart();
+          channel->PostTo(&TPropertiesDialog::OnTotal, sofar);
+        });
+    if (total.done) channel->PostTo(&TPropertiesDialog::OnTotal, total);
   });
 }
 

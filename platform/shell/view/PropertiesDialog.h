@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/shell/jobs/Jobs.h"
+#include "platform/shell/model/ItemFacts.h"
 
 class QLabel;
 
@@ -16,22 +17,6 @@ struct TPropertiesItem {
   QString name;      // as the pane shows it
   QString typeName;  // as the pane shows it
   bool isFolder = false;
-};
-
-// What the job found, as plain values.
-struct TPropertiesFacts {
-  int error = 0;  // errno of the first item's lstat
-  qint64 size = 0;
-  qint64 modified = 0, accessed = 0;  // seconds since the epoch
-  QString owner, group;
-  quint32 mode = 0;
-  QByteArray linkTarget;  // a symbolic link: where it points
-};
-
-struct TPropertiesTotal {
-  qint64 bytes = 0, files = 0, folders = 0;
-  int unreadable = 0;  // folders that could not be read
-  bool done = false;
 };
 
 class TPropertiesDialog : public QDialog {
